@@ -1,0 +1,58 @@
+#pragma once
+
+// What every effect module shares: instance allocation through the host, and the descriptor
+// slots that are the same for all modules.
+
+#include <new>
+#include <utility>
+
+#include "effectkit/memoryHandler.h"
+#include "effectkit/pluginRegistry.h"
+
+namespace fx {
+
+// Constructs a T in a block from the host. Null when the host gives no block or refuses
+// (std::bad_alloc, also from the constructor); the block then goes back. Any other exception
+// from the constructor passes on after the block went back.
+template <class T, class... Args>
+Plugin* createInstance(Args&&... args) {
+    void* block = nullptr;
+    try {
+        block = hostAlloc(sizeof(T));
+        if (!block) return nullptr;
+        return new (block) T(std::forward<Args>(args)...);
+    } catch (const std::bad_alloc&) {
+        hostFree(block);
+        return nullptr;
+    } catch (...) {
+        hostFree(block);
+        throw;
+    }
+}
+
+template <class T>
+Plugin* cloneInstance(const Plugin* source) {
+    if (!source) return nullptr;
+    return createInstance<T>(*static_cast<const T*>(source));
+}
+
+template <class T>
+void destroyInstance(Plugin* instance) {
+    if (!instance) return;
+    static_cast<T*>(instance)->~T();
+    hostFree(instance);
+}
+
+namespace module {
+const char* vendor();
+const char* product();
+const char* brand();
+const char* noDescription();
+void version(void* reserved, int* major, int* minor, int* patch);
+bool alwaysActive(Plugin* instance);
+void noPrepare(Plugin* instance, Plugin::RenderInfo* request);
+int noParameterChanged(Plugin* instance, int recordIndex);
+void noMargin(Plugin* instance, Plugin::RenderInfo* request, Rect* rect);
+}  // namespace module
+
+}  // namespace fx

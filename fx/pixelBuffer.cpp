@@ -1,0 +1,209 @@
+#include "fx/pixelBuffer.h"
+
+#include <QSize>
+#include <cstring>
+#include <new>
+
+namespace fx {
+
+namespace {
+constexpr std::align_val_t kBlockAlignment{64};
+}
+
+PixelBuffer::PixelBuffer(int w, int h, int ch, int bpc, ptrdiff_t strideArg, void* dataArg) {
+    setup(w, h, ch, bpc, strideArg, dataArg);
+    if (!data && width > 0 && height > 0) allocate();
+}
+
+PixelBuffer::PixelBuffer(const QSize& size, int ch, int bpc) {
+    setup(size.width(), size.height(), ch, bpc, 0, nullptr);
+    if (width > 0 && height > 0) allocate();
+}
+
+PixelBuffer::~PixelBuffer() {
+    if (data && ownsData) ::operator delete[](data, kBlockAlignment);
+}
+
+void PixelBuffer::setup(int w, int h, int ch, int bpc, ptrdiff_t strideArg, void* dataArg) {
+    // A negative size is meaningless; it is held as an empty buffer rather than turned into
+    // negative row sizes.
+    width = w > 0 ? w : 0;
+    height = h > 0 ? h : 0;
+    channels = ch;
+    bytesPerChannel = bpc;
+    bytesPerPixel = ch * bpc;
+    hasAlpha = ch == 2 || ch == 4;
+    rowBytes = strideArg != 0 ? (strideArg < 0 ? -strideArg : strideArg)
+                              : ptrdiff_t(width) * ptrdiff_t(bytesPerPixel);
+    stride = strideArg < 0 ? -rowBytes : rowBytes;
+    bounds = Rect{0, 0, height, width};
+    origin = nullptr;
+    if (dataArg) {
+        data = static_cast<uint8_t*>(dataArg);
+        ownsData = false;
+        origin = stride >= 0 ? data : data + ptrdiff_t(height - 1) * rowBytes;
+    } else {
+        ownsData = true;
+    }
+}
+
+void PixelBuffer::allocate() {
+    const size_t size = size_t(height) * size_t(rowBytes);
+    data = static_cast<uint8_t*>(::operator new[](size, kBlockAlignment));
+    ownsData = true;
+    origin = stride >= 0 ? data : data + ptrdiff_t(height - 1) * rowBytes;
+}
+
+void PixelBuffer::copyPixels(const PixelBuffer& src) {
+    if (&src == this || !data || !src.data) return;
+    if (src.width != width || src.height != height || src.bytesPerPixel != bytesPerPixel) return;
+    if (src.stride == stride) {
+        std::memcpy(data, src.data, size_t(rowBytes) * size_t(height));
+        return;
+    }
+    const size_t n = size_t(std::min(rowBytes, src.rowBytes));
+    for (int y = 0; y < height; ++y) std::memcpy(scanLine(y), src.scanLine(y), n);
+}
+
+PixelBufferPtr PixelBuffer::clone() const {
+    PixelBufferPtr copy(new PixelBuffer(width, height, channels, bytesPerChannel,
+                                        stride != 0 ? stride : 0, nullptr));
+    // The explicit stride keeps the row order and the row length of this buffer.
+    copy->copyPixels(*this);
+    return copy;
+}
+
+void PixelBuffer::copyRect(const PixelBuffer& src, const Rect& rect) {
+    if (&src == this) return;
+    blit(src, rect, Point{rect.left, rect.top});
+}
+
+void PixelBuffer::blit(const PixelBuffer& src, const Rect& srcRect, const Point& dstPoint) {
+    if (&src == this || src.bytesPerPixel != bytesPerPixel || !data || !src.data) return;
+    // Callers pass rectangles inside both buffers; anything outside is cut off rather than
+    // written past either block.
+    Rect s = srcRect;
+    int dx = dstPoint.x, dy = dstPoint.y;
+    if (s.left < 0) {
+        dx -= s.left;
+        s.left = 0;
+    }
+    if (s.top < 0) {
+        dy -= s.top;
+        s.top = 0;
+    }
+    if (dx < 0) {
+        s.left -= dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        s.top -= dy;
+        dy = 0;
+    }
+    s.right = std::min({s.right, src.width, s.left + (width - dx)});
+    s.bottom = std::min({s.bottom, src.height, s.top + (height - dy)});
+    if (s.isEmpty()) return;
+    const size_t n = size_t(s.width()) * size_t(bytesPerPixel);
+    for (int i = 0; i < s.height(); ++i)
+        std::memcpy(pixelAddress(dx, dy + i), src.pixelAddress(s.left, s.top + i), n);
+}
+
+void PixelBuffer::clearOutside(const Rect& rectArg) {
+    if (!data) return;
+    Rect r = rectArg;
+    if (!r.intersect(bounds) || r.isEmpty()) r = Rect{0, 0, 0, 0};
+    auto clearRows = [&](int from, int to) {
+        for (int y = from; y < to; ++y) std::memset(scanLine(y), 0, pixelRowBytes());
+    };
+    clearRows(0, r.top);
+    if (r.left > 0 || r.right < width) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            uint8_t* row = scanLine(y);
+            std::memset(row, 0, size_t(r.left) * size_t(bytesPerPixel));
+            std::memset(row + ptrdiff_t(r.right) * bytesPerPixel, 0,
+                        size_t(width - r.right) * size_t(bytesPerPixel));
+        }
+    }
+    clearRows(r.bottom, height);
+}
+
+void PixelBuffer::copyCentered(const PixelBuffer& src) {
+    if (src.width == width && src.height == height) {
+        copyPixels(src);
+        return;
+    }
+    auto place = [](int dstSize, int srcSize, int& srcOff, int& dstOff, int& extent) {
+        if (dstSize < srcSize) {
+            srcOff = (srcSize - dstSize) / 2;
+            dstOff = 0;
+            extent = dstSize;
+        } else {
+            srcOff = 0;
+            dstOff = (dstSize - srcSize) / 2;
+            extent = srcSize;
+        }
+    };
+    int sx, dx, ex, sy, dy, ey;
+    place(width, src.width, sx, dx, ex);
+    place(height, src.height, sy, dy, ey);
+    blit(src, Rect{sy, sx, sy + ey, sx + ex}, Point{dx, dy});
+    clearOutside(Rect{dy, dx, dy + ey, dx + ex});
+}
+
+void PixelBuffer::copyOutside(const PixelBuffer& src, const Rect& inner, const Rect& outer) {
+    if (&src == this || src.bytesPerPixel != bytesPerPixel || !data || !src.data) return;
+    const int bpp = bytesPerPixel;
+    const int rowPixels = std::min(width, src.width);
+    auto validRow = [&](int y) { return y >= 0 && y < height && y < src.height; };
+    auto copyRow = [&](int y) {
+        if (validRow(y)) std::memcpy(scanLine(y), src.scanLine(y), size_t(rowPixels) * bpp);
+    };
+    auto copySpan = [&](int y, int x, int count) {
+        x = std::max(x, 0);
+        count = std::min(count, rowPixels - x);
+        if (count > 0 && validRow(y))
+            std::memcpy(scanLine(y) + ptrdiff_t(x) * bpp, src.scanLine(y) + ptrdiff_t(x) * bpp,
+                        size_t(count) * bpp);
+    };
+    for (int y = outer.top; y < inner.top; ++y) copyRow(y);
+    const int leftWidth = inner.left - outer.left;
+    const int rightWidth = outer.right - inner.right;
+    if (leftWidth > 0 || rightWidth > 0) {
+        for (int y = inner.top; y < inner.bottom; ++y) {
+            copySpan(y, 0, leftWidth);
+            copySpan(y, inner.right, rightWidth);
+        }
+    }
+    for (int y = inner.bottom; y < outer.bottom; ++y) copyRow(y);
+}
+
+void PixelBuffer::fillFromFirstRow() {
+    for (int y = 1; y < height; ++y) std::memcpy(scanLine(y), scanLine(0), size_t(rowBytes));
+}
+
+void PixelBuffer::fill8(uint32_t pixel) {
+    if (!data || channels != 4 || bytesPerChannel != 1) return;
+    if (pixel == 0) {
+        std::memset(data, 0, size_t(rowBytes) * size_t(height));
+        return;
+    }
+    const uint8_t bytes[4] = {uint8_t(pixel), uint8_t(pixel >> 8), uint8_t(pixel >> 16),
+                              uint8_t(pixel >> 24)};
+    uint8_t* row = scanLine(0);
+    for (int x = 0; x < width; ++x) std::memcpy(row + ptrdiff_t(x) * 4, bytes, 4);
+    fillFromFirstRow();
+}
+
+void PixelBuffer::fill16(const Pixel16& pixel) {
+    if (!data || channels != 4 || bytesPerChannel != 2) return;
+    if (pixel.blue == 0 && pixel.green == 0 && pixel.red == 0 && pixel.alpha == 0) {
+        std::memset(data, 0, size_t(rowBytes) * size_t(height));
+        return;
+    }
+    const uint16_t values[4] = {pixel.blue, pixel.green, pixel.red, pixel.alpha};
+    uint8_t* row = scanLine(0);
+    for (int x = 0; x < width; ++x) std::memcpy(row + ptrdiff_t(x) * 8, values, 8);
+    fillFromFirstRow();
+}
+
+}  // namespace fx

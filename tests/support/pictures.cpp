@@ -1,0 +1,118 @@
+#include "tests/support/pictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace vtest {
+
+namespace {
+uint32_t hash(uint32_t x, uint32_t y, uint32_t seed) {
+    uint32_t h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u ^ seed * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return h;
+}
+
+int sceneValue8(int x, int y, int c, int w, int h, uint32_t seed) {
+    if (c == 3) {
+        // Mostly opaque, with a ramp of transparency in the lower right corner.
+        if (x > w * 3 / 4 && y > h * 3 / 4) return 255 - (x - w * 3 / 4) * 200 / std::max(1, w / 4);
+        return 255;
+    }
+    double v = 0.0;
+    if (c == 2) v = 255.0 * x / std::max(1, w - 1);                // red: horizontal ramp
+    if (c == 1) v = 255.0 * y / std::max(1, h - 1);                // green: vertical ramp
+    if (c == 0) v = 128.0 + 100.0 * std::sin((x + 2 * y) * 0.05);  // blue: waves
+    if (x * h > y * w * 2) v = v * 0.5 + 40;                       // a hard diagonal edge
+    if (((x / 2) + (y / 2)) % 2 == 0 && y < h / 5) v += 30;        // fine detail near the top
+    const int hx = w / 3, hy = h / 3;
+    if ((x - hx) * (x - hx) + (y - hy) * (y - hy) < 9) v = 255;  // a highlight
+    v += int(hash(x, y, seed + c) % 17) - 8;                     // noise
+    return std::clamp(int(v), 0, 255);
+}
+}  // namespace
+
+int sample(const fx::PixelBuffer& b, int x, int y, int c) {
+    const uint8_t* p = b.pixelAddress(x, y) + c * b.bytesPerChannel;
+    if (b.bytesPerChannel == 1) return *p;
+    if (b.bytesPerChannel == 2) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    float f;
+    std::memcpy(&f, p, 4);
+    return int(f);
+}
+
+void setSample(fx::PixelBuffer& b, int x, int y, int c, int value) {
+    uint8_t* p = b.pixelAddress(x, y) + c * b.bytesPerChannel;
+    if (b.bytesPerChannel == 1) {
+        *p = uint8_t(value);
+    } else if (b.bytesPerChannel == 2) {
+        const uint16_t v = uint16_t(value);
+        std::memcpy(p, &v, 2);
+    } else {
+        const float f = float(value);
+        std::memcpy(p, &f, 4);
+    }
+}
+
+fx::PixelBufferPtr makeScene(int width, int height, int bytesPerChannel, uint32_t seed) {
+    fx::PixelBufferPtr p8 = makePicture(width, height, 1, [&](int x, int y, int c) {
+        return sceneValue8(x, y, c, width, height, seed);
+    });
+    return bytesPerChannel == 1 ? p8 : to16(*p8);
+}
+
+fx::PixelBufferPtr to16(const fx::PixelBuffer& s) {
+    return makePicture(s.width, s.height, 2, [&](int x, int y, int c) {
+        return (sample(s, x, y, c) * 32768 + 127) / 255;
+    });
+}
+
+fx::PixelBufferPtr to8(const fx::PixelBuffer& s) {
+    return makePicture(s.width, s.height, 1, [&](int x, int y, int c) {
+        return (sample(s, x, y, c) * 255 + 16384) / 32768;
+    });
+}
+
+namespace {
+bool comparable(const fx::PixelBuffer& a, const fx::PixelBuffer& b, fx::Rect& rect) {
+    if (a.width != b.width || a.height != b.height || !a.sameFormat(b)) return false;
+    if (rect.isEmpty()) rect = a.bounds;
+    return true;
+}
+}  // namespace
+
+int maxDifference(const fx::PixelBuffer& a, const fx::PixelBuffer& b, fx::Rect rect) {
+    if (!comparable(a, b, rect)) return -1;
+    int worst = 0;
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+            for (int c = 0; c < a.channels; ++c)
+                worst = std::max(worst, std::abs(sample(a, x, y, c) - sample(b, x, y, c)));
+    return worst;
+}
+
+std::string firstDifference(const fx::PixelBuffer& a, const fx::PixelBuffer& b, fx::Rect rect) {
+    if (!comparable(a, b, rect)) return "buffers differ in size or format";
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+            for (int c = 0; c < a.channels; ++c)
+                if (sample(a, x, y, c) != sample(b, x, y, c)) {
+                    std::ostringstream s;
+                    s << "first difference at x=" << x << " y=" << y << " channel " << c << ": "
+                      << sample(a, x, y, c) << " vs " << sample(b, x, y, c);
+                    return s.str();
+                }
+    return "no difference";
+}
+
+}  // namespace vtest
