@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The integer row loops of the resampler. Weights are 14-bit fixed point held as int16, two taps
+// at a time, so that one multiply-add instruction serves two taps of four channels.
+namespace fx::zoomrows {
+
+// 16-bit samples (0..32768) do not fit a signed 16-bit lane; they are filtered as v - kBias16 and
+// the caller adds kBias16 times the weight sum (always 16384) back.
+constexpr int32_t kBias16 = 16384;
+
+// The taps of one output pixel: source pixels first .. first + 2 * pairs - 1, weights from
+// offset. An odd tap count is padded with a zero weight, so source lines need one readable pixel
+// past their end.
+struct PixelTaps {
+    int32_t first;
+    int32_t pairs;
+    int32_t offset;
+};
+
+struct HorizontalPlan {
+    std::vector<PixelTaps> taps;
+    std::vector<int16_t> weights;
+};
+
+// Per-channel weighted sums of every output pixel into sums (taps.size() * channels values).
+// uint16 input is filtered with the bias above.
+void filterRow(const uint8_t* src, int channels, const HorizontalPlan& plan, int32_t* sums);
+void filterRow(const uint16_t* src, int channels, const HorizontalPlan& plan, int32_t* sums);
+void filterRow(const int16_t* src, int channels, const HorizontalPlan& plan, int32_t* sums);
+
+// acc[j] = (init ? 0 : acc[j]) + sum over k of weights[k] * lines[k][j], for j < n.
+// uint16 input is summed with the bias above.
+void accumulateLines(const uint8_t* const* lines, const int16_t* weights, int count, int n,
+                     int32_t* acc, bool init);
+void accumulateLines(const uint16_t* const* lines, const int16_t* weights, int count, int n,
+                     int32_t* acc, bool init);
+void accumulateLines(const int16_t* const* lines, const int16_t* weights, int count, int n,
+                     int32_t* acc, bool init);
+
+// out[j] = clamp((sums[j] + add) >> shift) with an arithmetic shift, to the range of the output:
+// int16, 0..255, or 0..32768 for 16-bit pixels.
+void finish(const int32_t* sums, int n, int32_t add, int shift, int16_t* out);
+void finish(const int32_t* sums, int n, int32_t add, int shift, uint8_t* out);
+void finish(const int32_t* sums, int n, int32_t add, int shift, uint16_t* out);
+
+// Plain versions of the same loops, without vector instructions: the reference the vector code
+// must match, and what runs where no vector unit is known.
+namespace plain {
+void filterRow(const uint8_t* src, int channels, const HorizontalPlan& plan, int32_t* sums);
+void filterRow(const uint16_t* src, int channels, const HorizontalPlan& plan, int32_t* sums);
+void filterRow(const int16_t* src, int channels, const HorizontalPlan& plan, int32_t* sums);
+void accumulateLines(const uint8_t* const* lines, const int16_t* weights, int count, int n,
+                     int32_t* acc, bool init);
+void accumulateLines(const uint16_t* const* lines, const int16_t* weights, int count, int n,
+                     int32_t* acc, bool init);
+void accumulateLines(const int16_t* const* lines, const int16_t* weights, int count, int n,
+                     int32_t* acc, bool init);
+void finish(const int32_t* sums, int n, int32_t add, int shift, int16_t* out);
+void finish(const int32_t* sums, int n, int32_t add, int shift, uint8_t* out);
+void finish(const int32_t* sums, int n, int32_t add, int shift, uint16_t* out);
+}  // namespace plain
+
+}  // namespace fx::zoomrows
