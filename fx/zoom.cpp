@@ -16,7 +16,7 @@ namespace {
 
 using zoomrows::HorizontalPlan;
 using zoomrows::kBias16;
-using zoomrows::PixelTaps;
+using zoomrows::kLinePadding;
 
 constexpr int kOne = 16384;  // fixed-point 1.0 of the weights (14 bits)
 // Past this many bytes of cached source lines a zoom re-reads rows instead of keeping them all;
@@ -96,14 +96,11 @@ void makeLaneTable(WeightTable& t, double centre, const ResampleKernel* kernel,
 HorizontalPlan makeHorizontalPlan(const ZoomWindow& aw, const ZoomWindow& bw, const ZoomMapping& m,
                                   const ResampleKernel* kernel, const ZoomFilterParams& params) {
     HorizontalPlan plan;
-    plan.taps.resize(size_t(bw.nx));
+    plan.taps.reserve(size_t(bw.nx));
     WeightTable t;
     for (int bx = 0; bx < bw.nx; ++bx) {
         makeLaneTable(t, (bx + m.ux) / m.sx, kernel, params, aw.nx, true);
-        const int n = t.i1 - t.i0;
-        plan.taps[bx] = PixelTaps{t.i0, (n + 1) / 2, int32_t(plan.weights.size())};
-        for (int32_t w : t.weights) plan.weights.push_back(int16_t(w));
-        if (n & 1) plan.weights.push_back(0);
+        plan.add(t.i0, t.weights.data(), t.i1 - t.i0);
     }
     return plan;
 }
@@ -211,8 +208,8 @@ bool filteredXY(const ImageBuffer& source, const ZoomWindow& aw, ImageBuffer& de
     const HorizontalPlan horizontal = makeHorizontalPlan(aw, bw, m, xKernel, xp);
     const VerticalPlan vertical = makeVerticalPlan(aw, bw, m, yKernel, yp);
     const size_t outLength = size_t(bw.nx) * ch;
-    // One pixel more than the row: an odd tap count reads a zero-weighted pixel past the end.
-    std::vector<T> sourceLine((size_t(aw.nx) + 1) * ch, T(0));
+    // Tap counts are padded to groups with zero weights, which read a few pixels past the row.
+    std::vector<T> sourceLine((size_t(aw.nx) + kLinePadding) * ch, T(0));
     std::vector<int32_t> sums(outLength), acc(outLength);
     std::vector<T> outLine(outLength);
     LineCache<int16_t> cache(vertical.maxCount, outLength);
@@ -243,7 +240,7 @@ bool filteredYX(const ImageBuffer& source, const ZoomWindow& aw, ImageBuffer& de
     const VerticalPlan vertical = makeVerticalPlan(aw, bw, m, yKernel, yp);
     const size_t inLength = size_t(aw.nx) * ch, outLength = size_t(bw.nx) * ch;
     std::vector<int32_t> acc(inLength), sums(outLength);
-    std::vector<int16_t> column((size_t(aw.nx) + 1) * ch, 0);  // padded as in filteredXY
+    std::vector<int16_t> column((size_t(aw.nx) + kLinePadding) * ch, 0);  // as in filteredXY
     std::vector<T> outLine(outLength);
     LineCache<T> cache(vertical.maxCount, inLength);
 

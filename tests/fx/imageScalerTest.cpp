@@ -10,6 +10,7 @@
 #include "fx/pixelBuffer.h"
 #include "fx/resampleKernels.h"
 #include "fx/zoom.h"
+#include "fx/zoomRows.h"
 #include "tests/support/pictures.h"
 
 using fx::ImageScaler;
@@ -145,25 +146,31 @@ struct Size {
 TEST(ImageScaler, MatchesTheStraightResamplerExactly) {
     const Size sources[] = {{37, 23}, {8, 1}};
     const Size targets[] = {{11, 7}, {80, 50}, {37, 60}, {5, 23}, {1, 1}, {100, 3}, {3, 2}};
-    for (int bytes : {1, 2})
-        for (int channels : {1, 4})
-            for (Size s : sources) {
-                PixelBufferPtr src =
-                    makeFilled(s.w, s.h, channels, bytes, [&](int x, int y, int c) {
-                        const int v = (x * 37 + y * 91 + c * 53 + (x * y) % 7 * 29) % 256;
-                        return bytes == 1 ? v : v * 128 + (x + y) % 128;
-                    });
-                for (Size t : targets)
-                    for (int q = 0; q <= 5; ++q) {
-                        int order = -1;
-                        PixelBufferPtr want = referenceScale(*src, t.w, t.h, q, &order);
-                        PixelBufferPtr got = scaled(*src, t.w, t.h, q);
-                        ASSERT_EQ(vtest::maxDifference(*want, *got), 0)
-                            << s.w << "x" << s.h << " -> " << t.w << "x" << t.h << " q" << q
-                            << " bytes " << bytes << " channels " << channels << " order " << order
-                            << ": " << vtest::firstDifference(*want, *got);
+    const fx::zoomrows::VectorLevel original = fx::zoomrows::vectorLevel();
+    for (auto level : {fx::zoomrows::VectorLevel::none, fx::zoomrows::VectorLevel::sse2,
+                       fx::zoomrows::VectorLevel::avx2})
+        if (fx::zoomrows::setVectorLevel(level))
+            for (int bytes : {1, 2})
+                for (int channels : {1, 4})
+                    for (Size s : sources) {
+                        PixelBufferPtr src =
+                            makeFilled(s.w, s.h, channels, bytes, [&](int x, int y, int c) {
+                                const int v = (x * 37 + y * 91 + c * 53 + (x * y) % 7 * 29) % 256;
+                                return bytes == 1 ? v : v * 128 + (x + y) % 128;
+                            });
+                        for (Size t : targets)
+                            for (int q = 0; q <= 5; ++q) {
+                                int order = -1;
+                                PixelBufferPtr want = referenceScale(*src, t.w, t.h, q, &order);
+                                PixelBufferPtr got = scaled(*src, t.w, t.h, q);
+                                ASSERT_EQ(vtest::maxDifference(*want, *got), 0)
+                                    << s.w << "x" << s.h << " -> " << t.w << "x" << t.h << " q" << q
+                                    << " bytes " << bytes << " channels " << channels << " order "
+                                    << order << " level " << int(level) << ": "
+                                    << vtest::firstDifference(*want, *got);
+                            }
                     }
-            }
+    fx::zoomrows::setVectorLevel(original);
 }
 
 TEST(ImageScaler, SmallLineCacheGivesTheSameResult) {
