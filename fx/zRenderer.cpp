@@ -122,7 +122,7 @@ void ZRenderer::render(const ZPath& path, const ZTransform* transform, ZStencil*
     minX_ = minY_ = 3.4028235e38f;
     maxX_ = maxY_ = -3.4028235e38f;
     path.iterate(this);
-    std::sort(cells_.begin(), cells_.end());
+    sortCells();
     if (!solid) stencil->setBounds(minX_, minY_, maxX_, maxY_);
 
     if (target_.bytesPerChannel == 1) {
@@ -227,6 +227,31 @@ void ZRenderer::addClippedEdge(double x0, double y0, double x1, double y1) {
     }
 }
 
+// Cells arrive edge by edge. Distributing them into their rows first and sorting each row's few
+// cells on their own is much cheaper than one sort of them all, and gives the same order.
+void ZRenderer::sortCells() {
+    if (cells_.size() < 2) return;
+    uint64_t firstRow = UINT64_MAX, lastRow = 0;
+    for (const uint64_t cell : cells_) {
+        firstRow = std::min(firstRow, cell >> kRowShift);
+        lastRow = std::max(lastRow, cell >> kRowShift);
+    }
+    rowStarts_.assign(size_t(lastRow - firstRow) + 2, 0);
+    for (const uint64_t cell : cells_) ++rowStarts_[size_t((cell >> kRowShift) - firstRow) + 1];
+    for (size_t i = 1; i < rowStarts_.size(); ++i) rowStarts_[i] += rowStarts_[i - 1];
+    sorted_.resize(cells_.size());
+    for (const uint64_t cell : cells_)
+        sorted_[rowStarts_[size_t((cell >> kRowShift) - firstRow)]++] = cell;
+    // Each start has moved on to the next row's start.
+    size_t begin = 0;
+    for (size_t row = 0; row + 1 < rowStarts_.size(); ++row) {
+        const size_t end = rowStarts_[row];
+        std::sort(sorted_.begin() + ptrdiff_t(begin), sorted_.begin() + ptrdiff_t(end));
+        begin = end;
+    }
+    cells_.swap(sorted_);
+}
+
 // One cell per sub-row from the top end down, at the crossing x rounded away from the top end's
 // x; sub-rows above the raster give none, those below it are not walked.
 void ZRenderer::addCells(int64_t xTop, int64_t yTop, int64_t xBottom, int64_t yBottom, bool down) {
@@ -247,13 +272,21 @@ void ZRenderer::addCells(int64_t xTop, int64_t yTop, int64_t xBottom, int64_t yB
         s = 0;
     }
     const int64_t end = std::min(yBottom, limitY);
+    if (s >= end) return;
+    // The error-term step above without its division: whole pixels of slope plus a remainder
+    // that carries one more step whenever it runs over.
+    const int64_t whole = dx / dy, rest = dx % dy;
+    const size_t first = cells_.size();
+    cells_.resize(first + size_t(end - s));
+    uint64_t* out = cells_.data() + first;
     for (; s < end; ++s) {
-        cells_.push_back(makeCell(s >> 3, std::clamp<int64_t>(x, 0, maxX), down));
-        e += dx;
+        *out++ = makeCell(s >> 3, std::clamp<int64_t>(x, 0, maxX), down);
+        e += rest;
         if (e > dy) {
-            const int64_t q = (e - 1) / dy;
-            x += sign * q;
-            e -= q * dy;
+            x += sign * (whole + 1);
+            e -= dy;
+        } else {
+            x += sign * whole;
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -54,12 +55,15 @@ private:
     void addClippedEdge(double x0, double y0, double x1, double y1);
     void addCells(int64_t xTop, int64_t yTop, int64_t xBottom, int64_t yBottom, bool down);
     bool targetUsable() const;
+    void sortCells();
     template <class Pixel>
     void sweep(int alpha);
 
     const ZTransform* transform_ = nullptr;
     ZStencil* stencil_ = nullptr;
     std::vector<uint64_t> cells_;
+    std::vector<uint64_t> sorted_;   // cells_ in order; kept between renders with cells_
+    std::vector<size_t> rowStarts_;  // where each row's cells begin in sorted_
     ZRaster target_;
     int fillRule_ = kEvenOdd;
     float minX_ = 0.0f, maxX_ = 0.0f, minY_ = 0.0f, maxY_ = 0.0f;
