@@ -294,17 +294,26 @@ VORLIX_AVX2 void filter(const T* src, int channels, const HorizontalPlan& plan, 
     const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
     const size_t count = plan.taps.size();
     const int16_t* weights = plan.weights.data();
-    for (size_t i = 0; i < count; ++i) {
+    auto quadTerm = [&](const PixelTaps& t, int q) VORLIX_AVX2 {
+        const int16_t* w = weights + t.offset + 4 * q;
+        const __m128i w4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w));
+        const __m256i wq = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(w4), spread);
+        return _mm256_madd_epi16(pixelQuad(src + size_t(t.first) * 4 + 16 * q), wq);
+    };
+    size_t i = 0;
+    // Enlarging gives pixels of at most four taps each: two of them share the final additions.
+    auto small = [&](size_t k) { return plan.taps[k].count >= 1 && plan.taps[k].count <= 4; };
+    for (; i + 1 < count && small(i) && small(i + 1); i += 2) {
+        const __m256i a = quadTerm(plan.taps[i], 0), b = quadTerm(plan.taps[i + 1], 0);
+        const __m256i s = _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20),
+                                           _mm256_permute2x128_si256(a, b, 0x31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 4 * i), s);
+    }
+    for (; i < count; ++i) {
         const PixelTaps& t = plan.taps[i];
-        const int16_t* w = weights + t.offset;
-        const T* p = src + size_t(t.first) * 4;
         __m256i acc = _mm256_setzero_si256();
         const int quads = (t.count + 3) >> 2;
-        for (int q = 0; q < quads; ++q) {
-            const __m128i w4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 4 * q));
-            const __m256i wq = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(w4), spread);
-            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(pixelQuad(p + 16 * q), wq));
-        }
+        for (int q = 0; q < quads; ++q) acc = _mm256_add_epi32(acc, quadTerm(t, q));
         const __m128i s =
             _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 4 * i), s);
