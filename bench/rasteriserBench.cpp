@@ -11,12 +11,13 @@ namespace {
 
 constexpr int kSide = 4000;
 
-// A regular polygon of many sides, filling most of the mask.
-ZPath polygon(int sides) {
+// Points evenly around a circle, joined every step-th: step 1 gives a regular polygon, larger
+// steps a self-crossing star.
+ZPath ring(int points, int step, double radius) {
     ZPath path;
-    for (int i = 0; i < sides; ++i) {
-        const double a = 2 * 3.141592653589793 * i / sides;
-        const float x = float(2000 + 1900 * std::cos(a)), y = float(2000 + 1900 * std::sin(a));
+    for (int i = 0; i < points; ++i) {
+        const double a = 2 * 3.141592653589793 * ((i * step) % points) / points;
+        const float x = float(2000 + radius * std::cos(a)), y = float(2000 + radius * std::sin(a));
         if (i == 0)
             path.moveTo(x, y);
         else
@@ -27,26 +28,11 @@ ZPath polygon(int sides) {
     return path;
 }
 
-// A self-crossing star: every 13th of 32 points joined, so that its spokes overlap many times.
-ZPath star() {
-    ZPath path;
-    for (int i = 0; i < 32; ++i) {
-        const double a = 2 * 3.141592653589793 * ((i * 13) % 32) / 32;
-        const float x = float(2000 + 1950 * std::cos(a)), y = float(2000 + 1950 * std::sin(a));
-        if (i == 0)
-            path.moveTo(x, y);
-        else
-            path.lineTo(x, y);
-    }
-    path.close();
-    path.finish();
-    return path;
-}
-
-// Arguments: bytes per channel, shape (0 polygon of 1024 sides, 1 star), fill rule.
+// Arguments: bytes per channel, shape (0 polygon of 1024 sides, 1 star of 32 points joined
+// every 13th, so that its spokes overlap many times), fill rule.
 void fillMask(benchmark::State& state) {
     const int bytes = int(state.range(0));
-    const ZPath path = state.range(1) == 0 ? polygon(1024) : star();
+    const ZPath path = state.range(1) == 0 ? ring(1024, 1, 1900) : ring(32, 13, 1950);
     std::vector<uint8_t> mask(size_t(kSide) * kSide * bytes, 0);
     ZRenderer renderer;
     renderer.setTarget(ZRaster{mask.data(), kSide, kSide, kSide * bytes, 1, bytes, 0});

@@ -173,11 +173,9 @@ void ZRenderer::subdivideMapped(float x0, float y0, float cx, float cy, float x1
         currentY = y1;
         return;
     }
-    const float lx = (x0 + cx) / 2.0f, ly = (y0 + cy) / 2.0f;
-    const float rx = (cx + x1) / 2.0f, ry = (cy + y1) / 2.0f;
-    const float mx = (lx + rx) / 2.0f, my = (ly + ry) / 2.0f;
-    subdivideMapped(x0, y0, lx, ly, mx, my, depth + 1);
-    subdivideMapped(mx, my, rx, ry, x1, y1, depth + 1);
+    const Halves h = split(x0, y0, cx, cy, x1, y1);
+    subdivideMapped(x0, y0, h.lx, h.ly, h.mx, h.my, depth + 1);
+    subdivideMapped(h.mx, h.my, h.rx, h.ry, x1, y1, depth + 1);
 }
 
 void ZRenderer::addEdge(float x0, float y0, float x1, float y1) {

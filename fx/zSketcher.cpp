@@ -106,9 +106,18 @@ void ZSketcher::subdivide(float x0, float y0, float cx, float cy, float x1, floa
         lineTo(x1, y1);
         return;
     }
-    const float lx = (x0 + cx) / 2.0f, ly = (y0 + cy) / 2.0f;
-    const float rx = (cx + x1) / 2.0f, ry = (cy + y1) / 2.0f;
-    const float mx = (lx + rx) / 2.0f, my = (ly + ry) / 2.0f;
-    subdivide(x0, y0, lx, ly, mx, my, depth + 1);
-    subdivide(mx, my, rx, ry, x1, y1, depth + 1);
+    const Halves h = split(x0, y0, cx, cy, x1, y1);
+    subdivide(x0, y0, h.lx, h.ly, h.mx, h.my, depth + 1);
+    subdivide(h.mx, h.my, h.rx, h.ry, x1, y1, depth + 1);
+}
+
+ZSketcher::Halves ZSketcher::split(float x0, float y0, float cx, float cy, float x1, float y1) {
+    Halves h;
+    h.lx = (x0 + cx) / 2.0f;
+    h.ly = (y0 + cy) / 2.0f;
+    h.rx = (cx + x1) / 2.0f;
+    h.ry = (cy + y1) / 2.0f;
+    h.mx = (h.lx + h.rx) / 2.0f;
+    h.my = (h.ly + h.ry) / 2.0f;
+    return h;
 }

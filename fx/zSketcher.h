@@ -32,6 +32,12 @@ protected:
     // overflowing coordinates count as flat.
     static bool isFlat(float x0, float y0, float cx, float cy, float x1, float y1);
 
+    // Splits the curve P0, P1, P2 at its middle: the left half is P0, l, m, the right m, r, P2.
+    struct Halves {
+        float lx, ly, mx, my, rx, ry;
+    };
+    static Halves split(float x0, float y0, float cx, float cy, float x1, float y1);
+
 private:
     void subdivide(float x0, float y0, float cx, float cy, float x1, float y1, int depth);
 };

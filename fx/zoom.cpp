@@ -199,61 +199,63 @@ struct Steps<uint16_t> {
     static constexpr Rounding second{1 << 11, 12};
 };
 
+// What both pass orders work from: the clipped windows and the weight tables of both axes.
+struct FilteredZoom {
+    const ImageBuffer& source;
+    const ZoomWindow& aw;
+    ImageBuffer& destination;
+    const ZoomWindow& bw;
+    int channels;
+    HorizontalPlan horizontal;
+    VerticalPlan vertical;
+};
+
 template <class T>
-bool filteredXY(const ImageBuffer& source, const ZoomWindow& aw, ImageBuffer& destination,
-                const ZoomWindow& bw, const ZoomMapping& m, const ResampleKernel* xKernel,
-                const ResampleKernel* yKernel, const ZoomFilterParams& xp,
-                const ZoomFilterParams& yp) {
-    const int ch = formatOf(source).channels;
-    const HorizontalPlan horizontal = makeHorizontalPlan(aw, bw, m, xKernel, xp);
-    const VerticalPlan vertical = makeVerticalPlan(aw, bw, m, yKernel, yp);
-    const size_t outLength = size_t(bw.nx) * ch;
+bool filteredXY(const FilteredZoom& z) {
+    const int ch = z.channels;
+    const size_t outLength = size_t(z.bw.nx) * ch;
     // Tap counts are padded to groups with zero weights, which read a few pixels past the row.
-    std::vector<T> sourceLine((size_t(aw.nx) + kLinePadding) * ch, T(0));
+    std::vector<T> sourceLine((size_t(z.aw.nx) + kLinePadding) * ch, T(0));
     std::vector<int32_t> sums(outLength), acc(outLength);
     std::vector<T> outLine(outLength);
-    LineCache<int16_t> cache(vertical.maxCount, outLength);
+    LineCache<int16_t> cache(z.vertical.maxCount, outLength);
 
     auto filterSourceRow = [&](int row, int16_t* line) {
-        if (!source.readRow(aw.y0 + row, aw.x0, aw.nx, sourceLine.data())) return false;
-        zoomrows::filterRow(sourceLine.data(), ch, horizontal, sums.data());
+        if (!z.source.readRow(z.aw.y0 + row, z.aw.x0, z.aw.nx, sourceLine.data())) return false;
+        zoomrows::filterRow(sourceLine.data(), ch, z.horizontal, sums.data());
         const Rounding r = Steps<T>::firstHorizontal;
         zoomrows::finish(sums.data(), int(outLength), r.add, r.shift, line);
         return true;
     };
-    for (int by = 0; by < bw.ny; ++by) {
-        if (!cache.sumRows(vertical, by, int(outLength), acc.data(), filterSourceRow)) return false;
+    for (int by = 0; by < z.bw.ny; ++by) {
+        if (!cache.sumRows(z.vertical, by, int(outLength), acc.data(), filterSourceRow))
+            return false;
         const Rounding r = Steps<T>::second;
         zoomrows::finish(acc.data(), int(outLength), r.add, r.shift, outLine.data());
-        if (!destination.writeRow(bw.y0 + by, bw.x0, bw.nx, outLine.data())) return false;
+        if (!z.destination.writeRow(z.bw.y0 + by, z.bw.x0, z.bw.nx, outLine.data())) return false;
     }
     return true;
 }
 
 template <class T>
-bool filteredYX(const ImageBuffer& source, const ZoomWindow& aw, ImageBuffer& destination,
-                const ZoomWindow& bw, const ZoomMapping& m, const ResampleKernel* xKernel,
-                const ResampleKernel* yKernel, const ZoomFilterParams& xp,
-                const ZoomFilterParams& yp) {
-    const int ch = formatOf(source).channels;
-    const HorizontalPlan horizontal = makeHorizontalPlan(aw, bw, m, xKernel, xp);
-    const VerticalPlan vertical = makeVerticalPlan(aw, bw, m, yKernel, yp);
-    const size_t inLength = size_t(aw.nx) * ch, outLength = size_t(bw.nx) * ch;
+bool filteredYX(const FilteredZoom& z) {
+    const int ch = z.channels;
+    const size_t inLength = size_t(z.aw.nx) * ch, outLength = size_t(z.bw.nx) * ch;
     std::vector<int32_t> acc(inLength), sums(outLength);
-    std::vector<int16_t> column((size_t(aw.nx) + kLinePadding) * ch, 0);  // as in filteredXY
+    std::vector<int16_t> column((size_t(z.aw.nx) + kLinePadding) * ch, 0);  // as in filteredXY
     std::vector<T> outLine(outLength);
-    LineCache<T> cache(vertical.maxCount, inLength);
+    LineCache<T> cache(z.vertical.maxCount, inLength);
 
     auto readSourceRow = [&](int row, T* line) {
-        return source.readRow(aw.y0 + row, aw.x0, aw.nx, line);
+        return z.source.readRow(z.aw.y0 + row, z.aw.x0, z.aw.nx, line);
     };
-    for (int by = 0; by < bw.ny; ++by) {
-        if (!cache.sumRows(vertical, by, int(inLength), acc.data(), readSourceRow)) return false;
+    for (int by = 0; by < z.bw.ny; ++by) {
+        if (!cache.sumRows(z.vertical, by, int(inLength), acc.data(), readSourceRow)) return false;
         const Rounding first = Steps<T>::firstVertical, second = Steps<T>::second;
         zoomrows::finish(acc.data(), int(inLength), first.add, first.shift, column.data());
-        zoomrows::filterRow(column.data(), ch, horizontal, sums.data());
+        zoomrows::filterRow(column.data(), ch, z.horizontal, sums.data());
         zoomrows::finish(sums.data(), int(outLength), second.add, second.shift, outLine.data());
-        if (!destination.writeRow(bw.y0 + by, bw.x0, bw.nx, outLine.data())) return false;
+        if (!z.destination.writeRow(z.bw.y0 + by, z.bw.x0, z.bw.nx, outLine.data())) return false;
     }
     return true;
 }
@@ -449,24 +451,40 @@ bool zoomUnfiltered(const ImageBuffer& source, const ZoomWindow& aw, ImageBuffer
     return true;
 }
 
+namespace {
+
+bool zoomFiltered(bool horizontalFirst, const ImageBuffer& source, const ZoomWindow& aw,
+                  ImageBuffer& destination, const ZoomWindow& bw, const ZoomMapping& m,
+                  const ResampleKernel* xKernel, const ResampleKernel* yKernel,
+                  const ZoomFilterParams& xp, const ZoomFilterParams& yp) {
+    if (!xKernel || !yKernel || !usable(source, aw, destination, bw)) return false;
+    const PixelFormat format = formatOf(source);
+    const FilteredZoom z{source,
+                         aw,
+                         destination,
+                         bw,
+                         format.channels,
+                         makeHorizontalPlan(aw, bw, m, xKernel, xp),
+                         makeVerticalPlan(aw, bw, m, yKernel, yp)};
+    if (format.bytesPerChannel == 1)
+        return horizontalFirst ? filteredXY<uint8_t>(z) : filteredYX<uint8_t>(z);
+    return horizontalFirst ? filteredXY<uint16_t>(z) : filteredYX<uint16_t>(z);
+}
+
+}  // namespace
+
 bool zoomFilteredXY(const ImageBuffer& source, const ZoomWindow& aw, ImageBuffer& destination,
                     const ZoomWindow& bw, const ZoomMapping& m, const ResampleKernel* xKernel,
                     const ResampleKernel* yKernel, const ZoomFilterParams& xp,
                     const ZoomFilterParams& yp) {
-    if (!xKernel || !yKernel || !usable(source, aw, destination, bw)) return false;
-    if (formatOf(source).bytesPerChannel == 1)
-        return filteredXY<uint8_t>(source, aw, destination, bw, m, xKernel, yKernel, xp, yp);
-    return filteredXY<uint16_t>(source, aw, destination, bw, m, xKernel, yKernel, xp, yp);
+    return zoomFiltered(true, source, aw, destination, bw, m, xKernel, yKernel, xp, yp);
 }
 
 bool zoomFilteredYX(const ImageBuffer& source, const ZoomWindow& aw, ImageBuffer& destination,
                     const ZoomWindow& bw, const ZoomMapping& m, const ResampleKernel* xKernel,
                     const ResampleKernel* yKernel, const ZoomFilterParams& xp,
                     const ZoomFilterParams& yp) {
-    if (!xKernel || !yKernel || !usable(source, aw, destination, bw)) return false;
-    if (formatOf(source).bytesPerChannel == 1)
-        return filteredYX<uint8_t>(source, aw, destination, bw, m, xKernel, yKernel, xp, yp);
-    return filteredYX<uint16_t>(source, aw, destination, bw, m, xKernel, yKernel, xp, yp);
+    return zoomFiltered(false, source, aw, destination, bw, m, xKernel, yKernel, xp, yp);
 }
 
 }  // namespace fx

@@ -69,6 +69,25 @@ void accumulatePlain(const T* const* lines, const int16_t* weights, int count, i
     accumulateFrom(lines, weights, count, 0, n, acc, init);
 }
 
+// Up to four lines from k on, taken together by the vector loops; missing ones repeat the first
+// line with a weight of 0.
+template <class T>
+struct LineGroup {
+    const T* line[4];
+    int16_t weight[4];
+};
+
+template <class T>
+LineGroup<T> lineGroup(const T* const* lines, const int16_t* weights, int k, int count) {
+    LineGroup<T> g;
+    for (int i = 0; i < 4; ++i) {
+        const bool present = k + i < count;
+        g.line[i] = present ? lines[k + i] : lines[k];
+        g.weight[i] = present ? weights[k + i] : int16_t(0);
+    }
+    return g;
+}
+
 template <class T>
 struct OutputRange;
 template <>
@@ -187,19 +206,14 @@ void accumulate(const T* const* lines, const int16_t* weights, int count, int n,
     if (count <= 0) return accumulatePlain(lines, weights, count, n, acc, init);
     const int vectorEnd = n & ~7;
     for (int k = 0; k < count; k += 4) {
-        const int group = std::min(4, count - k);
-        const T* l0 = lines[k];
-        const T* l1 = group > 1 ? lines[k + 1] : l0;
-        const T* l2 = group > 2 ? lines[k + 2] : l0;
-        const T* l3 = group > 3 ? lines[k + 3] : l0;
-        const __m128i w01 = weightPair(weights[k], group > 1 ? weights[k + 1] : int16_t(0));
-        const __m128i w23 = weightPair(group > 2 ? weights[k + 2] : int16_t(0),
-                                       group > 3 ? weights[k + 3] : int16_t(0));
+        const LineGroup<T> g = lineGroup(lines, weights, k, count);
+        const __m128i w01 = weightPair(g.weight[0], g.weight[1]);
+        const __m128i w23 = weightPair(g.weight[2], g.weight[3]);
         const bool first = init && k == 0;
         for (int j = 0; j < vectorEnd; j += 8) {
             __m128i lo01, hi01, lo23, hi23;
-            interleave(l0, l1, j, lo01, hi01);
-            interleave(l2, l3, j, lo23, hi23);
+            interleave(g.line[0], g.line[1], j, lo01, hi01);
+            interleave(g.line[2], g.line[3], j, lo23, hi23);
             __m128i s0 = _mm_add_epi32(_mm_madd_epi16(lo01, w01), _mm_madd_epi16(lo23, w23));
             __m128i s1 = _mm_add_epi32(_mm_madd_epi16(hi01, w01), _mm_madd_epi16(hi23, w23));
             __m128i* a = reinterpret_cast<__m128i*>(acc + j);
@@ -361,19 +375,14 @@ VORLIX_AVX2 void accumulate(const T* const* lines, const int16_t* weights, int c
     if (count <= 0) return accumulatePlain(lines, weights, count, n, acc, init);
     const int vectorEnd = n & ~15;
     for (int k = 0; k < count; k += 4) {
-        const int group = std::min(4, count - k);
-        const T* l0 = lines[k];
-        const T* l1 = group > 1 ? lines[k + 1] : l0;
-        const T* l2 = group > 2 ? lines[k + 2] : l0;
-        const T* l3 = group > 3 ? lines[k + 3] : l0;
-        const __m256i w01 = weightPair(weights[k], group > 1 ? weights[k + 1] : int16_t(0));
-        const __m256i w23 = weightPair(group > 2 ? weights[k + 2] : int16_t(0),
-                                       group > 3 ? weights[k + 3] : int16_t(0));
+        const LineGroup<T> g = lineGroup(lines, weights, k, count);
+        const __m256i w01 = weightPair(g.weight[0], g.weight[1]);
+        const __m256i w23 = weightPair(g.weight[2], g.weight[3]);
         const bool first = init && k == 0;
         for (int j = 0; j < vectorEnd; j += 16) {
             __m256i lo01, hi01, lo23, hi23;
-            interleave(l0, l1, j, lo01, hi01);
-            interleave(l2, l3, j, lo23, hi23);
+            interleave(g.line[0], g.line[1], j, lo01, hi01);
+            interleave(g.line[2], g.line[3], j, lo23, hi23);
             __m256i s0 =
                 _mm256_add_epi32(_mm256_madd_epi16(lo01, w01), _mm256_madd_epi16(lo23, w23));
             __m256i s1 =
