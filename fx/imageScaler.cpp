@@ -85,13 +85,15 @@ bool ImageScaler::ImageWriteInterface::writeRow(int row, int column, int count,
 }
 
 void ImageScaler::scale(const PixelBuffer& source, PixelBuffer& destination, int quality) {
-    if (quality < 0 || quality > 5) throw std::invalid_argument("image scaler: unknown quality");
-    if (!supportedFormat(source) || !source.sameFormat(destination))
-        throw std::invalid_argument("image scaler: unsupported or mismatched pixel formats");
+    if (!source.sameFormat(destination))
+        throw std::invalid_argument("image scaler: the two pictures differ in pixel format");
     if (source.width == destination.width && source.height == destination.height) {
         destination.copyPixels(source);
         return;
     }
+    if (quality < 0 || quality > 5) throw std::invalid_argument("image scaler: unknown quality");
+    if (!supportedFormat(source))
+        throw std::invalid_argument("image scaler: only 1 or 4 channels of 8 or 16 bits resample");
     ZoomWindow from{0, 0, source.width - 1, source.height - 1, 0, 0};
     ZoomWindow to{0, 0, destination.width - 1, destination.height - 1, 0, 0};
     ImageReadInterface reader(source);

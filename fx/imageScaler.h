@@ -42,9 +42,10 @@ public:
 
     ImageScaler() = default;
 
-    // Fills the whole destination from the whole source. Both must have the same format: 1 or 4
-    // channels of 1 or 2 bytes. Equal sizes copy the pixels whatever the quality. Throws
-    // std::invalid_argument for a quality outside 0..5 or formats the resampler cannot handle.
+    // Fills the whole destination from the whole source, which must have the same pixel format.
+    // Equal sizes copy the pixels whatever the quality; anything else resamples 1 or 4 channels
+    // of 1 or 2 bytes. Throws std::invalid_argument for formats that differ, and when resampling
+    // is needed, for a quality outside 0..5 or another format.
     void scale(const PixelBuffer& source, PixelBuffer& destination, int quality);
 };
 

@@ -295,6 +295,12 @@ TEST(ImageScaler, RejectsWhatItCannotScale) {
     PixelBufferPtr floats = makeBuffer(8, 8, 4, 4);
     PixelBufferPtr floats2 = makeBuffer(4, 4, 4, 4);
     EXPECT_THROW(ImageScaler().scale(*floats, *floats2, 1), std::invalid_argument);
+    // Equal sizes only copy, whatever the quality or format.
+    PixelBufferPtr three3 = makeBuffer(8, 8, 3, 1);
+    std::memset(three->data, 77, size_t(three->rowBytes) * 8);
+    EXPECT_NO_THROW(ImageScaler().scale(*three, *three3, 9));
+    EXPECT_EQ(sample(*three3, 7, 7, 2), 77);
+    EXPECT_THROW(ImageScaler().scale(*src, *makeBuffer(8, 8, 4, 2), 1), std::invalid_argument);
     // An empty side is nothing to do, not an error.
     PixelBufferPtr empty = makeBuffer(0, 0, 4, 1);
     EXPECT_NO_THROW(ImageScaler().scale(*empty, *dst, 1));
