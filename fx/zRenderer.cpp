@@ -88,9 +88,12 @@ void ZRenderer::setTarget(const ZRaster& raster) {
 
 bool ZRenderer::targetUsable() const {
     const ZRaster& t = target_;
+    // 16-bit samples are written as such, so they must lie on even addresses.
+    const bool aligned = reinterpret_cast<uintptr_t>(t.data) % uintptr_t(t.bytesPerChannel) == 0 &&
+                         t.rowBytes % t.bytesPerChannel == 0;
     return maskTarget && t.data && t.width > 0 && t.width <= kMaxSide && t.height > 0 &&
            t.height <= kMaxSide && t.channels >= 1 && t.channels <= 4 &&
-           (t.bytesPerChannel == 1 || t.bytesPerChannel == 2) &&
+           (t.bytesPerChannel == 1 || t.bytesPerChannel == 2) && aligned &&
            int64_t(t.rowBytes) >= int64_t(t.width) * t.bytesPerPixel;
 }
 

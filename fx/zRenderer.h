@@ -37,7 +37,8 @@ public:
     void setTarget(const ZRaster& raster);
     // Draws path (in pixels, or mapped through transform when one is given) with the stencil's
     // alpha. Any fill rule other than 0 is non-zero. Draws nothing into a target that is not a
-    // mask of 1 or 2 bytes per channel with sides of 1 to kMaxSide pixels.
+    // mask of 1 or 2 bytes per channel (16-bit ones aligned to 2 bytes) with sides of 1 to
+    // kMaxSide pixels; of a target with several channels it fills the first.
     void render(const ZPath& path, const ZTransform* transform, ZStencil* stencil,
                 int fillRule = kEvenOdd);
 

@@ -490,6 +490,9 @@ constexpr Loops kAvx2{avx2::filter<uint8_t>,
 #endif
 
 bool available(VectorLevel level) {
+#if VORLIX_ZOOM_X86
+    __builtin_cpu_init();  // the feature bits may be asked for before static constructors ran
+#endif
     switch (level) {
         case VectorLevel::none:
             return true;

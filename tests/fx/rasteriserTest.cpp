@@ -551,6 +551,13 @@ TEST(ZRenderer, HorizontalOnlyPathsAndBadTargetsDrawNothing) {
     bad.rowBytes = 3;  // rows would overlap
     r.setTarget(bad);
     r.render(square, nullptr, &white);
+    Mask deep(8, 8, 2);
+    bad = deep.raster();
+    bad.data = deep.data.data() + 1;  // 16-bit samples on odd addresses
+    bad.width = 7;
+    r.setTarget(bad);
+    r.render(square, nullptr, &white);
+    EXPECT_EQ(std::count(deep.data.begin(), deep.data.end(), 0), 128);
     bad = m.raster();
     bad.data = nullptr;
     r.setTarget(bad);
