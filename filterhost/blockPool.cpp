@@ -1,5 +1,7 @@
 #include "filterhost/blockPool.h"
 
+#include "filterhost/opaqueId.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +39,7 @@ void* BlockPool::allocate(int64_t size) {
     }
     std::memset(block->data, 0, size_t(rounded));
     block->size = size;
-    void* id = block.get();
+    void* id = newOpaqueId();
     blocks_.emplace(id, std::move(block));
     ++stats_.allocations;
     ++stats_.liveBlocks;

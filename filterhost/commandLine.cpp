@@ -58,6 +58,15 @@ std::string besideProgram(const std::string& name) {
     return path.substr(0, path.rfind('/') + 1) + name;
 }
 
+// Files the run writes are checked before the plug-in runs, so that a typing error costs no run.
+void checkWritable(const std::string& path) {
+    if (path.empty()) return;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (::access(folder.c_str(), W_OK) != 0)
+        throw HostError("cannot write " + path + ": its folder is missing or not writable");
+}
+
 void warnAboutImbalance(const FilterHost& host, std::ostream& err) {
     for (const std::string& problem : host.problems())
         err << "filterhost: warning: the plug-in left " << problem << "\n";
@@ -76,6 +85,8 @@ int runAbout(FilterHost& host, std::ostream& out, std::ostream& err) {
 }
 
 int runFilter(const CommandLine& line, FilterHost& host, std::ostream& out, std::ostream& err) {
+    for (const std::string* path : {&line.output, &line.record, &line.registry})
+        checkWritable(*path);
     Document document = documentFromPicture(readPicture(line.input), line.depth);
     if (!line.mask.empty()) addMask(document, readPicture(line.mask), line.mask);
     host.document() = std::move(document);

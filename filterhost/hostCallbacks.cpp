@@ -5,6 +5,7 @@
 
 #include "filterhost/channelPorts.h"
 #include "filterhost/hostError.h"
+#include "filterhost/opaqueId.h"
 #include "filterhost/hostSession.h"
 #include "pluginapi/pluginProperties.h"
 
@@ -215,9 +216,8 @@ Descriptor* descriptorOf(Session& s, PADescriptor d) {
 }
 
 PADescriptor keep(Session& s, Descriptor d) {
-    auto owned = std::make_unique<Descriptor>(std::move(d));
-    auto id = reinterpret_cast<PADescriptor>(owned.get());
-    s.descriptors.emplace(id, std::move(owned));
+    auto id = static_cast<PADescriptor>(newOpaqueId());
+    s.descriptors.emplace(id, std::make_unique<Descriptor>(std::move(d)));
     return id;
 }
 
@@ -342,7 +342,7 @@ PAReadToken openRead(PAHandle descriptor, const PAKey*) {
         } catch (const HostError&) {
             return nullptr;
         }
-        auto id = reinterpret_cast<PAReadToken>(token.get());
+        auto id = static_cast<PAReadToken>(newOpaqueId());
         s.readTokens.emplace(id, std::move(token));
         return id;
     });
@@ -386,9 +386,8 @@ PAError getText(PAReadToken token, PAHandle* text) {
 
 PAWriteToken openWrite() {
     return withSession<PAWriteToken>(nullptr, [](Session& s) {
-        auto token = std::make_unique<Descriptor>();
-        auto id = reinterpret_cast<PAWriteToken>(token.get());
-        s.writeTokens.emplace(id, std::move(token));
+        auto id = static_cast<PAWriteToken>(newOpaqueId());
+        s.writeTokens.emplace(id, std::make_unique<Descriptor>());
         return id;
     });
 }

@@ -29,7 +29,7 @@ struct Picture {
 // The largest picture the host takes: sides up to kMaxSide, at most kMaxPixels pixels. Larger
 // files are refused before anything is allocated.
 constexpr int32_t kMaxSide = 1 << 20;
-constexpr int64_t kMaxPixels = int64_t(1) << 28;
+constexpr int64_t kMaxPixels = int64_t(1) << 30;
 // Throws HostError when width x height is empty or beyond the limits above.
 void checkPictureSize(int64_t width, int64_t height, const std::string& what);
 

@@ -18,16 +18,25 @@ namespace {
 
 struct ErrorState {
     char message[256] = "";
+    char warning[128] = "";
 };
 
 [[noreturn]] void onError(png_structp png, png_const_charp message) {
     auto* state = static_cast<ErrorState*>(png_get_error_ptr(png));
-    std::snprintf(state->message, sizeof state->message, "%s", message);
+    // A bad header is reported as one error after a warning per fault; the warning says which.
+    if (std::strcmp(message, "Invalid IHDR data") == 0 && state->warning[0])
+        std::snprintf(state->message, sizeof state->message, "%s: %s", message, state->warning);
+    else
+        std::snprintf(state->message, sizeof state->message, "%s", message);
     png_longjmp(png, 1);
 }
 
-// Warnings concern ancillary data only (a bad profile, a bad text chunk); the pixels are sound.
-void onWarning(png_structp, png_const_charp) {}
+// Otherwise warnings concern ancillary data only (a bad profile, a bad text chunk); the pixels
+// are sound, and the picture is read.
+void onWarning(png_structp png, png_const_charp message) {
+    auto* state = static_cast<ErrorState*>(png_get_error_ptr(png));
+    std::snprintf(state->warning, sizeof state->warning, "%s", message);
+}
 
 struct MemoryReader {
     const uint8_t* data;

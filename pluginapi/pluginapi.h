@@ -69,6 +69,14 @@ typedef int32_t PAError;
  */
 typedef void (*PAPluginEntry)(int16_t selector, void* record, intptr_t* data, int16_t* result);
 
+/* What the plug-in exports, the one symbol of its library that the host looks up. */
+#if defined(__GNUC__)
+#define PA_EXPORT __attribute__((visibility("default")))
+#else
+#define PA_EXPORT
+#endif
+PA_EXPORT void PluginMain(int16_t selector, void* record, intptr_t* data, int16_t* result);
+
 /* ---- Geometry --------------------------------------------------------------------------- */
 
 typedef struct PARect {
