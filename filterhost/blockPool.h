@@ -30,9 +30,9 @@ struct MemoryStats {
 };
 
 // Blocks of host memory handed out by opaque ids (never reused, and never the block's address,
-// so that a caller who mixes the two up is caught) with nesting locks. Addresses are 64-byte aligned and stay put.
-// An optional limit refuses allocations that would take the live total beyond it. Thread-safe:
-// a plug-in's worker threads may allocate too.
+// so that a caller who mixes the two up is caught) with nesting locks. Addresses are 64-byte
+// aligned and stay put. An optional limit refuses allocations that would take the live total beyond
+// it. Thread-safe: a plug-in's worker threads may allocate too.
 class BlockPool {
 public:
     // Larger single requests are refused without asking the system.

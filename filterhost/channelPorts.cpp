@@ -14,7 +14,9 @@ bool validMemory(const PAPixelMemory& m) {
            m.rowBits % 8 == 0 && m.columnBits % 8 == 0 && m.columnBits >= m.depth;
 }
 
-bool isEmpty(const PARect& r) { return r.bottom <= r.top || r.right <= r.left; }
+bool isEmpty(const PARect& r) {
+    return r.bottom <= r.top || r.right <= r.left;
+}
 
 bool inside(const PARect& r, const PlaneView& plane) {
     return r.top >= 0 && r.left >= 0 && r.bottom <= plane.height && r.right <= plane.width &&
@@ -85,8 +87,8 @@ PAError readPlaneScaled(const PlaneView& plane, const PARect& source, const PARe
                 for (int64_t x = x0; x < x1; ++x) sum += std::min<uint64_t>(at(plane, x, y), from);
             // The mean and the change of scale in one rounding: sum x to / (count x from).
             const unsigned __int128 count = uint64_t((y1 - y0) * (x1 - x0));
-            const unsigned __int128 v = (2 * (unsigned __int128)sum * to + count * from) /
-                                        (2 * count * from);
+            const unsigned __int128 v =
+                (2 * (unsigned __int128)sum * to + count * from) / (2 * count * from);
             store(memory, destination.left + dx, destination.top + dy, uint16_t(v));
         }
     }

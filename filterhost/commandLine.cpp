@@ -18,8 +18,7 @@ namespace filterhost {
 
 namespace {
 
-int64_t parseInteger(const std::string& option, const std::string& text, int64_t min,
-                     int64_t max) {
+int64_t parseInteger(const std::string& option, const std::string& text, int64_t min, int64_t max) {
     int64_t value = 0;
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -167,7 +166,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
          }},
         {"--rect", [&](const std::string& v) { line.rect = parseRect(v); }},
         {"--abort-after",
-         [&](const std::string& v) { line.abortAfter = parseInteger("--abort-after", v, 0, INT64_MAX); }},
+         [&](const std::string& v) {
+             line.abortAfter = parseInteger("--abort-after", v, 0, INT64_MAX);
+         }},
         {"--buffer-limit",
          [&](const std::string& v) {
              line.bufferLimit = parseInteger("--buffer-limit", v, 0, INT64_MAX);

@@ -149,7 +149,9 @@ void Registry::put(const std::string& key, Descriptor descriptor, bool persisten
     entries_[key] = Entry{std::move(descriptor), persistent};
 }
 
-void Registry::erase(const std::string& key) { entries_.erase(key); }
+void Registry::erase(const std::string& key) {
+    entries_.erase(key);
+}
 
 const Registry::Entry* Registry::find(const std::string& key) const {
     auto it = entries_.find(key);
@@ -200,6 +202,8 @@ void Registry::load(const std::string& path) {
     for (auto& [key, entry] : loaded.entries_) entries_[key] = std::move(entry);
 }
 
-void Registry::save(const std::string& path) const { writeFileAtomically(path, serialize()); }
+void Registry::save(const std::string& path) const {
+    writeFileAtomically(path, serialize());
+}
 
 }  // namespace filterhost

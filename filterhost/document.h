@@ -41,8 +41,12 @@ constexpr uint16_t rescale(uint32_t v, uint32_t from, uint32_t to) {
     return uint16_t((uint64_t(v) * 2 * to + from) / (uint64_t(from) * 2));
 }
 // The full scale of a file's samples (8 or 16 bits) and of the host's (depth 8 or 16).
-constexpr uint32_t fileScale(int32_t bits) { return bits == 16 ? 65535 : 255; }
-constexpr uint32_t hostScale(int32_t depth) { return depth == 16 ? 32768 : 255; }
+constexpr uint32_t fileScale(int32_t bits) {
+    return bits == 16 ? 65535 : 255;
+}
+constexpr uint32_t hostScale(int32_t depth) {
+    return depth == 16 ? 32768 : 255;
+}
 
 // The document of a picture at depth 8 or 16 (0: the picture's own). Grey pictures fill all three
 // colour planes; a picture's alpha becomes the transparency plane. 16-bit file samples

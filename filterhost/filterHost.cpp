@@ -67,10 +67,9 @@ PARect Session::filterRectangle() const {
     const PARect& r = *settings.filterRect;
     if (r.top < 0 || r.left < 0 || r.bottom > document.height || r.right > document.width ||
         r.bottom <= r.top || r.right <= r.left)
-        throw HostError("the filter rectangle " + rectText(r) +
-                        " is empty or not inside the picture (0,0," +
-                        std::to_string(document.height) + "," + std::to_string(document.width) +
-                        ")");
+        throw HostError(
+            "the filter rectangle " + rectText(r) + " is empty or not inside the picture (0,0," +
+            std::to_string(document.height) + "," + std::to_string(document.width) + ")");
     return r;
 }
 
@@ -103,10 +102,10 @@ void Session::buildDescriptorBlock() {
         givenDescriptor = static_cast<PAHandle>(handles.allocate(d.serialize()));
         if (!givenDescriptor) throw HostError("out of memory for the recorded parameters");
     }
-    descriptorBlock = PADescriptorParameters{
-        settings.playInfo, PA_RECORD_DIALOG_OPTIONAL, givenDescriptor,
-        settings.writeProcs ? callbacks::writeDescriptorProcs() : nullptr,
-        settings.readProcs ? callbacks::readDescriptorProcs() : nullptr};
+    descriptorBlock =
+        PADescriptorParameters{settings.playInfo, PA_RECORD_DIALOG_OPTIONAL, givenDescriptor,
+                               settings.writeProcs ? callbacks::writeDescriptorProcs() : nullptr,
+                               settings.readProcs ? callbacks::readDescriptorProcs() : nullptr};
 }
 
 void Session::buildFilterRecord() {
@@ -133,9 +132,9 @@ void Session::buildFilterRecord() {
 
 void Session::buildAboutRecord() {
     platformData.hostWindow = settings.hostWindow ? &hostWindow : nullptr;
-    aboutRecord = PAAboutRecord{&platformData,
-                                settings.basicSuite ? callbacks::basicSuite() : nullptr,
-                                reinterpret_cast<PAPluginRef>(&pluginTag)};
+    aboutRecord =
+        PAAboutRecord{&platformData, settings.basicSuite ? callbacks::basicSuite() : nullptr,
+                      reinterpret_cast<PAPluginRef>(&pluginTag)};
 }
 
 void Session::finishCall(bool commit) {
@@ -146,7 +145,8 @@ void Session::finishCall(bool commit) {
         if (left != givenDescriptor) {
             current.descriptorReturned = true;
             try {
-                current.recordedText = Descriptor::parse(handles.bytes(left)).text(PA_KEY_PARAMETERS);
+                current.recordedText =
+                    Descriptor::parse(handles.bytes(left)).text(PA_KEY_PARAMETERS);
             } catch (const HostError&) {
                 ++misuses;
             }
@@ -158,7 +158,8 @@ void Session::finishCall(bool commit) {
     givenDescriptor = nullptr;
 
     for (int p = 0; p < kPlaneCount; ++p) {
-        if (commit && !pending[size_t(p)].empty()) document.planes[size_t(p)].swap(pending[size_t(p)]);
+        if (commit && !pending[size_t(p)].empty())
+            document.planes[size_t(p)].swap(pending[size_t(p)]);
         pending[size_t(p)].clear();
         pending[size_t(p)].shrink_to_fit();
     }
@@ -171,7 +172,9 @@ FilterHost::FilterHost() : session_(std::make_unique<Session>()) {
     callbacks::installWindowCallbacks(&session_->hostWindow);
 }
 
-FilterHost::~FilterHost() { unload(); }
+FilterHost::~FilterHost() {
+    unload();
+}
 
 void FilterHost::load(const std::string& pluginPath) {
     unload();
@@ -201,13 +204,25 @@ void FilterHost::unload() {
     session_->entry = nullptr;
 }
 
-bool FilterHost::isLoaded() const { return session_->library != nullptr; }
-const std::string& FilterHost::pluginPath() const { return session_->path; }
-HostSettings& FilterHost::settings() { return session_->settings; }
-Document& FilterHost::document() { return session_->document; }
-Registry& FilterHost::registry() { return session_->registry; }
+bool FilterHost::isLoaded() const {
+    return session_->library != nullptr;
+}
+const std::string& FilterHost::pluginPath() const {
+    return session_->path;
+}
+HostSettings& FilterHost::settings() {
+    return session_->settings;
+}
+Document& FilterHost::document() {
+    return session_->document;
+}
+Registry& FilterHost::registry() {
+    return session_->registry;
+}
 
-CallRecord FilterHost::about() { return call(PA_SELECTOR_ABOUT); }
+CallRecord FilterHost::about() {
+    return call(PA_SELECTOR_ABOUT);
+}
 
 CallRecord FilterHost::runFilter() {
     const Document& d = session_->document;
@@ -254,9 +269,15 @@ CallRecord FilterHost::call(int16_t selector, int16_t presetResult) {
     return s.current;
 }
 
-MemoryStats FilterHost::bufferStats() const { return session_->buffers.stats(); }
-MemoryStats FilterHost::handleStats() const { return session_->handles.stats(); }
-int64_t FilterHost::liveDescriptors() const { return int64_t(session_->descriptors.size()); }
+MemoryStats FilterHost::bufferStats() const {
+    return session_->buffers.stats();
+}
+MemoryStats FilterHost::handleStats() const {
+    return session_->handles.stats();
+}
+int64_t FilterHost::liveDescriptors() const {
+    return int64_t(session_->descriptors.size());
+}
 int64_t FilterHost::openTokens() const {
     return int64_t(session_->readTokens.size() + session_->writeTokens.size());
 }
@@ -265,10 +286,18 @@ int64_t FilterHost::heldSuites() const {
     for (const auto& [name, count] : session_->heldSuites) n += count;
     return n;
 }
-int64_t FilterHost::misuses() const { return session_->misuses; }
-const WindowLog& FilterHost::window() const { return session_->window; }
-int64_t FilterHost::colourConversions() const { return session_->colourConversions; }
-int64_t FilterHost::samplesOverFullScale() const { return session_->overFullScale; }
+int64_t FilterHost::misuses() const {
+    return session_->misuses;
+}
+const WindowLog& FilterHost::window() const {
+    return session_->window;
+}
+int64_t FilterHost::colourConversions() const {
+    return session_->colourConversions;
+}
+int64_t FilterHost::samplesOverFullScale() const {
+    return session_->overFullScale;
+}
 
 std::vector<std::string> FilterHost::problems() const {
     std::vector<std::string> out;
@@ -277,11 +306,13 @@ std::vector<std::string> FilterHost::problems() const {
     if (liveDescriptors())
         out.push_back(counted(liveDescriptors(), "descriptor", "descriptors") + " not released");
     if (openTokens())
-        out.push_back(counted(openTokens(), "descriptor read or write", "descriptor reads or writes") +
-                      " not closed");
+        out.push_back(
+            counted(openTokens(), "descriptor read or write", "descriptor reads or writes") +
+            " not closed");
     for (const auto& [name, count] : session_->heldSuites)
-        if (count) out.push_back("the suite \"" + name + "\" acquired " + std::to_string(count) +
-                                 " more times than released");
+        if (count)
+            out.push_back("the suite \"" + name + "\" acquired " + std::to_string(count) +
+                          " more times than released");
     if (session_->misuses)
         out.push_back(counted(session_->misuses, "call", "calls") +
                       " with an id the host never gave or a suite not held");

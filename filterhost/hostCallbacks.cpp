@@ -5,8 +5,8 @@
 
 #include "filterhost/channelPorts.h"
 #include "filterhost/hostError.h"
-#include "filterhost/opaqueId.h"
 #include "filterhost/hostSession.h"
+#include "filterhost/opaqueId.h"
 #include "pluginapi/pluginProperties.h"
 
 // The C side of the host: every procedure and suite function the plug-in may call. None of them
@@ -21,7 +21,9 @@ using Session = FilterHost::Session;
 
 std::atomic<Session*> activeSession{nullptr};
 
-Session* active() { return activeSession.load(); }
+Session* active() {
+    return activeSession.load();
+}
 
 // Runs body for the active session; outside a call, or when body throws, answers `failed`.
 template <class R, class F>
@@ -111,7 +113,8 @@ void disposeHandle(PAHandle handle) {
 }
 
 int64_t handleSize(PAHandle handle) {
-    return withSession<int64_t>(0, [=](Session& s) { return std::max<int64_t>(s.handles.size(handle), 0); });
+    return withSession<int64_t>(
+        0, [=](Session& s) { return std::max<int64_t>(s.handles.size(handle), 0); });
 }
 
 void* lockHandle(PAHandle handle) {
@@ -180,8 +183,7 @@ PAError readScaledPixels(PAChannelReadPort port, const PARect* source, const PAR
         const int plane = s.planeOfReadPort(port);
         if (plane < 0) return misuse(s);
         if (!source || !destination || !memory) return PA_ERR_BAD_PARAMETER;
-        return readPlaneScaled(viewOf(s, s.document.planes[plane]), *source, *destination,
-                               *memory);
+        return readPlaneScaled(viewOf(s, s.document.planes[plane]), *source, *destination, *memory);
     });
 }
 
@@ -420,8 +422,8 @@ PAError closeWrite(PAWriteToken token, PAHandle* descriptor) {
 const PAPluginsSuite kPluginsSuite = {getFilePath};
 const PAChannelPortsSuite kChannelPortsSuite = {readPixels, writeBasePixels, readScaledPixels};
 const PAColorSpaceSuite kColorSpaceSuite = {convertToMonitorRGB};
-const PAActionDescriptorSuite kActionDescriptorSuite = {
-    makeDescriptor, releaseDescriptor, eraseKey, putData, getDataLength, getData};
+const PAActionDescriptorSuite kActionDescriptorSuite = {makeDescriptor, releaseDescriptor, eraseKey,
+                                                        putData,        getDataLength,     getData};
 const PADescriptorRegistrySuite kRegistrySuite = {registerDescriptor, eraseRegistered,
                                                   getRegistered};
 
@@ -468,23 +470,38 @@ PAError releaseSuite(const char* name, int32_t version) {
 }
 
 const PABufferProcs kBufferProcs = {allocateBuffer, lockBuffer, unlockBuffer, releaseBuffer};
-const PAHandleProcs kHandleProcs = {newHandle, disposeHandle, handleSize, lockHandle,
-                                    unlockHandle};
+const PAHandleProcs kHandleProcs = {newHandle, disposeHandle, handleSize, lockHandle, unlockHandle};
 const PABasicSuite kBasicSuite = {acquireSuite, releaseSuite};
 const PAReadDescriptorProcs kReadProcs = {openRead, closeRead, nextKey, getText};
 const PAWriteDescriptorProcs kWriteProcs = {openWrite, closeWrite, putText};
 
 }  // namespace
 
-void setActiveSession(Session* session) { activeSession.store(session); }
+void setActiveSession(Session* session) {
+    activeSession.store(session);
+}
 
-PAAbortProc abortProc() { return pollAbort; }
-PAProgressProc progressProc() { return reportProgress; }
-const PABufferProcs* bufferProcs() { return &kBufferProcs; }
-const PAHandleProcs* handleProcs() { return &kHandleProcs; }
-const PABasicSuite* basicSuite() { return &kBasicSuite; }
-const PAReadDescriptorProcs* readDescriptorProcs() { return &kReadProcs; }
-const PAWriteDescriptorProcs* writeDescriptorProcs() { return &kWriteProcs; }
+PAAbortProc abortProc() {
+    return pollAbort;
+}
+PAProgressProc progressProc() {
+    return reportProgress;
+}
+const PABufferProcs* bufferProcs() {
+    return &kBufferProcs;
+}
+const PAHandleProcs* handleProcs() {
+    return &kHandleProcs;
+}
+const PABasicSuite* basicSuite() {
+    return &kBasicSuite;
+}
+const PAReadDescriptorProcs* readDescriptorProcs() {
+    return &kReadProcs;
+}
+const PAWriteDescriptorProcs* writeDescriptorProcs() {
+    return &kWriteProcs;
+}
 
 void installWindowCallbacks(PAHostWindow* window) {
     window->setEnabled = setWindowEnabled;

@@ -182,9 +182,9 @@ Picture decodePng(const std::vector<uint8_t>& bytes, const std::string& name) {
     if (layout.bits == 8) bytes8.resize(size_t(picture.sampleCount()));
     std::vector<png_bytep> rows(size_t(layout.height));
     for (size_t y = 0; y < rows.size(); ++y)
-        rows[y] = layout.bits == 8 ? bytes8.data() + y * rowSamples
-                                   : reinterpret_cast<png_bytep>(picture.samples.data() +
-                                                                 y * rowSamples);
+        rows[y] = layout.bits == 8
+                      ? bytes8.data() + y * rowSamples
+                      : reinterpret_cast<png_bytep>(picture.samples.data() + y * rowSamples);
     if (!decoder.readRows(rows.data()))
         throw HostError(name + " is a corrupt PNG picture (" + decoder.message() + ")");
     if (layout.bits == 8) std::copy(bytes8.begin(), bytes8.end(), picture.samples.begin());

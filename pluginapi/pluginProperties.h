@@ -68,8 +68,8 @@ typedef struct PATerminology {
 typedef struct PAPluginProperties {
     int16_t resourceId;
     PAKey kind;
-    const char* name;     /* the menu entry */
-    const char* category; /* the submenu of the host's filter menu */
+    const char* name;          /* the menu entry */
+    const char* category;      /* the submenu of the host's filter menu */
     uint32_t interfaceVersion; /* major in the high 16 bits, minor in the low */
     const char* entryPoint;
     uint32_t modeFlags;
@@ -103,7 +103,12 @@ static inline const PAPluginProperties* paPluginProperties(void) {
         16000,
         PA_VORLIX_PRODUCT_ID,
         0x80,
-        {{4, 4, 4, 0}, {4, 4, 4, 0}, {4, 4, 4, 0}, {4, 4, 4, 0}, {4, 4, 4, 0}, {4, 4, 4, 0},
+        {{4, 4, 4, 0},
+         {4, 4, 4, 0},
+         {4, 4, 4, 0},
+         {4, 4, 4, 0},
+         {4, 4, 4, 0},
+         {4, 4, 4, 0},
          {4, 4, 4, 0}},
         {
             16000,

@@ -4,8 +4,9 @@
  * that describe the document. Plain C, usable from C and C++; sizes and offsets are 64-bit.
  *
  * Conventions:
- * - Every procedure and suite function runs on the host's thread, inside a call of the entry
- *   point. Outside such a call the host answers every function with an error (or null).
+ * - Every procedure and suite function is called on the host's thread, inside a call of the
+ *   entry point; the buffer procedures may also be called from the plug-in's worker threads
+ *   during a call. Outside a call the host answers every function with an error (or null).
  * - Four-character codes are 32-bit integers whose first character is the most significant byte.
  * - Rectangles are {top, left, bottom, right} with bottom and right exclusive.
  * - 16-bit samples run 0..32768 (full scale 32768).
@@ -23,8 +24,8 @@ extern "C" {
 
 typedef uint32_t PAKey;
 
-#define PA_FOURCC(a, b, c, d)                                                     \
-    ((PAKey)(((uint32_t)(uint8_t)(a) << 24) | ((uint32_t)(uint8_t)(b) << 16) |    \
+#define PA_FOURCC(a, b, c, d)                                                  \
+    ((PAKey)(((uint32_t)(uint8_t)(a) << 24) | ((uint32_t)(uint8_t)(b) << 16) | \
              ((uint32_t)(uint8_t)(c) << 8) | (uint32_t)(uint8_t)(d)))
 
 /* The key under which the plug-in records its settings (preset XML). */

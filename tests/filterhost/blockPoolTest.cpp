@@ -17,9 +17,9 @@ TEST(BlockPool, BalancedUseLeavesBalancedStats) {
     auto* p = static_cast<uint8_t*>(pool.lock(a));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
-    EXPECT_EQ(p[999], 0);  // new blocks start zeroed
+    EXPECT_EQ(p[999], 0);                 // new blocks start zeroed
     EXPECT_NE(static_cast<void*>(p), a);  // ids are not addresses
-    EXPECT_EQ(pool.lock(a), p);  // locks nest, the block stays put
+    EXPECT_EQ(pool.lock(a), p);           // locks nest, the block stays put
     pool.unlock(a);
     pool.unlock(a);
     EXPECT_EQ(pool.size(a), 1000);

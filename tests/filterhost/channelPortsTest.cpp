@@ -40,7 +40,9 @@ struct Band {
     }
 };
 
-uint16_t pattern16(int x, int y) { return uint16_t((x * 97 + y * 31) % 32769); }
+uint16_t pattern16(int x, int y) {
+    return uint16_t((x * 97 + y * 31) % 32769);
+}
 
 }  // namespace
 
@@ -115,7 +117,9 @@ TEST(ChannelPorts, ScaledReadAveragesTheCoveredPixels) {
 }
 
 TEST(ChannelPorts, ScaledReadConvertsTheDepth) {
-    Plane wide(4, 1, 16, [](int x, int) { return std::array<uint16_t, 4>{0, 128, 16384, 32768}[size_t(x)]; });
+    Plane wide(4, 1, 16, [](int x, int) {
+        return std::array<uint16_t, 4>{0, 128, 16384, 32768}[size_t(x)];
+    });
     Band to8(4, 1, 1);
     PAPixelMemory m8 = to8.channel(0);
     fh::readPlaneScaled(wide.view, PARect{0, 0, 1, 4}, PARect{0, 0, 1, 4}, m8);

@@ -39,9 +39,7 @@ protected:
         return fh::documentFromPicture(fh::readPicture(path), 0);
     }
 
-    static bool oneLine(const std::string& s) {
-        return !s.empty() && s.find('\n') == s.size() - 1;
-    }
+    static bool oneLine(const std::string& s) { return !s.empty() && s.find('\n') == s.size() - 1; }
 
     htest::TempDir dir;
 };
@@ -79,10 +77,28 @@ TEST_F(CommandLineTest, BadCommandLinesAreRefusedInOneLine) {
 }
 
 TEST_F(CommandLineTest, OptionsTakeTheirValues) {
-    fh::CommandLine line = fh::parseCommandLine(
-        {"--plugin=p.8bf", "--params", "a.xml", "--dialog", "--depth", "16", "--tile-height=64",
-         "--rect", "1,2,30,40", "--mask", "m.png", "--registry", "r", "--record", "o.xml",
-         "--abort-after", "3", "--buffer-limit", "4096", "--", "-in.png", "out.PNG"});
+    fh::CommandLine line = fh::parseCommandLine({"--plugin=p.8bf",
+                                                 "--params",
+                                                 "a.xml",
+                                                 "--dialog",
+                                                 "--depth",
+                                                 "16",
+                                                 "--tile-height=64",
+                                                 "--rect",
+                                                 "1,2,30,40",
+                                                 "--mask",
+                                                 "m.png",
+                                                 "--registry",
+                                                 "r",
+                                                 "--record",
+                                                 "o.xml",
+                                                 "--abort-after",
+                                                 "3",
+                                                 "--buffer-limit",
+                                                 "4096",
+                                                 "--",
+                                                 "-in.png",
+                                                 "out.PNG"});
     EXPECT_EQ(line.plugin, "p.8bf");
     EXPECT_EQ(line.params, "a.xml");
     EXPECT_TRUE(line.dialog);
@@ -103,9 +119,9 @@ TEST_F(CommandLineTest, OptionsTakeTheirValues) {
 TEST_F(CommandLineTest, HelpShowsTheOptions) {
     htest::Run r = runFilterhost({"--help"});
     EXPECT_EQ(r.code, fh::kExitSuccess);
-    for (const char* option : {"--plugin", "--params", "--dialog", "--about", "--depth",
-                               "--tile-height", "--rect", "--mask", "--registry", "--record",
-                               "--abort-after", "--buffer-limit"})
+    for (const char* option :
+         {"--plugin", "--params", "--dialog", "--about", "--depth", "--tile-height", "--rect",
+          "--mask", "--registry", "--record", "--abort-after", "--buffer-limit"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -181,8 +197,8 @@ TEST_F(CommandLineTest, ExitCodesFollowTheResult) {
 }
 
 TEST_F(CommandLineTest, ProgressGoesToTheTerminal) {
-    htest::Run r = run({"--tile-height", "10", writeInput("in.png", 8), dir.path("out.png")},
-                       "invert");
+    htest::Run r =
+        run({"--tile-height", "10", writeInput("in.png", 8), dir.path("out.png")}, "invert");
     EXPECT_EQ(r.err, "Vorlix v7.5: 0/3\nVorlix v7.5: 1/3\nVorlix v7.5: 2/3\n");
 }
 
@@ -240,9 +256,8 @@ TEST_F(CommandLineTest, RecordedParametersGoInAndOutByteForByte) {
     std::string text = "<preset>\n";
     for (int i = 0; i < 5000; ++i) text += char(i % 251 + 1);
     text += " copy\n</preset>";
-    htest::Run r = run({"--record", dir.path("recorded.xml"), writeInput("in.png", 8),
-                        dir.path("out.png")},
-                       text);
+    htest::Run r = run(
+        {"--record", dir.path("recorded.xml"), writeInput("in.png", 8), dir.path("out.png")}, text);
     // The plug-in does not know the preset words, but it records them anyway.
     EXPECT_EQ(htest::readText(dir.path("recorded.xml")), text);
     EXPECT_EQ(std::filesystem::file_size(dir.path("recorded.xml")), text.size());

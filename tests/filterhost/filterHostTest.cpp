@@ -50,8 +50,8 @@ protected:
         for (int p = fh::kRed; p <= fh::kBlue; ++p)
             for (int y = 0; y < before.height; ++y)
                 for (int x = 0; x < before.width; ++x) {
-                    const bool in = y >= rect.top && y < rect.bottom && x >= rect.left &&
-                                    x < rect.right;
+                    const bool in =
+                        y >= rect.top && y < rect.bottom && x >= rect.left && x < rect.right;
                     const int v = before.sample(fh::PlaneIndex(p), x, y);
                     ASSERT_EQ(after.sample(fh::PlaneIndex(p), x, y),
                               in ? before.fullScale() - v : v)
@@ -80,8 +80,8 @@ TEST_F(FilterHostTest, AboutLeavesTheResultAndGivesThePath) {
 
 TEST_F(FilterHostTest, OtherSelectorsReachThePluginWithTheResultPreset) {
     const int64_t calls = seen().calls;
-    for (int16_t selector : {PA_SELECTOR_PARAMETERS, PA_SELECTOR_PREPARE, PA_SELECTOR_CONTINUE,
-                             PA_SELECTOR_FINISH}) {
+    for (int16_t selector :
+         {PA_SELECTOR_PARAMETERS, PA_SELECTOR_PREPARE, PA_SELECTOR_CONTINUE, PA_SELECTOR_FINISH}) {
         host.settings().parameters = "invert";
         fh::CallRecord r = host.call(selector, 5);
         EXPECT_EQ(r.result, 5);

@@ -2,6 +2,10 @@
 #include "pluginapi/pluginProperties.h"
 #include "pluginapi/pluginapi.h"
 
-const char* testPluginMenuName(void) { return paPluginProperties()->name; }
+const char* testPluginMenuName(void) {
+    return paPluginProperties()->name;
+}
 
-PAKey testPluginParametersKey(void) { return PA_KEY_PARAMETERS; }
+PAKey testPluginParametersKey(void) {
+    return PA_KEY_PARAMETERS;
+}

@@ -204,9 +204,8 @@ TEST(SixteenBitScale, FileSamplesRoundToTheNearestHostValue) {
 }
 
 TEST(SixteenBitScale, DepthChangesAgreeBothWays) {
-    fh::Picture eight = htest::makePicture(256, 1, 3, 8, [](int x, int, int c) {
-        return (x + c * 85) % 256;
-    });
+    fh::Picture eight =
+        htest::makePicture(256, 1, 3, 8, [](int x, int, int c) { return (x + c * 85) % 256; });
     fh::Document as16 = fh::documentFromPicture(eight, 16);
     EXPECT_EQ(as16.sample(fh::kRed, 255, 0), 32768);
     EXPECT_EQ(as16.sample(fh::kRed, 128, 0), 16448);  // 128 x 32768 / 255, rounded

@@ -64,15 +64,16 @@ std::optional<std::string> readParameters(PAFilterRecord* r) {
             int64_t length = 0;
             if (descriptors->getDataLength(d, PA_KEY_PARAMETERS, &length) == PA_NO_ERROR) {
                 std::string text(size_t(length), '\0');
-                if (descriptors->getData(d, PA_KEY_PARAMETERS, text.data(), length) ==
-                    PA_NO_ERROR)
+                if (descriptors->getData(d, PA_KEY_PARAMETERS, text.data(), length) == PA_NO_ERROR)
                     observations.registryText = text;
             }
             descriptors->release(d);
         }
     }
-    if (registry) basic->releaseSuite(PA_DESCRIPTOR_REGISTRY_SUITE, PA_DESCRIPTOR_REGISTRY_SUITE_VERSION);
-    if (descriptors) basic->releaseSuite(PA_ACTION_DESCRIPTOR_SUITE, PA_ACTION_DESCRIPTOR_SUITE_VERSION);
+    if (registry)
+        basic->releaseSuite(PA_DESCRIPTOR_REGISTRY_SUITE, PA_DESCRIPTOR_REGISTRY_SUITE_VERSION);
+    if (descriptors)
+        basic->releaseSuite(PA_ACTION_DESCRIPTOR_SUITE, PA_ACTION_DESCRIPTOR_SUITE_VERSION);
 
     PADescriptorParameters* block = r->descriptorParameters;
     if (block && block->readProcs && block->descriptor) {
@@ -109,8 +110,10 @@ void writeParameters(PAFilterRecord* r, const std::optional<std::string>& text) 
         registry->registerDescriptor(PA_VORLIX_PRODUCT_ID, d, 1);
         descriptors->release(d);
     }
-    if (registry) basic->releaseSuite(PA_DESCRIPTOR_REGISTRY_SUITE, PA_DESCRIPTOR_REGISTRY_SUITE_VERSION);
-    if (descriptors) basic->releaseSuite(PA_ACTION_DESCRIPTOR_SUITE, PA_ACTION_DESCRIPTOR_SUITE_VERSION);
+    if (registry)
+        basic->releaseSuite(PA_DESCRIPTOR_REGISTRY_SUITE, PA_DESCRIPTOR_REGISTRY_SUITE_VERSION);
+    if (descriptors)
+        basic->releaseSuite(PA_ACTION_DESCRIPTOR_SUITE, PA_ACTION_DESCRIPTOR_SUITE_VERSION);
 
     PADescriptorParameters* block = r->descriptorParameters;
     if (block && block->writeProcs) {
@@ -137,7 +140,9 @@ struct Pass {
     int value = 0;
 };
 
-const PAChannel* findMask(const PADocument* doc) { return doc ? doc->targetLayerMask : nullptr; }
+const PAChannel* findMask(const PADocument* doc) {
+    return doc ? doc->targetLayerMask : nullptr;
+}
 
 // Reads each band of the filter rectangle into one host buffer, changes it, writes it back.
 // Returns the result of the pass.
@@ -177,8 +182,7 @@ int16_t runPass(PAFilterRecord* r, const PAChannelPortsSuite* ports, Pass pass) 
             ports->readPixels(c->readPort, 0, &rect, &m);
         }
         PAPixelMemory maskMemory = memoryOf(band, rowBytes, bytes, 3);
-        if (mask)
-            ports->readPixels(mask->readPort, 0, &rect, &maskMemory);
+        if (mask) ports->readPixels(mask->readPort, 0, &rect, &maskMemory);
         for (int64_t p = 0; p < rows * width; ++p)
             for (int c = 0; c < 4; ++c) {
                 uint8_t* s = band + (p * 4 + c) * bytes;
@@ -198,7 +202,8 @@ int16_t runPass(PAFilterRecord* r, const PAChannelPortsSuite* ports, Pass pass) 
                 PAPixelMemory m = memoryOf(band, rowBytes, bytes, offset);
                 ports->writeBasePixels(c->writePort, &rect, &m);
             }
-        if (mask && pass.kind == Pass::Mask) ports->writeBasePixels(mask->writePort, &rect, &maskMemory);
+        if (mask && pass.kind == Pass::Mask)
+            ports->writeBasePixels(mask->writePort, &rect, &maskMemory);
         ++observations.bandsWritten;
     }
     r->bufferProcs->unlock(buffer);
@@ -214,8 +219,8 @@ void readScaled(PAFilterRecord* r, const PAChannelPortsSuite* ports, int w, int 
     int offset = 0;
     for (const PAChannel* c = r->document->targetCompositeChannels; c && offset < 3;
          c = c->next, ++offset) {
-        PAPixelMemory m{pixels.data() + offset * bytes, int64_t(w) * 3 * bytes * 8, 24 * int64_t(bytes),
-                        0, depth};
+        PAPixelMemory m{pixels.data() + offset * bytes, int64_t(w) * 3 * bytes * 8,
+                        24 * int64_t(bytes), 0, depth};
         ports->readScaledPixels(c->readPort, &source, &destination, &m);
     }
     observations.scaled.clear();
@@ -288,9 +293,9 @@ int16_t runCommands(PAFilterRecord* r, const PAChannelPortsSuite* ports, const s
             r->handleProcs->lock(h);
             r->handleProcs->dispose(h);
         } else if (command == "leak-descriptor") {
-            auto* d = static_cast<const PAActionDescriptorSuite*>(acquire(
-                r->basicSuite, PA_ACTION_DESCRIPTOR_SUITE, PA_ACTION_DESCRIPTOR_SUITE_VERSION,
-                nullptr));
+            auto* d = static_cast<const PAActionDescriptorSuite*>(
+                acquire(r->basicSuite, PA_ACTION_DESCRIPTOR_SUITE,
+                        PA_ACTION_DESCRIPTOR_SUITE_VERSION, nullptr));
             PADescriptor leaked = nullptr;
             d->make(&leaked);
             r->basicSuite->releaseSuite(PA_ACTION_DESCRIPTOR_SUITE,
@@ -355,7 +360,9 @@ void start(PAFilterRecord* r, int16_t* result) {
 
 }  // namespace
 
-extern "C" PA_EXPORT TestPluginObservations* testPluginObservations() { return &observations; }
+extern "C" PA_EXPORT TestPluginObservations* testPluginObservations() {
+    return &observations;
+}
 
 extern "C" PA_EXPORT void PluginMain(int16_t selector, void* record, intptr_t*, int16_t* result) {
     if (selector != PA_SELECTOR_ABOUT && selector != PA_SELECTOR_START) return;

@@ -65,7 +65,8 @@ std::string readText(const std::string& path) {
 
 TestPluginObservations& observations() {
     static void* library = ::dlopen(TEST_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (!library) throw std::runtime_error(std::string("cannot load the test plug-in: ") + ::dlerror());
+    if (!library)
+        throw std::runtime_error(std::string("cannot load the test plug-in: ") + ::dlerror());
     using Get = TestPluginObservations* (*)();
     static auto get = reinterpret_cast<Get>(::dlsym(library, "testPluginObservations"));
     return *get();
