@@ -25,13 +25,46 @@ PAHostWindow* hostWindowOf(void* platformData) {
     return platformData ? static_cast<PAPlatformData*>(platformData)->hostWindow : nullptr;
 }
 
+// A suite held for the length of a scope.
+template <class T>
+class Suite {
+public:
+    Suite(const PABasicSuite* basic, const char* name, int32_t version)
+        : basic_(basic), name_(name), version_(version) {
+        suite_ = static_cast<const T*>(acquire(basic, name, version, &error_));
+    }
+    ~Suite() {
+        if (suite_) basic_->releaseSuite(name_, version_);
+    }
+    Suite(const Suite&) = delete;
+    Suite& operator=(const Suite&) = delete;
+
+    const T* get() const { return suite_; }
+    const T* operator->() const { return suite_; }
+    PAError error() const { return error_; }
+
+private:
+    const PABasicSuite* basic_;
+    const char* name_;
+    int32_t version_;
+    const T* suite_ = nullptr;
+    PAError error_ = 0;
+};
+
+struct RegistrySuites {
+    explicit RegistrySuites(const PABasicSuite* basic)
+        : registry(basic, PA_DESCRIPTOR_REGISTRY_SUITE, PA_DESCRIPTOR_REGISTRY_SUITE_VERSION),
+          descriptors(basic, PA_ACTION_DESCRIPTOR_SUITE, PA_ACTION_DESCRIPTOR_SUITE_VERSION) {}
+    bool held() const { return registry.get() && descriptors.get(); }
+    Suite<PADescriptorRegistrySuite> registry;
+    Suite<PAActionDescriptorSuite> descriptors;
+};
+
 std::string readPath(const PABasicSuite* basic, PAPluginRef plugin) {
-    auto* suite = static_cast<const PAPluginsSuite*>(
-        acquire(basic, PA_PLUGINS_SUITE, PA_PLUGINS_SUITE_VERSION, nullptr));
-    if (!suite) return {};
+    Suite<PAPluginsSuite> suite(basic, PA_PLUGINS_SUITE, PA_PLUGINS_SUITE_VERSION);
+    if (!suite.get()) return {};
     char path[4096] = "";
     observations.pathError = suite->getFilePath(plugin, path, sizeof path);
-    basic->releaseSuite(PA_PLUGINS_SUITE, PA_PLUGINS_SUITE_VERSION);
     return path;
 }
 
@@ -53,27 +86,18 @@ PAHandle textHandle(const PAHandleProcs* procs, const std::string& text) {
 
 // The last-used text from the registry, then the action's text, which wins.
 std::optional<std::string> readParameters(PAFilterRecord* r) {
-    const PABasicSuite* basic = r->basicSuite;
-    auto* registry = static_cast<const PADescriptorRegistrySuite*>(acquire(
-        basic, PA_DESCRIPTOR_REGISTRY_SUITE, PA_DESCRIPTOR_REGISTRY_SUITE_VERSION, nullptr));
-    auto* descriptors = static_cast<const PAActionDescriptorSuite*>(
-        acquire(basic, PA_ACTION_DESCRIPTOR_SUITE, PA_ACTION_DESCRIPTOR_SUITE_VERSION, nullptr));
-    if (registry && descriptors) {
-        PADescriptor d = nullptr;
-        if (registry->get(PA_VORLIX_PRODUCT_ID, &d) == PA_NO_ERROR && d) {
-            int64_t length = 0;
-            if (descriptors->getDataLength(d, PA_KEY_PARAMETERS, &length) == PA_NO_ERROR) {
-                std::string text(size_t(length), '\0');
-                if (descriptors->getData(d, PA_KEY_PARAMETERS, text.data(), length) == PA_NO_ERROR)
-                    observations.registryText = text;
-            }
-            descriptors->release(d);
+    RegistrySuites suites(r->basicSuite);
+    PADescriptor d = nullptr;
+    if (suites.held() && suites.registry->get(PA_VORLIX_PRODUCT_ID, &d) == PA_NO_ERROR && d) {
+        int64_t length = 0;
+        if (suites.descriptors->getDataLength(d, PA_KEY_PARAMETERS, &length) == PA_NO_ERROR) {
+            std::string text(size_t(length), '\0');
+            if (suites.descriptors->getData(d, PA_KEY_PARAMETERS, text.data(), length) ==
+                PA_NO_ERROR)
+                observations.registryText = text;
         }
+        suites.descriptors->release(d);
     }
-    if (registry)
-        basic->releaseSuite(PA_DESCRIPTOR_REGISTRY_SUITE, PA_DESCRIPTOR_REGISTRY_SUITE_VERSION);
-    if (descriptors)
-        basic->releaseSuite(PA_ACTION_DESCRIPTOR_SUITE, PA_ACTION_DESCRIPTOR_SUITE_VERSION);
 
     PADescriptorParameters* block = r->descriptorParameters;
     if (block && block->readProcs && block->descriptor) {
@@ -96,24 +120,16 @@ std::optional<std::string> readParameters(PAFilterRecord* r) {
 }
 
 void writeParameters(PAFilterRecord* r, const std::optional<std::string>& text) {
-    const PABasicSuite* basic = r->basicSuite;
-    auto* registry = static_cast<const PADescriptorRegistrySuite*>(acquire(
-        basic, PA_DESCRIPTOR_REGISTRY_SUITE, PA_DESCRIPTOR_REGISTRY_SUITE_VERSION, nullptr));
-    auto* descriptors = static_cast<const PAActionDescriptorSuite*>(
-        acquire(basic, PA_ACTION_DESCRIPTOR_SUITE, PA_ACTION_DESCRIPTOR_SUITE_VERSION, nullptr));
+    RegistrySuites suites(r->basicSuite);
     PADescriptor d = nullptr;
-    if (registry && descriptors && descriptors->make(&d) == PA_NO_ERROR) {
+    if (suites.held() && suites.descriptors->make(&d) == PA_NO_ERROR) {
         if (text)
-            descriptors->putData(d, PA_KEY_PARAMETERS, int64_t(text->size()), text->data());
+            suites.descriptors->putData(d, PA_KEY_PARAMETERS, int64_t(text->size()), text->data());
         else
-            descriptors->erase(d, PA_KEY_PARAMETERS);
-        registry->registerDescriptor(PA_VORLIX_PRODUCT_ID, d, 1);
-        descriptors->release(d);
+            suites.descriptors->erase(d, PA_KEY_PARAMETERS);
+        suites.registry->registerDescriptor(PA_VORLIX_PRODUCT_ID, d, 1);
+        suites.descriptors->release(d);
     }
-    if (registry)
-        basic->releaseSuite(PA_DESCRIPTOR_REGISTRY_SUITE, PA_DESCRIPTOR_REGISTRY_SUITE_VERSION);
-    if (descriptors)
-        basic->releaseSuite(PA_ACTION_DESCRIPTOR_SUITE, PA_ACTION_DESCRIPTOR_SUITE_VERSION);
 
     PADescriptorParameters* block = r->descriptorParameters;
     if (block && block->writeProcs) {
@@ -262,13 +278,10 @@ int16_t runCommands(PAFilterRecord* r, const PAChannelPortsSuite* ports, const s
             in >> w >> h >> d;
             readScaled(r, ports, w, h, d);
         } else if (command == "colour") {
-            auto* colour = static_cast<const PAColorSpaceSuite*>(acquire(
-                r->basicSuite, PA_COLOR_SPACE_SUITE, PA_COLOR_SPACE_SUITE_VERSION, nullptr));
+            Suite<PAColorSpaceSuite> colour(r->basicSuite, PA_COLOR_SPACE_SUITE,
+                                            PA_COLOR_SPACE_SUITE_VERSION);
             uint8_t row[16] = {0, 1, 2, 3};
-            if (colour) {
-                colour->convertToMonitorRGB(PA_COLOR_SPACE_RGB, row, 4);
-                r->basicSuite->releaseSuite(PA_COLOR_SPACE_SUITE, PA_COLOR_SPACE_SUITE_VERSION);
-            }
+            if (colour.get()) colour->convertToMonitorRGB(PA_COLOR_SPACE_RGB, row, 4);
         } else if (command == "result") {
             int n = 0;
             in >> n;
@@ -293,13 +306,10 @@ int16_t runCommands(PAFilterRecord* r, const PAChannelPortsSuite* ports, const s
             r->handleProcs->lock(h);
             r->handleProcs->dispose(h);
         } else if (command == "leak-descriptor") {
-            auto* d = static_cast<const PAActionDescriptorSuite*>(
-                acquire(r->basicSuite, PA_ACTION_DESCRIPTOR_SUITE,
-                        PA_ACTION_DESCRIPTOR_SUITE_VERSION, nullptr));
+            Suite<PAActionDescriptorSuite> d(r->basicSuite, PA_ACTION_DESCRIPTOR_SUITE,
+                                             PA_ACTION_DESCRIPTOR_SUITE_VERSION);
             PADescriptor leaked = nullptr;
             d->make(&leaked);
-            r->basicSuite->releaseSuite(PA_ACTION_DESCRIPTOR_SUITE,
-                                        PA_ACTION_DESCRIPTOR_SUITE_VERSION);
         } else if (command == "keep-suite") {
             acquire(r->basicSuite, PA_COLOR_SPACE_SUITE, PA_COLOR_SPACE_SUITE_VERSION, nullptr);
         } else if (command == "bad-ids") {
@@ -341,20 +351,19 @@ void start(PAFilterRecord* r, int16_t* result) {
     acquire(r->basicSuite, "No Such Suite", 1, &observations.unknownSuiteError);
     acquire(r->basicSuite, PA_CHANNEL_PORTS_SUITE, 1, &observations.wrongVersionError);
 
-    auto* ports = static_cast<const PAChannelPortsSuite*>(
-        acquire(r->basicSuite, PA_CHANNEL_PORTS_SUITE, PA_CHANNEL_PORTS_SUITE_VERSION,
-                &observations.channelPortsError));
-    if (!ports) {
+    Suite<PAChannelPortsSuite> ports(r->basicSuite, PA_CHANNEL_PORTS_SUITE,
+                                     PA_CHANNEL_PORTS_SUITE_VERSION);
+    observations.channelPortsError = ports.error();
+    if (!ports.get()) {
         // Report the failure; an error code that does not fit the result word becomes -1.
-        const PAError e = observations.channelPortsError;
+        const PAError e = ports.error();
         *result = e >= INT16_MIN && e <= INT16_MAX ? int16_t(e) : int16_t(-1);
         return;
     }
     const std::optional<std::string> text = readParameters(r);
     int16_t outcome = PA_ERR_USER_CANCELED;
-    if (text && observations.targetFound) outcome = runCommands(r, ports, *text);
+    if (text && observations.targetFound) outcome = runCommands(r, ports.get(), *text);
     writeParameters(r, text);
-    r->basicSuite->releaseSuite(PA_CHANNEL_PORTS_SUITE, PA_CHANNEL_PORTS_SUITE_VERSION);
     *result = outcome;
 }
 
