@@ -99,12 +99,15 @@ void FilterEffect::sourceRect(fx::Rect& out, const ProxyPtr& proxy, const fx::Re
     request.fullWidth = full.width();
     request.fullHeight = full.height();
 
-    // Every module grows the caller's rectangle; the results are united, not chained.
+    // Each module reads what the one before it wrote, so the margins add up along the chain:
+    // the last module's needs are grown by every module before it. The result never lies
+    // inside the destination.
     out = destination;
-    for (const PluginEntry& e : plugins_) {
-        fx::Rect grown = destination;
-        e.descriptor->expandRect(e.instance, &request, &grown);
-        unite(out, grown);
+    for (auto e = plugins_.rbegin(); e != plugins_.rend(); ++e) {
+        fx::Rect grown = out;
+        e->descriptor->expandRect(e->instance, &request, &grown);
+        out = grown;
+        unite(out, destination);
     }
 }
 
