@@ -5,7 +5,6 @@
 #include "pellux/inputParameter.h"
 #include "pellux/parameter.h"
 #include "pellux/preset.h"
-#include "pellux/valueText.h"
 
 Effect::Effect(const QString& name) {
     setObjectName(name);
@@ -61,8 +60,7 @@ void Effect::applyPreset(const PresetPtr& preset) {
         if (Parameter* p = parameter(i)) p->clearChanged();
 }
 
-void Effect::sourceRect(fx::Rect& out, const ProxyPtr&, const fx::Rect& destination,
-                        RenderInfo&) {
+void Effect::sourceRect(fx::Rect& out, const ProxyPtr&, const fx::Rect& destination, RenderInfo&) {
     out = destination;
 }
 
@@ -103,8 +101,7 @@ void Effect::setValue(const QString& id, const QVariant& value) {
     }
     // Compared as the record would hold it: "50" equals 50.0, and a value the parameter cannot
     // take changes nothing and raises no signal.
-    const QVariant normalized = p->normalized(value);
-    if (!normalized.isValid() || valueText::same(normalized, p->value())) return;
+    if (!p->wouldChange(value)) return;
     emit beginChange();
     p->setValue(value);
     if (p->notifiesChange()) parameterChanged(p);

@@ -81,9 +81,9 @@ QString Globals::userDataDir() {
     const QSettings settings(QSettings::IniFormat, QSettings::UserScope,
                              QCoreApplication::organizationName(), QString());
     const QString settingsFolder = QFileInfo(settings.fileName()).absolutePath();
-    const QString path = QDir::cleanPath(settingsFolder + QLatin1Char('/') +
-                                         QCoreApplication::organizationName() + QLatin1Char('/') +
-                                         QCoreApplication::applicationName());
+    const QString path =
+        QDir::cleanPath(settingsFolder + QLatin1Char('/') + QCoreApplication::organizationName() +
+                        QLatin1Char('/') + QCoreApplication::applicationName());
     QDir().mkpath(path);
     return path;
 }

@@ -72,6 +72,36 @@ bool toText(const QVariant& value, QString& out) {
     }
 }
 
+// The clamped double a range would store.
+bool toRange(const fx::ParamRecord& r, const QVariant& value, double& out) {
+    double v;
+    if (!valueText::toNumber(value, v)) return false;
+    out = std::clamp(v, r.v.range.minimum, r.v.range.maximum);
+    return true;
+}
+
+// The index a list would take: the first item whose text equals a text value, or an integer
+// value that lies inside the list; -1 for anything else.
+int toListIndex(const fx::ParamRecord& r, const QVariant& value) {
+    switch (value.metaType().id()) {
+        case QMetaType::QString: {
+            const QString text = value.toString();
+            for (int i = 0; i < r.v.list.count; ++i)
+                if (r.v.list.items && r.v.list.items[i] && listItem(r, i) == text) return i;
+            return -1;
+        }
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong: {
+            const qlonglong i = value.toLongLong();
+            return i >= 0 && i < r.v.list.count ? int(i) : -1;
+        }
+        default:
+            return -1;
+    }
+}
+
 }  // namespace
 
 Parameter::Parameter(const QString& id, fx::ParamRecord* record) : record_(record), id_(id) {
@@ -144,36 +174,19 @@ bool Parameter::setValue(const QVariant& value) {
     switch (r.type) {
         case fx::ParamRange: {
             double v;
-            if (!valueText::toNumber(value, v)) return false;
-            v = std::clamp(v, r.v.range.minimum, r.v.range.maximum);
-            if (v == r.v.range.value) return false;
+            if (!toRange(r, value, v) || v == r.v.range.value) return false;
             r.v.range.value = v;
             break;
         }
         case fx::ParamToggle: {
             bool on;
-            if (!valueText::toBool(value, on)) return false;
-            if (on == (r.v.toggle.value != 0)) return false;
+            if (!valueText::toBool(value, on) || on == (r.v.toggle.value != 0)) return false;
             r.v.toggle.value = on ? 1 : 0;
             break;
         }
         case fx::ParamList: {
-            int index = r.v.list.value;
-            const int id = value.metaType().id();
-            if (id == QMetaType::QString) {
-                const QString text = value.toString();
-                for (int i = 0; i < r.v.list.count; ++i) {
-                    if (r.v.list.items && r.v.list.items[i] && listItem(r, i) == text) {
-                        index = i;
-                        break;
-                    }
-                }
-            } else if (id == QMetaType::Int || id == QMetaType::UInt || id == QMetaType::LongLong ||
-                       id == QMetaType::ULongLong) {
-                const qlonglong i = value.toLongLong();
-                if (i >= 0 && i < r.v.list.count) index = int(i);
-            }
-            if (index == r.v.list.value) return false;
+            const int index = toListIndex(r, value);
+            if (index < 0 || index == r.v.list.value) return false;
             r.v.list.value = index;
             break;
         }
@@ -195,8 +208,8 @@ bool Parameter::setValue(const QVariant& value) {
         }
         case fx::ParamGroup: {
             bool open;
-            if (!valueText::toBool(value, open)) return false;
-            if (open == r.hasFlag(fx::ParamGroupOpen)) return false;
+            if (!valueText::toBool(value, open) || open == r.hasFlag(fx::ParamGroupOpen))
+                return false;
             r.setOpen(open);
             break;
         }
@@ -220,8 +233,7 @@ QVariant Parameter::normalized(const QVariant& value) const {
     switch (r.type) {
         case fx::ParamRange: {
             double v;
-            if (!valueText::toNumber(value, v)) return QVariant();
-            return rangeVariant(r, std::clamp(v, r.v.range.minimum, r.v.range.maximum));
+            return toRange(r, value, v) ? QVariant(v) : QVariant();
         }
         case fx::ParamToggle:
         case fx::ParamGroup: {
@@ -229,16 +241,8 @@ QVariant Parameter::normalized(const QVariant& value) const {
             return valueText::toBool(value, on) ? QVariant(on) : QVariant();
         }
         case fx::ParamList: {
-            const int id = value.metaType().id();
-            if (id == QMetaType::QString) {
-                for (int i = 0; i < r.v.list.count; ++i)
-                    if (listItem(r, i) == value.toString()) return listItem(r, i);
-            } else if (id == QMetaType::Int || id == QMetaType::UInt ||
-                       id == QMetaType::LongLong || id == QMetaType::ULongLong) {
-                const qlonglong i = value.toLongLong();
-                if (i >= 0 && i < r.v.list.count) return listItem(r, int(i));
-            }
-            return QVariant();
+            const int index = toListIndex(r, value);
+            return index >= 0 ? QVariant(listItem(r, index)) : QVariant();
         }
         case fx::ParamColor: {
             QColor c;
@@ -258,6 +262,14 @@ QVariant Parameter::normalized(const QVariant& value) const {
         default:
             return QVariant();
     }
+}
+
+bool Parameter::wouldChange(const QVariant& value) const {
+    const QVariant n = normalized(value);
+    if (!n.isValid()) return false;
+    // An integer range keeps its double unrounded: compare what is stored.
+    if (record_->type == fx::ParamRange) return n.toDouble() != record_->v.range.value;
+    return !valueText::same(n, this->value());
 }
 
 bool Parameter::isDefault() const {

@@ -45,9 +45,12 @@ public:
     // Reads the element's text back through setValue; a text that does not convert is ignored.
     virtual bool load(const QDomElement& element);
 
-    // The value as the record would hold it: what setValue would store, in the type value()
-    // reports. Invalid when it does not convert. Lets callers compare before changing.
+    // The value as setValue would store it (a range's clamped double, a list's item text, a
+    // colour, a point, a path); invalid when it does not convert.
     virtual QVariant normalized(const QVariant& value) const;
+    // Whether setting the value would store something else than the record holds; false for a
+    // value that does not convert. Lets callers skip change signals for no change.
+    bool wouldChange(const QVariant& value) const;
 
     fx::ParamRecord* record() const { return record_; }
 

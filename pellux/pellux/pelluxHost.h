@@ -8,6 +8,5 @@ class PelluxHost final : public fx::Host {
 public:
     static PelluxHost* object();
 
-    void imagePath(const char* library, const char* folder, const char* file,
-                   char* out) override;
+    void imagePath(const char* library, const char* folder, const char* file, char* out) override;
 };

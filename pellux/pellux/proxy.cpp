@@ -2,8 +2,7 @@
 
 #include "pellux/image.h"
 
-Proxy::Proxy(const QString& name, Image* image, const fx::PixelBufferPtr& buffer,
-             const QSize& size)
+Proxy::Proxy(const QString& name, Image* image, const fx::PixelBufferPtr& buffer, const QSize& size)
     : name_(name), image_(image), buffer_(buffer), size_(size) {
     if (buffer_) regionRect_ = buffer_->bounds;
 }

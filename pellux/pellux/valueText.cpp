@@ -30,7 +30,7 @@ bool isNumericType(int id) {
 
 QString pointText(const QPointF& p) {
     return QStringLiteral("(%1,%2)").arg(QString::number(p.x(), 'g', 6),
-                                          QString::number(p.y(), 'g', 6));
+                                         QString::number(p.y(), 'g', 6));
 }
 
 bool parsePoint(const QString& text, QPointF& out) {
@@ -53,7 +53,8 @@ QString blockText(const QByteArray& bytes) {
 
 bool parseBlock(const QString& text, QByteArray& out) {
     const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
-        text.trimmed().toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+        text.trimmed().toLatin1(),
+        QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return false;
     const QByteArray& block = *decoded;
     if (block.isEmpty()) {

@@ -59,8 +59,7 @@ fx::PixelBufferPtr harnessRender(Effect& effect, const fx::PixelBuffer& picture)
     vtest::EffectInstance instance(chromaticAberrationDescriptor);
     for (int i = 1; i < effect.parameterCount(); ++i) {
         const Parameter* p = effect.parameter(i);
-        if (p->type() == fx::ParamRange)
-            instance.set(p->record()->key, p->record()->v.range.value);
+        if (p->type() == fx::ParamRange) instance.set(p->record()->key, p->record()->v.range.value);
     }
     return vtest::renderWhole(instance.get(), picture);
 }
@@ -164,7 +163,7 @@ TEST(FilterEffect, ClonesHaveTheModuleDefaults) {
 
 TEST(FilterEffect, CurrentPresetHoldsWhatDiffersFromTheDefaults) {
     ProbeEffect fx;
-    fx.effect->setValue("Probe.gain", 40);   // the module sets echo to 20 as well
+    fx.effect->setValue("Probe.gain", 40);  // the module sets echo to 20 as well
     fx.effect->setValue("Probe.center", QPointF(0.5, 0.5));
     const PresetPtr p = fx.effect->currentPreset();
     EXPECT_EQ(p->name(), "Probe");
@@ -189,10 +188,10 @@ TEST(Effect, ApplyPresetSetsNamedValuesAndResetsTheRest) {
     Signals s(fx.effect.get());
 
     PresetPtr preset(new Preset("P", "Probe", "Probe"));
-    preset->setValue("Probe.gain", QString("40"));         // text, as read from a catalogue
+    preset->setValue("Probe.gain", QString("40"));  // text, as read from a catalogue
     preset->setValue("Probe.tint", QString("#ff0000"));
     preset->setValue("Probe.center", QString("(0.1,-0.2)"));
-    preset->setValue("Probe.unknown", 5);                   // skipped, never dereferenced
+    preset->setValue("Probe.unknown", 5);  // skipped, never dereferenced
     preset->setValue("Other.gain", 5);
     fx.effect->applyPreset(preset);
     EXPECT_EQ(s.begin, 1);
@@ -386,9 +385,9 @@ TEST(FilterEffect, ChainedModulesReadTheOutputBeforeThem) {
     ProbeEffect one;
     one.effect->setValue("Probe.margin", 3);
     // Two square maximum filters of radius 1 and 2 make one of radius 3.
-    EXPECT_EQ(maxDifference(*renderThrough(*two.effect, *picture),
-                            *renderThrough(*one.effect, *picture)),
-              0);
+    EXPECT_EQ(
+        maxDifference(*renderThrough(*two.effect, *picture), *renderThrough(*one.effect, *picture)),
+        0);
     // And band by band with the margins from sourceRect the result is the same.
     const fx::PixelBufferPtr banded = renderBands(*two.effect, *picture, 8);
     const fx::PixelBufferPtr whole = renderThrough(*one.effect, *picture);

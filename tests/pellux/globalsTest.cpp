@@ -40,8 +40,7 @@ TEST_F(GlobalsTest, DataPathsStartOneLevelUpFromDebugAndRelease) {
     };
     for (const auto& c : cases) {
         Globals::setApplicationDir(QString::fromUtf8(c.applicationDir));
-        EXPECT_EQ(g.dataFilePath("data/filters.xml").toStdString(), c.expected)
-            << c.applicationDir;
+        EXPECT_EQ(g.dataFilePath("data/filters.xml").toStdString(), c.expected) << c.applicationDir;
     }
     Globals::setApplicationDir("/opt/plugins/release");
     EXPECT_EQ(g.dataDir(), "/opt/plugins/");

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "effectkit/overlay.h"
+#include "pellux/customParameter.h"
 #include "pellux/imageParameter.h"
 #include "pellux/listParameter.h"
 #include "pellux/rangeParameter.h"
@@ -29,8 +31,8 @@ struct Case {
     const char* key;
     QVariant input;
     bool changes;
-    QVariant expected;     // value() afterwards
-    const char* text;      // saved text afterwards; null: not checked
+    QVariant expected;  // value() afterwards
+    const char* text;   // saved text afterwards; null: not checked
 };
 
 // One row per (type, input): what is stored, whether a change is reported, the saved text, and
@@ -111,8 +113,7 @@ TEST(Parameter, TypeByInputTable) {
         ASSERT_NE(p, nullptr);
         p->clearChanged();
         EXPECT_EQ(p->setValue(c.input), c.changes);
-        EXPECT_TRUE(valueText::same(p->value(), c.expected))
-            << p->value().toString().toStdString();
+        EXPECT_TRUE(valueText::same(p->value(), c.expected)) << p->value().toString().toStdString();
         if (p->type() != fx::ParamCustom && p->type() != fx::ParamGroup) {
             EXPECT_EQ(p->isChanged(), c.changes);
         }
@@ -205,6 +206,61 @@ TEST(Parameter, TypedReaders) {
     EXPECT_EQ(texture->record()->v.imageFile.path, nullptr);
 }
 
+// Records only what is drawn on it.
+class RecordingOverlay : public fx::Overlay {
+public:
+    void update() override {}
+    void setColor(uint8_t, uint8_t, uint8_t) override {}
+    void drawLine(const fx::Point&, const fx::Point&) override {}
+    void drawRect(const fx::Rect&) override {}
+    void drawHandle(const fx::Point& p, bool selected) override {
+        handles.push_back(p.x);
+        lastSelected = selected;
+    }
+    fx::Point toWidget(double, double) override { return {}; }
+    void fromWidget(const fx::Point&, double& x, double& y) override { x = y = 0; }
+    bool hitHandle(const fx::Point&, const fx::Point&) override { return false; }
+    bool hitLine(const fx::Point&, const fx::Point&, const fx::Point&, float&) override {
+        return false;
+    }
+    std::vector<int> handles;
+    bool lastSelected = false;
+};
+
+TEST(Parameter, CustomValuesDrawAndTakeInputOnTheViewer) {
+    ProbeEffect fx;
+    auto* curve = dynamic_cast<CustomParameter*>(fx["curve"]);
+    ASSERT_NE(curve, nullptr);
+    RecordingOverlay overlay;
+    curve->paintOverlay(&overlay);
+    EXPECT_EQ(overlay.handles, std::vector<int>{3});
+    EXPECT_TRUE(overlay.lastSelected);
+    fx::OverlayEvent move;
+    move.kind = fx::OverlayEvent::Move;
+    EXPECT_FALSE(curve->overlayEvent(move, &overlay));
+    fx::OverlayEvent press;
+    press.x = 9;
+    EXPECT_TRUE(curve->overlayEvent(press, &overlay));
+    EXPECT_EQ(curve->value(), QVariant(bytes({1, 2, 3, 9})));
+    EXPECT_FALSE(curve->isDefault());
+}
+
+TEST(Parameter, WouldChangeComparesWhatTheRecordStores) {
+    ProbeEffect fx;
+    Parameter* margin = fx["margin"];
+    margin->record()->v.range.value = 2.2;  // an integer range keeps its double
+    EXPECT_EQ(margin->value(), QVariant(2));
+    EXPECT_TRUE(margin->wouldChange(2.4));
+    EXPECT_TRUE(margin->wouldChange(2));
+    EXPECT_FALSE(margin->wouldChange(2.2));
+    EXPECT_FALSE(margin->wouldChange("x"));
+    EXPECT_FALSE(fx["view"]->wouldChange("Output"));
+    EXPECT_TRUE(fx["view"]->wouldChange(1));
+    EXPECT_FALSE(fx["texture"]->wouldChange("default.png"));
+    EXPECT_FALSE(fx["curve"]->wouldChange(bytes({1, 2, 3})));
+    EXPECT_FALSE(fx["curve"]->wouldChange(7));
+}
+
 TEST(Parameter, IntegerRangesRoundHalfAwayFromZero) {
     fx::ParamRecord record;
     record.initRange("n", "N", -10, 10, -3, 0);
@@ -263,8 +319,8 @@ TEST(ValueText, Points) {
     EXPECT_EQ(p, QPointF(0.25, -0.125));
     EXPECT_TRUE(valueText::parsePoint("0.5,1e-3", p));
     EXPECT_EQ(p, QPointF(0.5, 0.001));
-    for (const char* bad : {"", "()", "(1)", "(1,2", "1,2)", "(1;2)", "(1,2,3)", "(x,1)", "(1,)",
-                            "(inf,0)"}) {
+    for (const char* bad :
+         {"", "()", "(1)", "(1,2", "1,2)", "(1;2)", "(1,2,3)", "(x,1)", "(1,)", "(inf,0)"}) {
         QPointF q(7, 7);
         EXPECT_FALSE(valueText::parsePoint(bad, q)) << bad;
         EXPECT_EQ(q, QPointF(7, 7)) << bad;
@@ -293,7 +349,7 @@ TEST(ValueText, BlocksAreCappedAndCheckedBeforeTheyAreTrusted) {
     EXPECT_FALSE(valueText::parseBlock(rawBlock(valueText::kMaxBlockBytes + 1, stream), out));
     EXPECT_FALSE(valueText::parseBlock(rawBlock(2000, stream), out));  // expands to less
     EXPECT_FALSE(valueText::parseBlock(rawBlock(1000, "garbage"), out));
-    EXPECT_FALSE(valueText::parseBlock("AAA", out));            // shorter than the header
+    EXPECT_FALSE(valueText::parseBlock("AAA", out));  // shorter than the header
     EXPECT_FALSE(valueText::parseBlock("not*base64", out));
     EXPECT_EQ(out, "unchanged");
     EXPECT_TRUE(valueText::parseBlock(rawBlock(1000, stream), out));

@@ -23,8 +23,7 @@ TEST(Preset, KeyTextListsValuesInIdOrder) {
     p->setValue("BlackMist.c", QPointF(0.25, -0.5));
     EXPECT_EQ(p->keyText(), "BlackMist:BlackMist.a=1,BlackMist.b=2,BlackMist.c=(0.25,-0.5),");
     p->setValue("BlackMist.a", 1.5);
-    EXPECT_EQ(p->keyText(),
-              "BlackMist:BlackMist.a=1.5,BlackMist.b=2,BlackMist.c=(0.25,-0.5),");
+    EXPECT_EQ(p->keyText(), "BlackMist:BlackMist.a=1.5,BlackMist.b=2,BlackMist.c=(0.25,-0.5),");
 }
 
 TEST(Preset, SameValuesCompareByTextIgnoringNames) {
@@ -88,8 +87,9 @@ TEST_F(DragData, KeepsTheFormatOfEarlierVersions) {
     std::unique_ptr<QMimeData> data(empty->toMimeData());
     // Three strings and nothing else: big-endian byte length, UTF-16 code units; null string
     // as 0xffffffff.
-    EXPECT_EQ(data->data(Preset::mimeType()).toHex(),
-              QByteArray("00000002004e" "000000020045" "ffffffff"));
+    EXPECT_EQ(data->data(Preset::mimeType()).toHex(), QByteArray("00000002004e"
+                                                                 "000000020045"
+                                                                 "ffffffff"));
 
     PresetPtr one(new Preset("", "E", ""));
     one->setValue("i", 0.5);
@@ -99,10 +99,24 @@ TEST_F(DragData, KeepsTheFormatOfEarlierVersions) {
     const QByteArray hex = values->data(Preset::mimeType()).toHex();
     // A double is type 6, a not-null byte and 8 IEEE bytes; a point type 26 and two doubles;
     // a colour type 67.
-    EXPECT_TRUE(hex.contains("000000020069" "00000006" "00" "3fe0000000000000")) << hex.data();
-    EXPECT_TRUE(hex.contains("000000020070" "0000001a" "00" "3ff0000000000000" "4000000000000000"))
+    EXPECT_TRUE(
+        hex.contains("000000020069"
+                     "00000006"
+                     "00"
+                     "3fe0000000000000"))
         << hex.data();
-    EXPECT_TRUE(hex.contains("000000020063" "00000043" "00")) << hex.data();
+    EXPECT_TRUE(
+        hex.contains("000000020070"
+                     "0000001a"
+                     "00"
+                     "3ff0000000000000"
+                     "4000000000000000"))
+        << hex.data();
+    EXPECT_TRUE(
+        hex.contains("000000020063"
+                     "00000043"
+                     "00"))
+        << hex.data();
 }
 
 TEST_F(DragData, DamagedDataGivesNoPreset) {
@@ -112,10 +126,11 @@ TEST_F(DragData, DamagedDataGivesNoPreset) {
     }();
     const QByteArray damaged[] = {
         QByteArray(),
-        good.left(7),                    // inside the first string
-        good.left(good.size() - 3),      // inside the last value
-        streamOf([](QDataStream& s) { s << QString("n") << QString("E") << QString("F")
-                                        << QString("E.a"); }),  // an id without its value
+        good.left(7),                // inside the first string
+        good.left(good.size() - 3),  // inside the last value
+        streamOf([](QDataStream& s) {
+            s << QString("n") << QString("E") << QString("F") << QString("E.a");
+        }),  // an id without its value
         streamOf([](QDataStream& s) {
             s << QString("n") << QString("E") << QString("F") << QString("E.a");
             s << quint32(0x7fff) << quint8(0);  // a type that does not exist
@@ -166,7 +181,7 @@ TEST(Filter, PresetListAndDefault) {
     EXPECT_EQ(f->presets(), (QList<PresetPtr>{a, b, c}));
     f->removePreset(b);
     EXPECT_EQ(f->presets(), (QList<PresetPtr>{a, c}));
-    EXPECT_EQ(f->defaultPreset(), b);  // removing leaves the default alone
+    EXPECT_EQ(f->defaultPreset(), b);                           // removing leaves the default alone
     f->removePreset(PresetPtr(new Preset("A", "Fog", "Fog")));  // another object: nothing
     EXPECT_EQ(f->presets().size(), 2);
     f->addPreset(PresetPtr(), true);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "effectkit/module.h"
+#include "effectkit/overlay.h"
 
 namespace probe {
 
@@ -28,6 +29,15 @@ public:
         return true;
     }
     void getData(std::vector<uint8_t>& bytes) const override { bytes = data; }
+    // Draws one handle; a press appends the pressed x to the bytes.
+    void paintOverlay(fx::Overlay* overlay) override {
+        overlay->drawHandle(fx::Point{int(data.size()), 0}, true);
+    }
+    bool overlayEvent(const fx::OverlayEvent& event, fx::Overlay*) override {
+        if (event.kind != fx::OverlayEvent::Press) return false;
+        data.push_back(uint8_t(event.x));
+        return true;
+    }
     std::vector<uint8_t> data{1, 2, 3};
 };
 
@@ -77,8 +87,8 @@ void dilate(const fx::PixelBuffer& in, fx::PixelBuffer& out, const fx::Rect& rec
                 for (int yy = std::max(0, y - radius); yy <= std::min(in.height - 1, y + radius);
                      ++yy) {
                     const T* src = reinterpret_cast<const T*>(in.scanLine(yy));
-                    for (int xx = std::max(0, x - radius);
-                         xx <= std::min(in.width - 1, x + radius); ++xx)
+                    for (int xx = std::max(0, x - radius); xx <= std::min(in.width - 1, x + radius);
+                         ++xx)
                         best = std::max(best, src[xx * 4 + c]);
                 }
                 row[x * 4 + c] = best;
@@ -146,8 +156,11 @@ void expandRect(fx::Plugin* p, fx::Plugin::RenderInfo*, fx::Rect* rect) {
 }  // namespace
 
 const fx::PluginDescriptor descriptor = {
-    create,  clone,       destroy,
-    name,    fx::module::vendor,
+    create,
+    clone,
+    destroy,
+    name,
+    fx::module::vendor,
     category,
     fx::module::product,
     fx::module::noDescription,

@@ -81,8 +81,8 @@ TEST(Proxy, SizesWithoutImageOrBuffer) {
 
     // An image whose size is not known yet gives no scale rather than a division by zero.
     TestImage unknown(-1, -1);
-    ProxyPtr early(new Proxy("", &unknown, fx::PixelBufferPtr(new fx::PixelBuffer(8, 8, 4, 1)),
-                             QSize()));
+    ProxyPtr early(
+        new Proxy("", &unknown, fx::PixelBufferPtr(new fx::PixelBuffer(8, 8, 4, 1)), QSize()));
     float x = 0, y = 0;
     early->scale(x, y);
     EXPECT_EQ(x, 1.0f);
@@ -115,8 +115,9 @@ TEST_F(Managers, StatusAndProgressOnlyRelay) {
     EXPECT_EQ(ProgressMgr::instance(), &progress);
 
     std::vector<std::pair<QString, int>> messages;
-    QObject::connect(&status, &StatusMgr::newStatus,
-                     [&](const QString& m, int t) { messages.push_back({m, t}); });
+    QObject::connect(&status, &StatusMgr::newStatus, [&](const QString& m, int t) {
+        messages.push_back({m, t});
+    });
     status.message("Rendering", 2000);
     status.message("Done");
     status.clear();
@@ -127,7 +128,8 @@ TEST_F(Managers, StatusAndProgressOnlyRelay) {
     EXPECT_EQ(messages[2].second, 0);
 
     std::vector<QString> events;
-    QObject::connect(&progress, &ProgressMgr::started, [&](const QString& t) { events.push_back("start " + t); });
+    QObject::connect(&progress, &ProgressMgr::started,
+                     [&](const QString& t) { events.push_back("start " + t); });
     QObject::connect(&progress, &ProgressMgr::updateProgress,
                      [&](int v, int t) { events.push_back(QString("%1/%2").arg(v).arg(t)); });
     QObject::connect(&progress, &ProgressMgr::stopped, [&] { events.push_back("stop"); });
@@ -163,10 +165,10 @@ TEST_F(Managers, ImageSourceCopiesRowsOfTheRightPicture) {
     ASSERT_TRUE(source.read(&buffer, fx::Rect{0, 0, 3, 5}, 1.0f));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) {
-            EXPECT_EQ(vtest::sample(buffer, x, y, 0), 7);        // blue
-            EXPECT_EQ(vtest::sample(buffer, x, y, 1), 20 * y);   // green
-            EXPECT_EQ(vtest::sample(buffer, x, y, 2), 10 * x);   // red
-            EXPECT_EQ(vtest::sample(buffer, x, y, 3), 200);      // alpha
+            EXPECT_EQ(vtest::sample(buffer, x, y, 0), 7);       // blue
+            EXPECT_EQ(vtest::sample(buffer, x, y, 1), 20 * y);  // green
+            EXPECT_EQ(vtest::sample(buffer, x, y, 2), 10 * x);  // red
+            EXPECT_EQ(vtest::sample(buffer, x, y, 3), 200);     // alpha
         }
     EXPECT_EQ(memory[20], 0xee);  // the padding is not written
 
@@ -224,7 +226,8 @@ TEST_F(Managers, ImageHandlerCachesOneProxyAtItsSize) {
     QSettings().remove("/thumbnailSize");
     ProgressMgr progress;
     std::vector<QString> events;
-    QObject::connect(&progress, &ProgressMgr::started, [&](const QString& t) { events.push_back(t); });
+    QObject::connect(&progress, &ProgressMgr::started,
+                     [&](const QString& t) { events.push_back(t); });
     QObject::connect(&progress, &ProgressMgr::stopped, [&] { events.push_back("stop"); });
 
     ImageHandler handler;
