@@ -50,13 +50,24 @@ enum PluginFlags : uint32_t {
     PluginHosted = 0x10000,
 };
 
-// The value object of a custom (type 11) record. The record owns it and deletes it.
+struct Overlay;
+struct OverlayEvent;
+
+// The value object of a custom (type 11) record. The record owns it and deletes it. Besides its
+// bytes, such a value may draw handles over the viewer's image and take mouse input there.
 class CustomValue {
 public:
     virtual ~CustomValue() = default;
     // Replaces the value; true when it changed.
     virtual bool setData(const std::vector<uint8_t>& bytes) = 0;
     virtual void getData(std::vector<uint8_t>& bytes) const = 0;
+    virtual void paintOverlay(Overlay* overlay) { (void)overlay; }
+    // True when the event changed the value.
+    virtual bool overlayEvent(const OverlayEvent& event, Overlay* overlay) {
+        (void)event;
+        (void)overlay;
+        return false;
+    }
 };
 
 // One parameter of an effect instance. The value area is laid out by type.
