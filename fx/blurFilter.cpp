@@ -33,8 +33,7 @@ T* rowAt(const PixelBuffer& b, int y, int x, int channels) {
 inline void convolve(const uint32_t* p, ptrdiff_t ts, int n, const GaussKernel& k, uint8_t* out) {
     kernels().gauss8(p, ts, n, k, out);
 }
-inline void convolve(const uint32_t* p, ptrdiff_t ts, int n, const GaussKernel& k,
-                     uint16_t* out) {
+inline void convolve(const uint32_t* p, ptrdiff_t ts, int n, const GaussKernel& k, uint16_t* out) {
     kernels().gauss16(p, ts, n, k, out);
 }
 inline void convolve(const float* p, ptrdiff_t ts, int n, const GaussKernel& k, float* out) {
@@ -45,40 +44,63 @@ inline void convolve(const float* p, ptrdiff_t ts, int n, const GaussKernel& k, 
 template <class T>
 using Padded = std::conditional_t<std::is_same_v<T, float>, float, uint32_t>;
 
+// The work of one box band: the window of its lines and two blocks of kBoxLanes lines, the
+// lines gathered into `a` and the passes going back and forth between the two.
+struct BoxBlocks {
+    BoxBlocks(int length, float radius, int passes, int bytes, std::vector<uint32_t>& work)
+        : line(BoxLine::make(radius, length, bytes)),
+          passes(passes),
+          active(passes > 0 && !line.identity && length > 0),
+          a(work.data()),
+          b(a + size_t(length) * kBoxLanes) {}
+
+    // Runs the passes over the lines gathered into `a`; answers where the result lies.
+    const uint32_t* filter() const {
+        uint32_t* src = a;
+        uint32_t* dst = b;
+        for (int p = 0; p < passes; ++p) {
+            kernels().box(src, dst, line);
+            std::swap(src, dst);
+        }
+        return src;
+    }
+
+    const BoxLine line;
+    const int passes;
+    const bool active;
+    uint32_t* const a;
+    uint32_t* const b;
+};
+
 template <class T>
 bool boxRows(PixelBuffer& buf, const Rect& band, float radius, int passes,
              BlurFilter::Callbacks& cb, std::vector<uint32_t>& work) {
     constexpr int G = kBoxLanes;
     const int C = buf.channels == 1 ? 1 : 4;
     const int L = band.width(), rows = band.height();
-    const BoxLine line = BoxLine::make(radius, L, int(sizeof(T)));
-    const bool filter = passes > 0 && !line.identity && L > 0;
-    uint32_t* const a = work.data();
-    uint32_t* const b = a + size_t(L) * G;
+    BoxBlocks blocks(L, radius, passes, int(sizeof(T)), work);
+    const bool filter = blocks.active;
     const int perBlock = G / C;
     for (int y0 = band.top; y0 < band.bottom; y0 += perBlock) {
         const int n = std::min(perBlock, band.bottom - y0);
-        const uint32_t* result = a;
+        const uint32_t* result = blocks.a;
         if (filter) {
+            // Rows become lanes: position x of row r is lane r * C + c.
             for (int r = 0; r < n; ++r) {
                 const T* row = rowAt<T>(buf, y0 + r, band.left, C);
                 for (int x = 0; x < L; ++x)
-                    for (int c = 0; c < C; ++c) a[size_t(x) * G + r * C + c] = row[x * C + c];
+                    for (int c = 0; c < C; ++c)
+                        blocks.a[size_t(x) * G + r * C + c] = row[x * C + c];
             }
-            uint32_t* src = a;
-            uint32_t* dst = b;
-            for (int p = 0; p < passes; ++p) {
-                kernels().box(src, dst, line);
-                std::swap(src, dst);
-            }
-            result = src;
+            result = blocks.filter();
         }
         for (int r = 0; r < n; ++r) {
             const int y = y0 + r;
             if (filter) {
                 T* row = rowAt<T>(buf, y, band.left, C);
                 for (int x = 0; x < L; ++x)
-                    for (int c = 0; c < C; ++c) row[x * C + c] = T(result[size_t(x) * G + r * C + c]);
+                    for (int c = 0; c < C; ++c)
+                        row[x * C + c] = T(result[size_t(x) * G + r * C + c]);
             }
             if (y % 25 != 0 && cb.progress(y - band.top, rows)) return true;
         }
@@ -105,27 +127,20 @@ bool boxColumns(PixelBuffer& buf, const Rect& band, float radius, int passes,
     constexpr int G = kBoxLanes;
     const int C = buf.channels == 1 ? 1 : 4;
     const int L = band.height(), cols = band.width();
-    const BoxLine line = BoxLine::make(radius, L, int(sizeof(T)));
-    const bool filter = passes > 0 && !line.identity && L > 0;
-    uint32_t* const a = work.data();
-    uint32_t* const b = a + size_t(L) * G;
+    BoxBlocks blocks(L, radius, passes, int(sizeof(T)), work);
+    const bool filter = blocks.active;
     const int perBlock = G / C;
     for (int x0 = band.left; x0 < band.right; x0 += perBlock) {
         const int n = std::min(perBlock, band.right - x0);
-        const uint32_t* result = a;
+        const uint32_t* result = blocks.a;
         if (filter) {
+            // The block's columns are the lanes: each row of the block is one position.
             for (int y = 0; y < L; ++y) {
                 const T* row = rowAt<T>(buf, band.top + y, x0, C);
-                uint32_t* w = a + size_t(y) * G;
+                uint32_t* w = blocks.a + size_t(y) * G;
                 for (int s = 0; s < n * C; ++s) w[s] = row[s];
             }
-            uint32_t* src = a;
-            uint32_t* dst = b;
-            for (int p = 0; p < passes; ++p) {
-                kernels().box(src, dst, line);
-                std::swap(src, dst);
-            }
-            result = src;
+            result = blocks.filter();
         }
         bool stop = false;
         const int done = reportLines(cb, x0, x0 - band.left, n, cols, stop);
@@ -142,9 +157,8 @@ bool boxColumns(PixelBuffer& buf, const Rect& band, float radius, int passes,
 }
 
 template <class T>
-bool gaussRows(PixelBuffer& buf, const Rect& band, const GaussKernel& k,
-               BlurFilter::Callbacks& cb, std::vector<uint32_t>& work,
-               std::vector<uint8_t>& result) {
+bool gaussRows(PixelBuffer& buf, const Rect& band, const GaussKernel& k, BlurFilter::Callbacks& cb,
+               std::vector<uint32_t>& work, std::vector<uint8_t>& result) {
     using P = Padded<T>;
     const int C = buf.channels == 1 ? 1 : 4;
     const int L = band.width(), rows = band.height(), h = k.half();
@@ -159,8 +173,7 @@ bool gaussRows(PixelBuffer& buf, const Rect& band, const GaussKernel& k,
                 for (int c = 0; c < C; ++c) padded[j * C + c] = P(row[c]);
             for (int s = 0; s < L * C; ++s) padded[h * C + s] = P(row[s]);
             for (int j = 0; j < h; ++j)
-                for (int c = 0; c < C; ++c)
-                    padded[(h + L + j) * C + c] = P(row[(L - 1) * C + c]);
+                for (int c = 0; c < C; ++c) padded[(h + L + j) * C + c] = P(row[(L - 1) * C + c]);
             convolve(padded, C, L * C, k, out);
             std::memcpy(row, out, size_t(L) * C * sizeof(T));
         }
@@ -213,7 +226,8 @@ int passesOf(int iterations) {
 
 bool BlurProgressHandler::progress(int done, int total) {
     if (total <= 0 || passCount_ <= 0) return user_->progress(0, 100);
-    const int64_t v = int64_t(done) * 100 / total / passCount_ + int64_t(passIndex_) * 100 / passCount_;
+    const int64_t v =
+        int64_t(done) * 100 / total / passCount_ + int64_t(passIndex_) * 100 / passCount_;
     return user_->progress(int(v), 100);
 }
 
@@ -338,9 +352,8 @@ GaussKernelPtr BlurFilter::kernelFor(int axis, int k, float r) {
     std::vector<GaussKernelPtr>& table = axis == 0 ? kernelsX_ : kernelsY_;
     if (size_t(k) >= table.size()) table.resize(size_t(k) + 1);
     GaussKernelPtr& entry = table[size_t(k)];
-    const float half = r * 0.5f;
-    const float p = float(k) + std::ceil(half) - half;
-    if (!entry || entry->parameter != p) entry = std::make_shared<const GaussKernel>(GaussKernel::make(k, r));
+    if (!entry || entry->parameter != GaussKernel::parameterFor(k, r))
+        entry = std::make_shared<const GaussKernel>(GaussKernel::make(k, r));
     return entry;
 }
 
@@ -395,15 +408,17 @@ void BlurFilter::blur(PixelBuffer& buffer, const Rect& rectArg) {
         const float bx = radiusX * 0.5f, by = radiusY * 0.5f;
         if (bx > 0.0f) {
             handler.beginPass();
-            stopped = runPass(rect, false, 120, handler, workers, [&](const Rect& band, Callbacks& cb) {
-                return Job(new HBlurJob(buffer, band, bx, passes, cb));
-            });
+            stopped =
+                runPass(rect, false, 120, handler, workers, [&](const Rect& band, Callbacks& cb) {
+                    return Job(new HBlurJob(buffer, band, bx, passes, cb));
+                });
         }
         if (by > 0.0f && !stopped) {
             handler.beginPass();
-            stopped = runPass(rect, true, 120, handler, workers, [&](const Rect& band, Callbacks& cb) {
-                return Job(new VBlurJob(buffer, band, by, passes, cb));
-            });
+            stopped =
+                runPass(rect, true, 120, handler, workers, [&](const Rect& band, Callbacks& cb) {
+                    return Job(new VBlurJob(buffer, band, by, passes, cb));
+                });
         }
     } else {
         const float rx = std::min(radiusX, float(rect.width()));
@@ -411,16 +426,18 @@ void BlurFilter::blur(PixelBuffer& buffer, const Rect& rectArg) {
         if (rx > 0.0f) {
             const GaussKernelPtr kernel = kernelFor(0, int(rx * 0.5f), rx);
             handler.beginPass();
-            stopped = runPass(rect, false, 120, handler, workers, [&](const Rect& band, Callbacks& cb) {
-                return Job(new HGaussBlurJob(buffer, band, rx, *kernel, cb));
-            });
+            stopped =
+                runPass(rect, false, 120, handler, workers, [&](const Rect& band, Callbacks& cb) {
+                    return Job(new HGaussBlurJob(buffer, band, rx, *kernel, cb));
+                });
         }
         if (ry > 0.0f && !stopped) {
             const GaussKernelPtr kernel = kernelFor(1, int(ry * 0.5f), ry);
             handler.beginPass();
-            stopped = runPass(rect, true, 120, handler, workers, [&](const Rect& band, Callbacks& cb) {
-                return Job(new VGaussBlurJob(buffer, band, ry, *kernel, cb));
-            });
+            stopped =
+                runPass(rect, true, 120, handler, workers, [&](const Rect& band, Callbacks& cb) {
+                    return Job(new VGaussBlurJob(buffer, band, ry, *kernel, cb));
+                });
         }
     }
     cancelled_ = stopped;

@@ -199,8 +199,7 @@ VX_WIDE void box(const uint32_t* in, uint32_t* out, const BoxLine& b) {
 VX_WIDE void gauss8(const uint32_t* p, ptrdiff_t ts, int n, const GaussKernel& k, uint8_t* out) {
     gaussIntImpl(p, ts, n, k, out);
 }
-VX_WIDE void gauss16(const uint32_t* p, ptrdiff_t ts, int n, const GaussKernel& k,
-                     uint16_t* out) {
+VX_WIDE void gauss16(const uint32_t* p, ptrdiff_t ts, int n, const GaussKernel& k, uint16_t* out) {
     gaussIntImpl(p, ts, n, k, out);
 }
 VX_WIDE void gaussFloat(const float* p, ptrdiff_t ts, int n, const GaussKernel& k, float* out) {

@@ -17,10 +17,10 @@ constexpr int kBoxLanes = 32;
 // One box pass over lines of one length: the window and its fixed-point weights.
 struct BoxLine {
     int length = 0;
-    int a = 0;              // taps reach a samples either side; the outer ones weigh w
-    uint32_t unit = 0;      // weight of an inner tap: 256 (8-bit) or 65536 (16-bit)
-    uint32_t w = 0;         // weight of the two outer taps
-    uint64_t full = 0;      // the whole window's weight
+    int a = 0;          // taps reach a samples either side; the outer ones weigh w
+    uint32_t unit = 0;  // weight of an inner tap: 256 (8-bit) or 65536 (16-bit)
+    uint32_t w = 0;     // weight of the two outer taps
+    uint64_t full = 0;  // the whole window's weight
     uint64_t reciprocal = 0;
     uint64_t offset = 0;
     int shift = 0;          // 23: 32-bit sums and reciprocal; 47: 64-bit

@@ -28,8 +28,9 @@ inline float depthFraction(float v) {
 }
 
 template <class T>
-using DepthSum = std::conditional_t<std::is_same_v<T, uint8_t>, uint32_t,
-                                    std::conditional_t<std::is_same_v<T, uint16_t>, uint64_t, float>>;
+using DepthSum =
+    std::conditional_t<std::is_same_v<T, uint8_t>, uint32_t,
+                       std::conditional_t<std::is_same_v<T, uint16_t>, uint64_t, float>>;
 
 template <class T>
 inline T divideSum(DepthSum<T> s, int32_t sum) {
@@ -98,8 +99,7 @@ bool depthRows(PixelBuffer& buf, const PixelBuffer& depth, const Rect& band, flo
 
 template <class T>
 bool depthColumns(PixelBuffer& buf, const PixelBuffer& depth, const Rect& band, float radius,
-                  DepthKernelTable& table, BlurFilter::Callbacks& cb,
-                  std::vector<uint32_t>& work) {
+                  DepthKernelTable& table, BlurFilter::Callbacks& cb, std::vector<uint32_t>& work) {
     const int C = buf.channels == 1 ? 1 : 4;
     const int L = band.height(), cols = band.width();
     T* column = reinterpret_cast<T*>(work.data());
@@ -157,11 +157,14 @@ HDepthBlurJob::HDepthBlurJob(PixelBuffer& buffer, const PixelBuffer& depth, cons
 bool HDepthBlurJob::runBand() {
     switch (buffer_->bytesPerChannel) {
         case 1:
-            return depthRows<uint8_t>(*buffer_, *depth_, band_, radius_, *kernels_, *callbacks_, work_);
+            return depthRows<uint8_t>(*buffer_, *depth_, band_, radius_, *kernels_, *callbacks_,
+                                      work_);
         case 2:
-            return depthRows<uint16_t>(*buffer_, *depth_, band_, radius_, *kernels_, *callbacks_, work_);
+            return depthRows<uint16_t>(*buffer_, *depth_, band_, radius_, *kernels_, *callbacks_,
+                                       work_);
         default:
-            return depthRows<float>(*buffer_, *depth_, band_, radius_, *kernels_, *callbacks_, work_);
+            return depthRows<float>(*buffer_, *depth_, band_, radius_, *kernels_, *callbacks_,
+                                    work_);
     }
 }
 
@@ -176,11 +179,14 @@ VDepthBlurJob::VDepthBlurJob(PixelBuffer& buffer, const PixelBuffer& depth, cons
 bool VDepthBlurJob::runBand() {
     switch (buffer_->bytesPerChannel) {
         case 1:
-            return depthColumns<uint8_t>(*buffer_, *depth_, band_, radius_, *kernels_, *callbacks_, work_);
+            return depthColumns<uint8_t>(*buffer_, *depth_, band_, radius_, *kernels_, *callbacks_,
+                                         work_);
         case 2:
-            return depthColumns<uint16_t>(*buffer_, *depth_, band_, radius_, *kernels_, *callbacks_, work_);
+            return depthColumns<uint16_t>(*buffer_, *depth_, band_, radius_, *kernels_, *callbacks_,
+                                          work_);
         default:
-            return depthColumns<float>(*buffer_, *depth_, band_, radius_, *kernels_, *callbacks_, work_);
+            return depthColumns<float>(*buffer_, *depth_, band_, radius_, *kernels_, *callbacks_,
+                                       work_);
     }
 }
 

@@ -9,15 +9,20 @@ namespace {
 int32_t roundedWeight(double v) {
     // Kernels of one tap can ask for enormous weights (p close to 0); they are never used for
     // arithmetic (a one-tap pass leaves the pixels as they are) but must not overflow here.
-    if (!(v < double(std::numeric_limits<int32_t>::max()))) return std::numeric_limits<int32_t>::max();
+    if (!(v < double(std::numeric_limits<int32_t>::max())))
+        return std::numeric_limits<int32_t>::max();
     return int32_t(v);
 }
 }  // namespace
 
+float GaussKernel::parameterFor(int k, float r) {
+    const float half = r * 0.5f;
+    return float(k) + std::ceil(half) - half;
+}
+
 GaussKernel GaussKernel::make(int k, float r) {
     GaussKernel kernel;
-    const float half = r * 0.5f;
-    const float p = float(k) + std::ceil(half) - half;
+    const float p = parameterFor(k, r);
     const int h = int(std::floor(p));
     const float pi = float(M_PI);
     const float sigma = p / pi;
@@ -38,7 +43,7 @@ GaussKernel GaussKernel::make(int k, float r) {
     int64_t sum = 0;
     for (int32_t w : kernel.weights) sum += w;
     kernel.sum = sum > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                            : int32_t(sum);
+                                                           : int32_t(sum);
     return kernel;
 }
 

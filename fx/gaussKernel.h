@@ -18,6 +18,8 @@ struct GaussKernel {
     // p = k + ceil(r / 2) - r / 2 inwards, so a radius that is not a multiple of two gives a
     // kernel whose taps sit off the Gaussian's integer positions; stored looks depend on that.
     static GaussKernel make(int k, float r);
+    // The parameter p of that kernel: kernels of equal parameter are equal.
+    static float parameterFor(int k, float r);
 };
 
 using GaussKernelPtr = std::shared_ptr<const GaussKernel>;

@@ -63,7 +63,8 @@ void MaskRaster::invertPixels(PixelBuffer& b, const Rect& rectArg) {
             forEachSample<uint8_t>(b, r, [](uint8_t v) { return uint8_t(255 - v); });
             break;
         case 2:  // values beyond full scale invert to 0 rather than wrap
-            forEachSample<uint16_t>(b, r, [](uint16_t v) { return uint16_t(v < 0x8000 ? 0x8000 - v : 0); });
+            forEachSample<uint16_t>(
+                b, r, [](uint16_t v) { return uint16_t(v < 0x8000 ? 0x8000 - v : 0); });
             break;
         case 4:
             forEachSample<float>(b, r, [](float v) { return 1.0f - v; });
@@ -81,7 +82,8 @@ void MaskRaster::scaleByOpacity(PixelBuffer& b, const Rect& rectArg, float opaci
             forEachSample<uint8_t>(b, r, [o](uint8_t v) { return v ? uint8_t(float(v) * o) : v; });
             break;
         case 2:
-            forEachSample<uint16_t>(b, r, [o](uint16_t v) { return v ? uint16_t(float(v) * o) : v; });
+            forEachSample<uint16_t>(b, r,
+                                    [o](uint16_t v) { return v ? uint16_t(float(v) * o) : v; });
             break;
         case 4:
             forEachSample<float>(b, r, [o](float v) { return v != 0.0f ? v * o : v; });
@@ -119,14 +121,16 @@ void BlurFilter::featherMask(PixelBuffer& buffer, Rect rect, float rx, float ry,
     const bool expand = type == FeatherExpand;
     switch (buffer.bytesPerChannel) {
         case 1: {
-            const std::vector<uint8_t>& t = expand ? MaskRaster::expandTable8() : MaskRaster::contractTable8();
+            const std::vector<uint8_t>& t =
+                expand ? MaskRaster::expandTable8() : MaskRaster::contractTable8();
             forEachSample<uint8_t>(buffer, rect, [&t](uint8_t v) { return t[v]; });
             break;
         }
         case 2: {
             const std::vector<uint16_t>& t =
                 expand ? MaskRaster::expandTable16() : MaskRaster::contractTable16();
-            forEachSample<uint16_t>(buffer, rect, [&t](uint16_t v) { return t[std::min<uint16_t>(v, 32768)]; });
+            forEachSample<uint16_t>(buffer, rect,
+                                    [&t](uint16_t v) { return t[std::min<uint16_t>(v, 32768)]; });
             break;
         }
         case 4:
@@ -148,7 +152,8 @@ void combineMasks(PixelBuffer& dst, const PixelBuffer& src, const Rect& rectArg,
         using T = decltype(zero);
         for (int y = r.top; y < r.bottom; ++y) {
             T* d = reinterpret_cast<T*>(dst.scanLine(y)) + ptrdiff_t(r.left) * dst.channels;
-            const T* s = reinterpret_cast<const T*>(src.scanLine(y)) + ptrdiff_t(r.left) * dst.channels;
+            const T* s =
+                reinterpret_cast<const T*>(src.scanLine(y)) + ptrdiff_t(r.left) * dst.channels;
             for (int i = 0; i < n; ++i) d[i] = op(d[i], s[i]);
         }
     };
@@ -164,11 +169,13 @@ void combineMasks(PixelBuffer& dst, const PixelBuffer& src, const Rect& rectArg,
             break;
         case 2:
             if (mode == CombineAdd)
-                run(uint16_t(0), [](uint16_t d, uint16_t s) { return uint16_t(std::min(32768, d + s)); });
+                run(uint16_t(0),
+                    [](uint16_t d, uint16_t s) { return uint16_t(std::min(32768, d + s)); });
             else if (mode == CombineSubtract)
                 run(uint16_t(0), sub);
             else
-                run(uint16_t(0), [](uint16_t d, uint16_t s) { return uint16_t((uint32_t(d) * s) >> 15); });
+                run(uint16_t(0),
+                    [](uint16_t d, uint16_t s) { return uint16_t((uint32_t(d) * s) >> 15); });
             break;
         case 4:
             if (mode == CombineAdd)

@@ -86,7 +86,9 @@ public:
         bool held() const { return held_; }
         // Threads usable by this pass: the pool's size when held, else 1 (the caller alone).
         unsigned threads() const { return held_ ? pool_.size() : 1; }
-        void start(unsigned index, std::unique_ptr<ThreadJob> job) { pool_.start(index, std::move(job)); }
+        void start(unsigned index, std::unique_ptr<ThreadJob> job) {
+            pool_.start(index, std::move(job));
+        }
         void waitAll() { pool_.waitAll(); }
 
     private:

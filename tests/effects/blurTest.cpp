@@ -170,21 +170,21 @@ TEST_P(BlurBands, BandedRenderEqualsTheWholeRender) {
     EXPECT_EQ(maxDifference(*selection, *picture, fx::Rect{0, 0, 20, 130}), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BlurBands,
-    testing::Values(BandCase{1, 0, 20, -1, 16}, BandCase{1, 0, 95, 33, 9},
-                    BandCase{2, 0, 300, -1, 25}, BandCase{2, 0, 7, 140, 40},
-                    BandCase{1, 1, 20, -1, 16}, BandCase{1, 1, 150, 60, 11},
-                    BandCase{2, 1, 300, -1, 30}, BandCase{2, 1, 45, 5, 8},
-                    BandCase{1, 1, 0, 210, 20}));
+INSTANTIATE_TEST_SUITE_P(Cases, BlurBands,
+                         testing::Values(BandCase{1, 0, 20, -1, 16}, BandCase{1, 0, 95, 33, 9},
+                                         BandCase{2, 0, 300, -1, 25}, BandCase{2, 0, 7, 140, 40},
+                                         BandCase{1, 1, 20, -1, 16}, BandCase{1, 1, 150, 60, 11},
+                                         BandCase{2, 1, 300, -1, 30}, BandCase{2, 1, 45, 5, 8},
+                                         BandCase{1, 1, 0, 210, 20}));
 
 TEST(Blur, AlphaIsKeptWhereItIsEven) {
     for (int quality : {0, 1}) {
         for (int bytes : {1, 2}) {
             const int full = bytes == 1 ? 255 : 32768;
-            fx::PixelBufferPtr picture = vtest::makePicture(70, 60, bytes, [&](int x, int y, int c) {
-                return c == 3 ? full : ((x * 7 + y * 13 + c * 50) % 256) * full / 255;
-            });
+            fx::PixelBufferPtr picture =
+                vtest::makePicture(70, 60, bytes, [&](int x, int y, int c) {
+                    return c == 3 ? full : ((x * 7 + y * 13 + c * 50) % 256) * full / 255;
+                });
             EffectInstance e(blurDescriptor);
             e.set("quality", quality);
             e.set("blurX", 120);

@@ -53,8 +53,8 @@ TEST(BlurFilter, MatchesThePlainVersionForEveryPoolSizeAndBothBuilds) {
         for (const Format& format : kFormats) {
             for (const Setting& setting : kSettings) {
                 if (!supported(setting, format)) continue;
-                fx::PixelBufferPtr picture =
-                    vblur::randomPicture(shape.width, shape.height, format.channels, format.bytes, ++seed);
+                fx::PixelBufferPtr picture = vblur::randomPicture(
+                    shape.width, shape.height, format.channels, format.bytes, ++seed);
                 fx::PixelBufferPtr expected = picture->clone();
                 vref::blur(*expected, shape.rect, setting.stored(), 1);
                 for (unsigned threads : {1u, 2u, 3u, 4u, 7u, 8u, 16u}) {
@@ -84,11 +84,13 @@ TEST(BlurFilter, BothBuildsAgreeOnLargeRandomPictures) {
     // Lines long enough for every vector path of the inner loops, and radii up to hundreds of
     // taps. The plain version is too slow here; the portable build is checked against it above.
     PoolSize pool(4);
-    const Setting settings[] = {{true, 33.3f, 21.0f, 0}, {false, 77.7f, 130.0f, 2}, {true, 100.0f, 3.0f, 0}};
+    const Setting settings[] = {
+        {true, 33.3f, 21.0f, 0}, {false, 77.7f, 130.0f, 2}, {true, 100.0f, 3.0f, 0}};
     for (const Format& format : kFormats) {
         for (const Setting& s : settings) {
             if (!supported(s, format)) continue;
-            fx::PixelBufferPtr picture = vblur::randomPicture(611, 403, format.channels, format.bytes, 99);
+            fx::PixelBufferPtr picture =
+                vblur::randomPicture(611, 403, format.channels, format.bytes, 99);
             fx::PixelBufferPtr results[2];
             for (int portable = 0; portable < 2; ++portable) {
                 vblur::PortableKernels kernels(portable != 0);
@@ -105,15 +107,16 @@ TEST(BlurFilter, BothBuildsAgreeOnLargeRandomPictures) {
 
 TEST(BlurFilter, ConstantPicturesStayConstant) {
     PoolSize pool(3);
-    const Setting settings[] = {{false, 5.5f, 9.0f, 2}, {false, 260.0f, 333.3f, 0},
-                                {true, 4.4f, 70.0f, 0}};
+    const Setting settings[] = {
+        {false, 5.5f, 9.0f, 2}, {false, 260.0f, 333.3f, 0}, {true, 4.4f, 70.0f, 0}};
     for (const Format& format : kFormats) {
         const double full = format.bytes == 1 ? 255 : (format.bytes == 2 ? 32768 : 1.0);
         for (double value : {0.0, full * 0.3, full}) {
             if (format.bytes != 4) value = std::floor(value);
             for (const Setting& s : settings) {
                 if (!supported(s, format)) continue;
-                fx::PixelBufferPtr picture = vblur::constantPicture(300, 260, format.channels, format.bytes, value);
+                fx::PixelBufferPtr picture =
+                    vblur::constantPicture(300, 260, format.channels, format.bytes, value);
                 fx::BlurFilter filter;
                 s.apply(filter);
                 fx::PixelBufferPtr out = picture->clone();
@@ -155,7 +158,8 @@ TEST(BlurFilter, BoxLineExamples) {
         filter.setRadius(c.radius, 0.0f);
         filter.blur(line, line.bounds);
         for (int i = 0; i < n; ++i)
-            EXPECT_EQ(line.scanLine(0)[i], c.out[size_t(i)]) << "radius " << c.radius << " at " << i;
+            EXPECT_EQ(line.scanLine(0)[i], c.out[size_t(i)])
+                << "radius " << c.radius << " at " << i;
     }
 }
 
@@ -285,9 +289,9 @@ TEST(BlurFilter, BandsFollowTheExtentLimits) {
         int calls;
     };
     const Case cases[] = {
-        {100, 4, 96},  // one band of 100 rows on the caller
+        {100, 4, 96},   // one band of 100 rows on the caller
         {120, 4, 115},  // still one band
-        {121, 4, 29},  // four bands of 30 rows, the caller's 31
+        {121, 4, 29},   // four bands of 30 rows, the caller's 31
         {121, 1, 116},  // one thread: one band
     };
     for (const Case& c : cases) {
@@ -345,7 +349,8 @@ TEST(BlurFilter, CancellingAtRandomPointsMatchesThePlainVersion) {
         PoolSize pool(threads);
         for (const Setting& s : settings) {
             for (int trial = 0; trial < 6; ++trial) {
-                fx::PixelBufferPtr picture = vblur::randomPicture(150, 137, 4, 1 + trial % 2, rng());
+                fx::PixelBufferPtr picture =
+                    vblur::randomPicture(150, 137, 4, 1 + trial % 2, rng());
                 fx::PixelBufferPtr out = picture->clone();
                 fx::BlurFilter filter;
                 s.apply(filter);
@@ -364,7 +369,8 @@ TEST(BlurFilter, CancellingAtRandomPointsMatchesThePlainVersion) {
                 EXPECT_EQ(callbacks.badValues, 0);
                 EXPECT_EQ(callbacks.backwards, 0);
                 fx::PixelBufferPtr expected = picture->clone();
-                EXPECT_TRUE(vref::blur(*expected, expected->bounds, s.stored(), int(threads), stopAfter));
+                EXPECT_TRUE(
+                    vref::blur(*expected, expected->bounds, s.stored(), int(threads), stopAfter));
                 EXPECT_EQ(difference(*out, *expected), "")
                     << "threads " << threads << " gaussian " << s.gaussian << " stop " << stopAfter;
                 // A stop in the horizontal pass leaves the vertical pass undone: progress
@@ -422,7 +428,8 @@ TEST(BlurFilter, AProgressCallbackMayStartAnotherBlurOnTheSameFilter) {
         vref::blur(*expected, expected->bounds, outer.stored(), 1);
         EXPECT_EQ(difference(*out, *expected), "") << "outer, gaussian " << gaussian;
         fx::PixelBufferPtr expectedOther = otherIn->clone();
-        vref::blur(*expectedOther, expectedOther->bounds, vref::BlurSettings{true, 27.0f, 3.0f, 1}, 1);
+        vref::blur(*expectedOther, expectedOther->bounds, vref::BlurSettings{true, 27.0f, 3.0f, 1},
+                   1);
         EXPECT_EQ(difference(*other, *expectedOther), "") << "nested, gaussian " << gaussian;
     }
 }
@@ -474,7 +481,8 @@ TEST(BlurFilter, AFailureWhileStartingBandsWaitsForTheBandsAlreadyStarted) {
     fx::BlurFilter::DefaultCallbacks caller;
     std::atomic<int> finished{0};
     int made = 0;
-    auto makeJob = [&](const fx::Rect&, fx::BlurFilter::Callbacks& cb) -> std::unique_ptr<fx::BlurJob> {
+    auto makeJob = [&](const fx::Rect&,
+                       fx::BlurFilter::Callbacks& cb) -> std::unique_ptr<fx::BlurJob> {
         if (++made == 3) throw std::bad_alloc();
         return std::make_unique<SlowJob>(buffer, cb, finished);
     };

@@ -82,12 +82,14 @@ void gaussLine(Line& line, const fx::GaussKernel& k, int bytes) {
         if (bytes == 4) {
             float s = 0.0f;
             for (int t = 0; t <= 2 * h; ++t)
-                s += float(k.weights[size_t(t)]) * float(in[size_t(std::clamp(i - h + t, 0, L - 1))]);
+                s += float(k.weights[size_t(t)]) *
+                     float(in[size_t(std::clamp(i - h + t, 0, L - 1))]);
             line[size_t(i)] = s / float(k.sum);
         } else {
             uint32_t s = 0;
             for (int t = 0; t <= 2 * h; ++t)
-                s += uint32_t(k.weights[size_t(t)]) * uint32_t(in[size_t(std::clamp(i - h + t, 0, L - 1))]);
+                s += uint32_t(k.weights[size_t(t)]) *
+                     uint32_t(in[size_t(std::clamp(i - h + t, 0, L - 1))]);
             line[size_t(i)] = s / uint32_t(k.sum);
         }
     }
@@ -100,9 +102,12 @@ void depthLine(std::vector<Line>& channels, const Line& depth, float R, int byte
     for (int i = 0; i < L; ++i) {
         double v = depth[size_t(i)];
         double fraction;
-        if (bytes == 1) fraction = float(v) / 255.0f;
-        else if (bytes == 2) fraction = float(std::min(v, 32768.0)) / 32768.0f;
-        else fraction = v > 0 ? std::min(float(v), 1.0f) : 0.0f;
+        if (bytes == 1)
+            fraction = float(v) / 255.0f;
+        else if (bytes == 2)
+            fraction = float(std::min(v, 32768.0)) / 32768.0f;
+        else
+            fraction = v > 0 ? std::min(float(v), 1.0f) : 0.0f;
         if (fraction == 0) continue;
         const float b = R * float(fraction);
         const int k = std::max(1, int(b * 0.5f));
@@ -111,12 +116,14 @@ void depthLine(std::vector<Line>& channels, const Line& depth, float R, int byte
             if (bytes == 4) {
                 float s = 0.0f;
                 for (int t = 0; t <= 2 * k; ++t)
-                    s += float(kernel.weights[size_t(t)]) * float(in[c][size_t(std::clamp(i - k + t, 0, L - 1))]);
+                    s += float(kernel.weights[size_t(t)]) *
+                         float(in[c][size_t(std::clamp(i - k + t, 0, L - 1))]);
                 channels[c][size_t(i)] = s / float(kernel.sum);
             } else {
                 uint64_t s = 0;
                 for (int t = 0; t <= 2 * k; ++t)
-                    s += uint64_t(kernel.weights[size_t(t)]) * uint64_t(in[c][size_t(std::clamp(i - k + t, 0, L - 1))]);
+                    s += uint64_t(kernel.weights[size_t(t)]) *
+                         uint64_t(in[c][size_t(std::clamp(i - k + t, 0, L - 1))]);
                 if (bytes == 1) s = uint32_t(s);
                 channels[c][size_t(i)] = double(s / uint64_t(kernel.sum));
             }
@@ -162,7 +169,8 @@ Line readLine(const fx::PixelBuffer& b, const fx::Rect& r, bool vertical, int i,
     return line;
 }
 
-void writeLine(fx::PixelBuffer& b, const fx::Rect& r, bool vertical, int i, int c, const Line& line) {
+void writeLine(fx::PixelBuffer& b, const fx::Rect& r, bool vertical, int i, int c,
+               const Line& line) {
     for (size_t j = 0; j < line.size(); ++j) {
         if (vertical)
             writeSample(b, r.left + i, r.top + int(j), c, line[j]);
@@ -203,15 +211,16 @@ bool blur(fx::PixelBuffer& b, const fx::Rect& rectArg, const BlurSettings& s, in
             filter = [&kernel, bytes](Line& line) { gaussLine(line, kernel, bytes); };
             number = [](int i, int bandStart) { return i - bandStart; };
         }
-        stopped = pass(rect, vertical, 120, threads, stopper,
-                       [&](int i) {
-                           for (int c = 0; c < C; ++c) {
-                               Line line = readLine(b, rect, vertical, i, c);
-                               filter(line);
-                               writeLine(b, rect, vertical, i, c, line);
-                           }
-                       },
-                       number);
+        stopped = pass(
+            rect, vertical, 120, threads, stopper,
+            [&](int i) {
+                for (int c = 0; c < C; ++c) {
+                    Line line = readLine(b, rect, vertical, i, c);
+                    filter(line);
+                    writeLine(b, rect, vertical, i, c, line);
+                }
+            },
+            number);
     }
     return stopped;
 }
@@ -225,8 +234,8 @@ bool depthBlur(fx::PixelBuffer& b, const fx::Rect& rectArg, const fx::PixelBuffe
     bool stopped = false;
     for (int axis = 0; axis < 2 && !stopped; ++axis) {
         const bool vertical = axis == 1;
-        const float r = std::min(vertical ? radiusY : radiusX,
-                                 float(vertical ? rect.height() : rect.width()));
+        const float r =
+            std::min(vertical ? radiusY : radiusX, float(vertical ? rect.height() : rect.width()));
         if (!(r > 0)) continue;
         const int origin = vertical ? rect.left : rect.top;
         stopped = pass(

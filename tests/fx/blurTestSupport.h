@@ -61,7 +61,8 @@ inline std::string difference(const fx::PixelBuffer& a, const fx::PixelBuffer& b
         return "formats differ";
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x)
-            if (std::memcmp(a.pixelAddress(x, y), b.pixelAddress(x, y), size_t(a.bytesPerPixel)) != 0)
+            if (std::memcmp(a.pixelAddress(x, y), b.pixelAddress(x, y), size_t(a.bytesPerPixel)) !=
+                0)
                 return "first difference at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
     return "";
 }

@@ -42,7 +42,8 @@ TEST(DepthBlur, MatchesThePlainVersionForEveryPoolSize) {
     uint32_t seed = 40;
     for (const Format& f : formats) {
         for (const fx::Rect& rect : rects) {
-            fx::PixelBufferPtr picture = vblur::randomPicture(112, 108, f.channels, f.bytes, ++seed);
+            fx::PixelBufferPtr picture =
+                vblur::randomPicture(112, 108, f.channels, f.bytes, ++seed);
             fx::PixelBufferPtr depth = depthMap(112, 108, f.bytes, seed);
             fx::PixelBufferPtr expected = picture->clone();
             vref::depthBlur(*expected, rect, *depth, 21.0f, 13.5f, 1);
@@ -76,8 +77,10 @@ TEST(DepthBlur, ZeroDepthLeavesThePictureAndFullDepthIsTheGaussian) {
 
         // Full depth everywhere, radius 20: kernel index 10 with p = 10, as the Gaussian pass
         // of radius 20 builds it. Depth beyond full scale counts as full scale.
-        fx::PixelBufferPtr full = vblur::constantPicture(90, 80, 1, bytes, bytes == 1 ? 255 : 32768);
-        fx::PixelBufferPtr beyond = vblur::constantPicture(90, 80, 1, bytes, bytes == 1 ? 255 : 65535);
+        fx::PixelBufferPtr full =
+            vblur::constantPicture(90, 80, 1, bytes, bytes == 1 ? 255 : 32768);
+        fx::PixelBufferPtr beyond =
+            vblur::constantPicture(90, 80, 1, bytes, bytes == 1 ? 255 : 65535);
         fx::PixelBufferPtr gauss = picture->clone();
         filter.blur(*gauss, gauss->bounds);
         for (fx::PixelBufferPtr* d : {&full, &beyond}) {
@@ -122,8 +125,10 @@ TEST(DepthBlur, CancellingLeavesTheVerticalPassUndone) {
             EXPECT_TRUE(filter.cancelled());
             EXPECT_EQ(callbacks.foreignCalls, 0);
             fx::PixelBufferPtr expected = picture->clone();
-            EXPECT_TRUE(vref::depthBlur(*expected, expected->bounds, *depth, 9.0f, 9.0f, int(threads), stopAfter));
-            EXPECT_EQ(difference(*out, *expected), "") << "threads " << threads << " stop " << stopAfter;
+            EXPECT_TRUE(vref::depthBlur(*expected, expected->bounds, *depth, 9.0f, 9.0f,
+                                        int(threads), stopAfter));
+            EXPECT_EQ(difference(*out, *expected), "")
+                << "threads " << threads << " stop " << stopAfter;
         }
     }
 }

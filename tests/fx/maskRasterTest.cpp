@@ -65,7 +65,8 @@ TEST(MaskRaster, SoftFeatherIsTheTwoPassBoxBlurOfTheGrownRectangle) {
     vref::blur(*expected, fx::Rect{14, 11, 36, 39}, vref::BlurSettings{false, 8.4f, 6.0f, 1}, 1);
     for (int y = 14; y < 36; ++y)
         for (int x = 11; x < 39; ++x)
-            put<uint8_t>(*expected, x, y, fx::MaskRaster::contractTable8()[at<uint8_t>(*expected, x, y)]);
+            put<uint8_t>(*expected, x, y,
+                         fx::MaskRaster::contractTable8()[at<uint8_t>(*expected, x, y)]);
     EXPECT_EQ(difference(*contract, *expected), "");
 }
 
@@ -116,11 +117,16 @@ TEST(MaskRaster, CombineModes) {
         int bytes, mode, d, s, expected;
     };
     const Case cases[] = {
-        {1, fx::CombineAdd, 200, 100, 255},         {1, fx::CombineAdd, 20, 100, 120},
-        {1, fx::CombineSubtract, 200, 100, 100},    {1, fx::CombineSubtract, 100, 200, 0},
-        {1, fx::CombineSubtract, 100, 100, 0},      {1, fx::CombineMultiply, 200, 100, 78},
-        {2, fx::CombineAdd, 30000, 10000, 32768},   {2, fx::CombineSubtract, 30000, 10000, 20000},
-        {2, fx::CombineMultiply, 16384, 16384, 8192}, {2, fx::CombineMultiply, 32768, 32768, 32768},
+        {1, fx::CombineAdd, 200, 100, 255},
+        {1, fx::CombineAdd, 20, 100, 120},
+        {1, fx::CombineSubtract, 200, 100, 100},
+        {1, fx::CombineSubtract, 100, 200, 0},
+        {1, fx::CombineSubtract, 100, 100, 0},
+        {1, fx::CombineMultiply, 200, 100, 78},
+        {2, fx::CombineAdd, 30000, 10000, 32768},
+        {2, fx::CombineSubtract, 30000, 10000, 20000},
+        {2, fx::CombineMultiply, 16384, 16384, 8192},
+        {2, fx::CombineMultiply, 32768, 32768, 32768},
         {1, 3, 50, 60, 50},
     };
     for (const Case& c : cases) {
