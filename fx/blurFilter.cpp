@@ -165,8 +165,9 @@ bool gaussRows(PixelBuffer& buf, const Rect& band, const GaussKernel& k, BlurFil
     P* const padded = reinterpret_cast<P*>(work.data());
     T* const out = reinterpret_cast<T*>(result.data());
     for (int i = 0; i < rows; ++i) {
-        // A one-tap kernel leaves the line as it is.
-        if (h > 0 && L > 0) {
+        // A one-tap kernel leaves the line as it is, and so does a kernel whose weights all
+        // rounded to 0 (a radius of hundreds of thousands of pixels).
+        if (h > 0 && L > 0 && k.sum > 0) {
             T* row = rowAt<T>(buf, band.top + i, band.left, C);
             // The line with h copies of its end pixels on either side.
             for (int j = 0; j < h; ++j)
@@ -193,7 +194,7 @@ bool gaussColumns(PixelBuffer& buf, const Rect& band, const GaussKernel& k,
     P* const padded = reinterpret_cast<P*>(work.data());
     T* const out = reinterpret_cast<T*>(result.data());
     const int perBlock = G / C;
-    const bool filter = h > 0 && L > 0;
+    const bool filter = h > 0 && L > 0 && k.sum > 0;
     for (int x0 = band.left; x0 < band.right; x0 += perBlock) {
         const int n = std::min(perBlock, band.right - x0);
         if (filter) {

@@ -48,15 +48,18 @@ void depthLine(const T* in, const T* depth, ptrdiff_t depthStep, int L, float ra
     const int maxIndex = int(table.size()) - 1;
     for (int i = 0; i < L; ++i) {
         const float fraction = depthFraction(depth[i * depthStep]);
-        if (fraction == 0.0f) {
+        const GaussKernel* kernel = nullptr;
+        if (fraction != 0.0f) {
+            const float b = radius * fraction;
+            kernel = &table.get(std::clamp(int(b * 0.5f), 1, std::max(1, maxIndex)));
+        }
+        // Depth 0 keeps the pixel; so does a kernel whose weights all rounded to 0.
+        if (!kernel || kernel->sum <= 0) {
             for (int c = 0; c < C; ++c) out[i * C + c] = in[i * C + c];
             continue;
         }
-        const float b = radius * fraction;
-        const int k = std::clamp(int(b * 0.5f), 1, std::max(1, maxIndex));
-        const GaussKernel& kernel = table.get(k);
-        const int h = kernel.half();
-        const int32_t* w = kernel.weights.data();
+        const int h = kernel->half();
+        const int32_t* w = kernel->weights.data();
         S sums[C] = {};
         if (i - h >= 0 && i + h < L) {
             const T* x = in + ptrdiff_t(i - h) * C;
@@ -68,7 +71,7 @@ void depthLine(const T* in, const T* depth, ptrdiff_t depthStep, int L, float ra
                 for (int c = 0; c < C; ++c) sums[c] += S(w[t]) * S(x[c]);
             }
         }
-        for (int c = 0; c < C; ++c) out[i * C + c] = divideSum<T>(sums[c], kernel.sum);
+        for (int c = 0; c < C; ++c) out[i * C + c] = divideSum<T>(sums[c], kernel->sum);
     }
 }
 
