@@ -3,8 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-if [ ! -f filterhost/CMakeLists.txt ]; then
-  echo "run.sh: the stand-in host (filterhost) and the plug-in entry are not built yet;" \
-       "only the effect library and its tests exist so far (./test.sh runs them)." >&2
+if [ ! -f host/CMakeLists.txt ]; then
+  echo "run.sh: the plug-in entry (Vorlix.8bf) is not built yet, so the stand-in host has nothing to load;" \
+       "the effect library, the stand-in host (build/bin/filterhost) and their tests exist so far (./test.sh runs them)." >&2
   exit 2
 fi

@@ -50,13 +50,24 @@ enum PluginFlags : uint32_t {
     PluginHosted = 0x10000,
 };
 
-// The value object of a custom (type 11) record. The record owns it and deletes it.
+struct Overlay;
+struct OverlayEvent;
+
+// The value object of a custom (type 11) record. The record owns it and deletes it. Besides its
+// bytes, such a value may draw handles over the viewer's image and take mouse input there.
 class CustomValue {
 public:
     virtual ~CustomValue() = default;
     // Replaces the value; true when it changed.
     virtual bool setData(const std::vector<uint8_t>& bytes) = 0;
     virtual void getData(std::vector<uint8_t>& bytes) const = 0;
+    virtual void paintOverlay(Overlay* overlay) { (void)overlay; }
+    // True when the event changed the value.
+    virtual bool overlayEvent(const OverlayEvent& event, Overlay* overlay) {
+        (void)event;
+        (void)overlay;
+        return false;
+    }
 };
 
 // One parameter of an effect instance. The value area is laid out by type.
@@ -218,6 +229,15 @@ struct Plugin {
     void colorPixel8(int i, uint8_t out[4]) const;
     void colorPixel16(int i, Pixel16& out) const;
     PixelBufferPtr inputImage(int i) const;
+
+    // A ganged pair starts at `index`: the first value, the second value and the gang toggle.
+    // The second value is the first one's while the toggle is on.
+    void gangedValues(int index, double* first, double* second) const;
+    void gangedValuesF(int index, float* first, float* second) const;
+    // The parameter-changed body of a ganged pair: a change of the first value is copied into
+    // the second while the toggle is on; the toggle enables the second value exactly while it
+    // is off. Other indices do nothing. Answers whether a record was written.
+    int linkGang(int changedIndex, int index);
 
     // Index of the first image-input record, or -1.
     int firstInputIndex() const;

@@ -1,0 +1,245 @@
+#include "filterhost/commandLine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <functional>
+#include <map>
+#include <ostream>
+
+#include "filterhost/filterHost.h"
+#include "filterhost/hostError.h"
+#include "filterhost/picture.h"
+
+namespace filterhost {
+
+namespace {
+
+int64_t parseInteger(const std::string& option, const std::string& text, int64_t min, int64_t max) {
+    int64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || value < min || value > max)
+        throw HostError(option + " takes a whole number from " + std::to_string(min) + " to " +
+                        std::to_string(max) + ", not '" + text + "'");
+    return value;
+}
+
+PARect parseRect(const std::string& text) {
+    int64_t v[4];
+    size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        size_t comma = text.find(',', start);
+        if ((i < 3) != (comma != std::string::npos))
+            throw HostError("--rect takes TOP,LEFT,BOTTOM,RIGHT, not '" + text + "'");
+        v[i] = parseInteger("--rect", text.substr(start, comma - start), INT32_MIN, INT32_MAX);
+        start = comma + 1;
+    }
+    return PARect{int32_t(v[0]), int32_t(v[1]), int32_t(v[2]), int32_t(v[3])};
+}
+
+bool endsWithPng(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string tail = path.substr(path.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return tail == ".png";
+}
+
+std::string besideProgram(const std::string& name) {
+    char self[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return name;
+    std::string path(self, size_t(n));
+    return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+// Files the run writes are checked before the plug-in runs, so that a typing error costs no run.
+void checkWritable(const std::string& path) {
+    if (path.empty()) return;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (::access(folder.c_str(), W_OK) != 0)
+        throw HostError("cannot write " + path + ": its folder is missing or not writable");
+}
+
+void warnAboutImbalance(const FilterHost& host, std::ostream& err) {
+    for (const std::string& problem : host.problems())
+        err << "filterhost: warning: the plug-in left " << problem << "\n";
+}
+
+std::string resultText(int16_t result) {
+    return "the plug-in reported error " + std::to_string(result);
+}
+
+int runAbout(FilterHost& host, std::ostream& out, std::ostream& err) {
+    CallRecord call = host.about();
+    warnAboutImbalance(host, err);
+    if (call.result != 0) throw HostError(resultText(call.result));
+    out << "filterhost: the plug-in answered About\n";
+    return kExitSuccess;
+}
+
+int runFilter(const CommandLine& line, FilterHost& host, std::ostream& out, std::ostream& err) {
+    for (const std::string* path : {&line.output, &line.record, &line.registry})
+        checkWritable(*path);
+    Document document = documentFromPicture(readPicture(line.input), line.depth);
+    if (!line.mask.empty()) addMask(document, readPicture(line.mask), line.mask);
+    host.document() = std::move(document);
+
+    HostSettings& settings = host.settings();
+    settings.tileHeight = line.tileHeight;
+    settings.filterRect = line.rect;
+    settings.abortAfter = line.abortAfter;
+    settings.bufferLimit = line.bufferLimit;
+    settings.progressOutput = &err;
+    settings.playInfo = line.dialog ? PA_PLAY_DISPLAY_DIALOG : PA_PLAY_SILENT;
+    if (!line.params.empty()) {
+        std::vector<uint8_t> text = readFileBytes(line.params);
+        settings.parameters = std::string(text.begin(), text.end());
+    }
+    if (!line.registry.empty()) host.registry().load(line.registry);
+
+    CallRecord start = host.runFilter();
+    warnAboutImbalance(host, err);
+    if (!line.registry.empty()) host.registry().save(line.registry);
+    if (!line.record.empty()) {
+        const std::string text = start.recordedText.value_or(std::string());
+        writeFileAtomically(line.record, std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    if (start.result != 0 && start.result != PA_ERR_USER_CANCELED)
+        throw HostError(resultText(start.result));
+    writePng(line.output, pictureFromDocument(host.document()));
+    if (start.result == PA_ERR_USER_CANCELED) {
+        out << "filterhost: the plug-in reported cancel; " << line.output
+            << " holds the picture unchanged\n";
+        return kExitCancel;
+    }
+    out << "filterhost: wrote " << line.output << "\n";
+    return kExitSuccess;
+}
+
+}  // namespace
+
+std::string usage() {
+    return "usage: filterhost [options] INPUT OUTPUT\n"
+           "       filterhost [--plugin PATH] --about\n"
+           "Runs a filter plug-in over INPUT (PNG of 8 or 16 bits, or JPEG) as a host would and\n"
+           "writes the result to OUTPUT (PNG; 16-bit stays 16-bit).\n"
+           "  --plugin PATH          the plug-in (default: Vorlix.8bf beside this program)\n"
+           "  --params FILE          preset XML replayed without a window\n"
+           "  --dialog               ask the plug-in for its dialog\n"
+           "  --about                show the plug-in's About box\n"
+           "  --depth 8|16           bits per channel of the document (default: INPUT's)\n"
+           "  --tile-height N        the host's output tile height (default 256)\n"
+           "  --rect T,L,B,R         the area to filter, bottom and right exclusive\n"
+           "  --mask FILE            a grey picture of INPUT's size as the layer mask\n"
+           "  --registry FILE        keeps the plug-in's last-used settings in FILE\n"
+           "  --record FILE          writes the parameters the plug-in recorded to FILE\n"
+           "  --abort-after N        answer \"abort\" from the (N+1)-th poll on\n"
+           "  --buffer-limit BYTES   refuse buffer memory beyond BYTES in all\n"
+           "Exit status: 0 the plug-in succeeded, 1 it reported cancel (OUTPUT then holds the\n"
+           "picture unchanged), 2 any error.\n";
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    using Setter = std::function<void(const std::string&)>;
+    const std::map<std::string, Setter> withValue = {
+        {"--plugin", [&](const std::string& v) { line.plugin = v; }},
+        {"--params", [&](const std::string& v) { line.params = v; }},
+        {"--mask", [&](const std::string& v) { line.mask = v; }},
+        {"--registry", [&](const std::string& v) { line.registry = v; }},
+        {"--record", [&](const std::string& v) { line.record = v; }},
+        {"--depth",
+         [&](const std::string& v) {
+             line.depth = int32_t(parseInteger("--depth", v, 8, 16));
+             if (line.depth != 8 && line.depth != 16)
+                 throw HostError("--depth takes 8 or 16, not '" + v + "'");
+         }},
+        {"--tile-height",
+         [&](const std::string& v) {
+             line.tileHeight = int32_t(parseInteger("--tile-height", v, 1, INT32_MAX));
+         }},
+        {"--rect", [&](const std::string& v) { line.rect = parseRect(v); }},
+        {"--abort-after",
+         [&](const std::string& v) {
+             line.abortAfter = parseInteger("--abort-after", v, 0, INT64_MAX);
+         }},
+        {"--buffer-limit",
+         [&](const std::string& v) {
+             line.bufferLimit = parseInteger("--buffer-limit", v, 0, INT64_MAX);
+         }},
+    };
+    const std::map<std::string, bool*> flags = {
+        {"--dialog", &line.dialog}, {"--about", &line.about}, {"--help", &line.help}};
+
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        if (auto flag = flags.find(name); flag != flags.end() && equals == std::string::npos) {
+            *flag->second = true;
+        } else if (auto option = withValue.find(name); option != withValue.end()) {
+            if (equals != std::string::npos)
+                option->second(arg.substr(equals + 1));
+            else if (i + 1 < args.size())
+                option->second(args[++i]);
+            else
+                throw HostError(name + " needs a value");
+        } else {
+            throw HostError("unknown option " + arg);
+        }
+    }
+    if (line.help) return line;
+    if (line.about) {
+        if (!positional.empty()) throw HostError("--about takes no pictures");
+        return line;
+    }
+    if (positional.size() != 2) throw HostError("give one INPUT and one OUTPUT picture");
+    line.input = positional[0];
+    line.output = positional[1];
+    if (!endsWithPng(line.output)) throw HostError("OUTPUT must be a .png file: " + line.output);
+    return line;
+}
+
+int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    CommandLine line;
+    try {
+        line = parseCommandLine(args);
+    } catch (const HostError& e) {
+        err << "filterhost: error: " << e.what() << " (--help shows the options)\n";
+        return kExitError;
+    }
+    if (line.help) {
+        out << usage();
+        return kExitSuccess;
+    }
+    try {
+        FilterHost host;
+        host.load(line.plugin.empty() ? besideProgram("Vorlix.8bf") : line.plugin);
+        return line.about ? runAbout(host, out, err) : runFilter(line, host, out, err);
+    } catch (const HostError& e) {
+        err << "filterhost: error: " << e.what() << "\n";
+    } catch (const std::bad_alloc&) {
+        err << "filterhost: error: out of memory\n";
+    } catch (const std::exception& e) {
+        err << "filterhost: error: " << e.what() << "\n";
+    }
+    return kExitError;
+}
+
+}  // namespace filterhost

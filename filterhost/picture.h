@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace filterhost {
+
+// A picture as a file stores it: interleaved samples of 1 (grey), 2 (grey, alpha), 3 (red,
+// green, blue) or 4 (red, green, blue, alpha) channels, 8 bits (0..255) or 16 bits (0..65535).
+struct Picture {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t channels = 0;
+    int32_t bits = 8;
+    std::vector<uint16_t> samples;
+
+    int64_t sampleCount() const { return int64_t(width) * height * channels; }
+    uint16_t& at(int32_t x, int32_t y, int32_t c) {
+        return samples[size_t((int64_t(y) * width + x) * channels + c)];
+    }
+    uint16_t at(int32_t x, int32_t y, int32_t c) const {
+        return samples[size_t((int64_t(y) * width + x) * channels + c)];
+    }
+    bool hasAlpha() const { return channels == 2 || channels == 4; }
+    bool isGrey() const { return channels <= 2; }
+};
+
+// The largest picture the host takes: sides up to kMaxSide, at most kMaxPixels pixels. Larger
+// files are refused before anything is allocated.
+constexpr int32_t kMaxSide = 1 << 20;
+constexpr int64_t kMaxPixels = int64_t(1) << 30;
+// Throws HostError when width x height is empty or beyond the limits above.
+void checkPictureSize(int64_t width, int64_t height, const std::string& what);
+
+// Reads a PNG (any colour type, 1 to 16 bits, interlaced or not; palettes and transparency
+// expanded, 16-bit kept) or a JPEG (grey or colour). Throws HostError with a one-line message
+// for a missing, unreadable, corrupt or unsupported file.
+Picture readPicture(const std::string& path);
+
+// Writes a PNG of the picture's channels and bits. The file is replaced atomically: on failure
+// an existing file is left as it was. Throws HostError.
+void writePng(const std::string& path, const Picture& picture);
+
+// Decoders over bytes already in memory; `name` is used in messages.
+Picture decodePng(const std::vector<uint8_t>& bytes, const std::string& name);
+Picture decodeJpeg(const std::vector<uint8_t>& bytes, const std::string& name);
+std::vector<uint8_t> encodePng(const Picture& picture);
+
+// Whole files as bytes, and bytes as whole files (atomically). Throw HostError.
+std::vector<uint8_t> readFileBytes(const std::string& path);
+void writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace filterhost

@@ -1,0 +1,223 @@
+#include <png.h>
+
+#include <bit>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "filterhost/hostError.h"
+#include "filterhost/picture.h"
+
+// libpng reports errors by longjmp. The functions that call into it hold only trivially
+// destructible locals, so that a jump skips no destructor.
+
+namespace filterhost {
+
+namespace {
+
+struct ErrorState {
+    char message[256] = "";
+    char warning[128] = "";
+};
+
+[[noreturn]] void onError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<ErrorState*>(png_get_error_ptr(png));
+    // A bad header is reported as one error after a warning per fault; the warning says which.
+    if (std::strcmp(message, "Invalid IHDR data") == 0 && state->warning[0])
+        std::snprintf(state->message, sizeof state->message, "%s: %s", message, state->warning);
+    else
+        std::snprintf(state->message, sizeof state->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+// Otherwise warnings concern ancillary data only (a bad profile, a bad text chunk); the pixels
+// are sound, and the picture is read.
+void onWarning(png_structp png, png_const_charp message) {
+    auto* state = static_cast<ErrorState*>(png_get_error_ptr(png));
+    std::snprintf(state->warning, sizeof state->warning, "%s", message);
+}
+
+struct MemoryReader {
+    const uint8_t* data;
+    size_t size;
+    size_t offset;
+};
+
+void readFromMemory(png_structp png, png_bytep out, size_t length) {
+    auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
+    if (length > reader->size - reader->offset) png_error(png, "the file is truncated");
+    std::memcpy(out, reader->data + reader->offset, length);
+    reader->offset += length;
+}
+
+struct Layout {
+    int32_t width;
+    int32_t height;
+    int32_t channels;
+    int32_t bits;
+};
+
+class Decoder {
+public:
+    explicit Decoder(const std::vector<uint8_t>& bytes) : reader_{bytes.data(), bytes.size(), 0} {
+        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error_, onError, onWarning);
+        if (png_) info_ = png_create_info_struct(png_);
+    }
+    ~Decoder() { png_destroy_read_struct(&png_, &info_, nullptr); }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    bool created() const { return png_ && info_; }
+    const char* message() const { return error_.message; }
+
+    // Reads the header and sets the transforms: palettes to RGB, grey below 8 bits to 8 bits,
+    // transparency chunks to alpha, 16-bit samples in native byte order.
+    bool readHeader(Layout* layout) {
+        if (setjmp(png_jmpbuf(png_))) return false;
+        png_set_read_fn(png_, &reader_, readFromMemory);
+        png_set_user_limits(png_, kMaxSide, kMaxSide);
+        png_read_info(png_, info_);
+        if (png_get_color_type(png_, info_) == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png_);
+        if (png_get_color_type(png_, info_) == PNG_COLOR_TYPE_GRAY &&
+            png_get_bit_depth(png_, info_) < 8)
+            png_set_expand_gray_1_2_4_to_8(png_);
+        if (png_get_valid(png_, info_, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png_);
+        if (png_get_bit_depth(png_, info_) == 16 && std::endian::native == std::endian::little)
+            png_set_swap(png_);
+        png_set_interlace_handling(png_);
+        png_read_update_info(png_, info_);
+        layout->width = int32_t(png_get_image_width(png_, info_));
+        layout->height = int32_t(png_get_image_height(png_, info_));
+        layout->channels = png_get_channels(png_, info_);
+        layout->bits = png_get_bit_depth(png_, info_);
+        return true;
+    }
+
+    bool readRows(png_bytep* rows) {
+        if (setjmp(png_jmpbuf(png_))) return false;
+        png_read_image(png_, rows);
+        png_read_end(png_, nullptr);
+        return true;
+    }
+
+private:
+    ErrorState error_;
+    MemoryReader reader_;
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
+// A growable block that libpng's write callback can fill without throwing.
+struct MemoryWriter {
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
+    ~MemoryWriter() { std::free(data); }
+};
+
+void writeToMemory(png_structp png, png_bytep bytes, size_t length) {
+    auto* writer = static_cast<MemoryWriter*>(png_get_io_ptr(png));
+    if (length > writer->capacity - writer->size) {
+        size_t capacity = std::max(writer->capacity * 2, writer->size + length + 65536);
+        void* grown = std::realloc(writer->data, capacity);
+        if (!grown) png_error(png, "out of memory");
+        writer->data = static_cast<uint8_t*>(grown);
+        writer->capacity = capacity;
+    }
+    std::memcpy(writer->data + writer->size, bytes, length);
+    writer->size += length;
+}
+
+void flushNothing(png_structp) {}
+
+class Encoder {
+public:
+    Encoder() {
+        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error_, onError, onWarning);
+        if (png_) info_ = png_create_info_struct(png_);
+    }
+    ~Encoder() { png_destroy_write_struct(&png_, &info_); }
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+
+    bool created() const { return png_ && info_; }
+    const char* message() const { return error_.message; }
+
+    bool write(const Layout& layout, png_bytep* rows, MemoryWriter* out) {
+        if (setjmp(png_jmpbuf(png_))) return false;
+        png_set_write_fn(png_, out, writeToMemory, flushNothing);
+        static const int kColorTypes[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA,
+                                          PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA};
+        png_set_IHDR(png_, info_, png_uint_32(layout.width), png_uint_32(layout.height),
+                     layout.bits, kColorTypes[layout.channels], PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png_, info_);
+        if (layout.bits == 16 && std::endian::native == std::endian::little) png_set_swap(png_);
+        png_write_image(png_, rows);
+        png_write_end(png_, nullptr);
+        return true;
+    }
+
+private:
+    ErrorState error_;
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
+}  // namespace
+
+Picture decodePng(const std::vector<uint8_t>& bytes, const std::string& name) {
+    Decoder decoder(bytes);
+    if (!decoder.created()) throw std::bad_alloc();
+    Layout layout{};
+    if (!decoder.readHeader(&layout))
+        throw HostError(name + " is not a readable PNG picture (" + decoder.message() + ")");
+    checkPictureSize(layout.width, layout.height, name);
+
+    Picture picture{layout.width, layout.height, layout.channels, layout.bits, {}};
+    picture.samples.resize(size_t(picture.sampleCount()));
+    const size_t rowSamples = size_t(layout.width) * size_t(layout.channels);
+    std::vector<uint8_t> bytes8;
+    if (layout.bits == 8) bytes8.resize(size_t(picture.sampleCount()));
+    std::vector<png_bytep> rows(size_t(layout.height));
+    for (size_t y = 0; y < rows.size(); ++y)
+        rows[y] = layout.bits == 8
+                      ? bytes8.data() + y * rowSamples
+                      : reinterpret_cast<png_bytep>(picture.samples.data() + y * rowSamples);
+    if (!decoder.readRows(rows.data()))
+        throw HostError(name + " is a corrupt PNG picture (" + decoder.message() + ")");
+    if (layout.bits == 8) std::copy(bytes8.begin(), bytes8.end(), picture.samples.begin());
+    return picture;
+}
+
+std::vector<uint8_t> encodePng(const Picture& picture) {
+    if (picture.channels < 1 || picture.channels > 4 || (picture.bits != 8 && picture.bits != 16) ||
+        picture.width <= 0 || picture.height <= 0 ||
+        picture.samples.size() != size_t(picture.sampleCount()))
+        throw HostError("cannot write a malformed picture");
+    const Layout layout{picture.width, picture.height, picture.channels, picture.bits};
+    const size_t rowSamples = size_t(picture.width) * size_t(picture.channels);
+    std::vector<uint8_t> bytes8;
+    std::vector<png_bytep> rows(size_t(picture.height));
+    if (picture.bits == 8) {
+        bytes8.assign(picture.samples.begin(), picture.samples.end());
+        for (size_t y = 0; y < rows.size(); ++y) rows[y] = bytes8.data() + y * rowSamples;
+    } else {
+        for (size_t y = 0; y < rows.size(); ++y)
+            rows[y] = reinterpret_cast<png_bytep>(
+                const_cast<uint16_t*>(picture.samples.data() + y * rowSamples));
+    }
+    Encoder encoder;
+    MemoryWriter out;
+    if (!encoder.created()) throw std::bad_alloc();
+    if (!encoder.write(layout, rows.data(), &out))
+        throw HostError(std::string("cannot encode the PNG picture (") + encoder.message() + ")");
+    return std::vector<uint8_t>(out.data, out.data + out.size);
+}
+
+void writePng(const std::string& path, const Picture& picture) {
+    writeFileAtomically(path, encodePng(picture));
+}
+
+}  // namespace filterhost

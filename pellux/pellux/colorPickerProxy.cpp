@@ -1,0 +1,4 @@
+#include "pellux/colorPickerProxy.h"
+
+ColorPickerProxy::ColorPickerProxy(QObject* parent)
+    : QObject(parent), Singleton<ColorPickerProxy>(this) {}

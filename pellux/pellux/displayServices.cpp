@@ -1,0 +1,5 @@
+#include "pellux/displayServices.h"
+
+QPixmap DisplayServices::toPixmap(const QImage& image) {
+    return QPixmap::fromImage(image);
+}

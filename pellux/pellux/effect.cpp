@@ -1,0 +1,113 @@
+#include "pellux/effect.h"
+
+#include <QDomElement>
+
+#include "pellux/inputParameter.h"
+#include "pellux/parameter.h"
+#include "pellux/preset.h"
+
+Effect::Effect(const QString& name) {
+    setObjectName(name);
+}
+
+Effect::~Effect() = default;
+
+bool Effect::save(QDomElement& element) const {
+    QDomDocument document = element.ownerDocument();
+    for (int i = 0; i < parameterCount(); ++i) {
+        const Parameter* p = parameter(i);
+        if (!p || p->id().isNull()) continue;
+        QDomElement child = document.createElement(QStringLiteral("parameter"));
+        p->save(child);
+        element.appendChild(child);
+    }
+    return true;
+}
+
+bool Effect::load(const QDomElement& element) {
+    for (QDomElement child = element.firstChildElement(QStringLiteral("parameter"));
+         !child.isNull(); child = child.nextSiblingElement(QStringLiteral("parameter"))) {
+        if (Parameter* p = parameter(child.attribute(QStringLiteral("id")))) p->load(child);
+    }
+    for (int i = 1; i < parameterCount(); ++i) {
+        Parameter* p = parameter(i);
+        if (p && p->notifiesChange()) parameterChanged(p);
+    }
+    return true;
+}
+
+void Effect::applyPreset(const PresetPtr& preset) {
+    if (!preset) return;
+    emit beginChange();
+    const int count = parameterCount();
+    for (int i = 1; i < count; ++i) {
+        Parameter* p = parameter(i);
+        if (!p || (!p->id().isEmpty() && preset->values().contains(p->id()))) continue;
+        if (p->reset() && p->notifiesChange()) {
+            parameterChanged(p);
+            if (p->isChangedByEffect()) p->clearChanged();
+        }
+    }
+    const QMap<QString, QVariant>& values = preset->values();
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        Parameter* p = parameter(it.key());
+        if (!p) continue;
+        if (p->setValue(it.value()) && p->notifiesChange() && !p->isChangedByEffect())
+            parameterChanged(p);
+    }
+    invalidate();
+    for (int i = 1; i < count; ++i)
+        if (Parameter* p = parameter(i)) p->clearChanged();
+}
+
+void Effect::sourceRect(fx::Rect& out, const ProxyPtr&, const fx::Rect& destination, RenderInfo&) {
+    out = destination;
+}
+
+Parameter* Effect::parameter(const QString& id) const {
+    // Records without a key have a null id; an empty id names none of them.
+    if (id.isEmpty()) return nullptr;
+    for (int i = 0; i < parameterCount(); ++i) {
+        Parameter* p = parameter(i);
+        if (p && p->id() == id) return p;
+    }
+    return nullptr;
+}
+
+Parameter* Effect::mainParameter() const {
+    return nullptr;
+}
+
+void Effect::parameterChanged(Parameter*) {}
+
+bool Effect::hasFlag40() const {
+    return false;
+}
+
+int Effect::inputCount() const {
+    return 1;
+}
+
+InputParameter* Effect::input(int) const {
+    return dynamic_cast<InputParameter*>(parameter(0));
+}
+
+void Effect::setValue(const QString& id, const QVariant& value) {
+    Parameter* p = parameter(id);
+    if (!p) return;
+    if (p->type() == fx::ParamGroup) {
+        p->setValue(value);
+        return;
+    }
+    // Compared as the record would hold it: "50" equals 50.0, and a value the parameter cannot
+    // take changes nothing and raises no signal.
+    if (!p->wouldChange(value)) return;
+    emit beginChange();
+    p->setValue(value);
+    if (p->notifiesChange()) parameterChanged(p);
+    invalidate();
+}
+
+void Effect::invalidate() {
+    emit changed();
+}

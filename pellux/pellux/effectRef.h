@@ -1,0 +1,25 @@
+#pragma once
+
+// An effect together with the catalogue filter it was made for; either may be null.
+
+#include "pellux/effect.h"
+#include "pellux/filter.h"
+
+struct EffectRef {
+    EffectRef() = default;
+    EffectRef(const EffectPtr& e, const FilterPtr& f) : effect(e), filter(f) {}
+
+    // Both the effect and the filter are the same objects.
+    bool operator==(const EffectRef& o) const {
+        return effect.get() == o.effect.get() && filter.get() == o.filter.get();
+    }
+    bool isNull() const { return !effect; }
+
+    // The effect's values that differ from their defaults, named after the filter and
+    // carrying its name; null without an effect.
+    PresetPtr currentPreset() const;
+
+    // Declared in this order so that the filter is let go first.
+    EffectPtr effect;
+    FilterPtr filter;
+};

@@ -1,0 +1,32 @@
+#include "pellux/filter.h"
+
+#include "pellux/preset.h"
+
+Filter::Filter(const QString& name, const QString& category, const QString& effectId)
+    : name_(name), category_(category), effectId_(effectId) {}
+
+QString Filter::helpTopic() const {
+    if (!help_.isEmpty()) return help_;
+    return name_.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+PresetPtr Filter::defaultPreset() {
+    if (!defaultPreset_) defaultPreset_ = new Preset(name_, effectId_, name_);
+    return defaultPreset_;
+}
+
+void Filter::setDefaultPreset(const PresetPtr& preset) {
+    defaultPreset_ = preset;
+    if (preset && preset->name().isEmpty()) preset->setName(name_);
+}
+
+void Filter::addPreset(const PresetPtr& preset, bool makeDefault) {
+    if (!preset) return;
+    if (makeDefault || presets_.isEmpty()) setDefaultPreset(preset);
+    presets_.append(preset);
+}
+
+void Filter::removePreset(const PresetPtr& preset) {
+    const qsizetype i = presets_.indexOf(preset);
+    if (i >= 0) presets_.removeAt(i);
+}

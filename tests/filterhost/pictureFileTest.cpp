@@ -1,0 +1,283 @@
+// Reading and writing pictures: the PNG and JPEG corpora, the exact 16-bit scale change, masks,
+// and files that must be refused.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <set>
+
+#include "filterhost/document.h"
+#include "filterhost/hostError.h"
+#include "filterhost/picture.h"
+#include "tests/filterhost/testSupport.h"
+
+namespace fh = filterhost;
+using htest::dataFile;
+
+namespace {
+
+std::vector<std::string> pngSuiteFiles(bool corrupt) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dataFile("pngsuite"))) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".png" && (name[0] == 'x') == corrupt)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+fh::Document roundTripThroughPng(const fh::Document& d) {
+    return fh::documentFromPicture(
+        fh::decodePng(fh::encodePng(fh::pictureFromDocument(d)), "memory"), d.depth);
+}
+
+}  // namespace
+
+TEST(PngSuite, EveryValidFileDecodesToItsSize) {
+    const auto names = pngSuiteFiles(false);
+    ASSERT_GE(names.size(), 150u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        fh::Picture p = fh::readPicture(dataFile("pngsuite/" + name));
+        EXPECT_EQ(p.samples.size(), size_t(p.sampleCount()));
+        EXPECT_TRUE(p.bits == 8 || p.bits == 16);
+        // The size tests sNN are NN x NN pixels; the others of the suite are 32 x 32.
+        if (name[0] == 's') {
+            const int side = std::stoi(name.substr(1, 2));
+            EXPECT_EQ(p.width, side);
+            EXPECT_EQ(p.height, side);
+        }
+    }
+}
+
+TEST(PngSuite, LayoutsAreExpandedAsDocumented) {
+    struct Case {
+        const char* name;
+        int channels;
+        int bits;
+    };
+    const Case cases[] = {
+        {"basn0g01.png", 1, 8},  {"basn0g16.png", 1, 16}, {"basn2c08.png", 3, 8},
+        {"basn2c16.png", 3, 16}, {"basn3p04.png", 3, 8},  {"basn4a16.png", 2, 16},
+        {"basn6a08.png", 4, 8},  {"tbbn3p08.png", 4, 8},  {"basi2c16.png", 3, 16},
+        {"tbrn2c08.png", 4, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fh::Picture p = fh::readPicture(dataFile(std::string("pngsuite/") + c.name));
+        EXPECT_EQ(p.channels, c.channels);
+        EXPECT_EQ(p.bits, c.bits);
+    }
+    // 1-bit grey is stretched to the full 8-bit range.
+    fh::Picture bw = fh::readPicture(dataFile("pngsuite/basn0g01.png"));
+    std::set<uint16_t> values(bw.samples.begin(), bw.samples.end());
+    EXPECT_EQ(values, (std::set<uint16_t>{0, 255}));
+    // Interlaced and plain files of one picture decode alike.
+    EXPECT_EQ(fh::readPicture(dataFile("pngsuite/basi2c16.png")).samples,
+              fh::readPicture(dataFile("pngsuite/basn2c16.png")).samples);
+}
+
+TEST(PngSuite, EveryCorruptFileIsRefusedWithItsName) {
+    const auto names = pngSuiteFiles(true);
+    ASSERT_EQ(names.size(), 14u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        try {
+            fh::readPicture(dataFile("pngsuite/" + name));
+            ADD_FAILURE() << "accepted";
+        } catch (const fh::HostError& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+        }
+    }
+}
+
+TEST(JpegFiles, ValidFilesDecode) {
+    for (const char* name : {"testorig.jpg", "testimgint.jpg", "testimgari.jpg"}) {
+        SCOPED_TRACE(name);
+        fh::Picture p = fh::readPicture(dataFile(std::string("jpeg/") + name));
+        EXPECT_EQ(p.width, 227);
+        EXPECT_EQ(p.height, 149);
+        EXPECT_EQ(p.channels, 3);
+        EXPECT_EQ(p.bits, 8);
+    }
+    // The arithmetic-coded file holds the same picture as its Huffman-coded counterpart.
+    EXPECT_EQ(fh::readPicture(dataFile("jpeg/testimgari.jpg")).samples,
+              fh::readPicture(dataFile("jpeg/testimgint.jpg")).samples);
+}
+
+TEST(JpegFiles, CorruptFilesAreRefused) {
+    for (const char* name :
+         {"empty.jpg", "missing-frame-image-1410.jpg", "missing-sof.jpg", "missing-sos.jpg",
+          "null_height.jpg", "max_size.jpg", "invalid-dimensions.jpg",
+          "derive-huffman-codes-overflow.jpg", "dc-predictor-overflow.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(fh::readPicture(dataFile(std::string("jpeg/") + name)), fh::HostError);
+    }
+}
+
+TEST(JpegFiles, AFileCutShortIsRefusedNotFilledWithGrey) {
+    std::vector<uint8_t> bytes = fh::readFileBytes(dataFile("jpeg/testorig.jpg"));
+    bytes.resize(bytes.size() / 2);
+    EXPECT_THROW(fh::decodeJpeg(bytes, "half.jpg"), fh::HostError);
+}
+
+TEST(PictureFiles, OtherFilesAreRefusedWithAClearMessage) {
+    htest::TempDir dir;
+    htest::writeText(dir.path("text.png"), "not a picture at all");
+    htest::writeText(dir.path("empty.png"), "");
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {dir.path("missing.png"), "cannot open"},
+        {dir.path(""), "not a regular file"},
+        {dir.path("text.png"), "neither a PNG nor a JPEG"},
+        {dir.path("empty.png"), "is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            fh::readPicture(c.path);
+            ADD_FAILURE() << "accepted";
+        } catch (const fh::HostError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(PictureFiles, AbsurdSizesAreRefusedBeforeAllocating) {
+    EXPECT_NO_THROW(fh::checkPictureSize(30000, 30000, "p"));
+    EXPECT_THROW(fh::checkPictureSize(0, 10, "p"), fh::HostError);
+    EXPECT_THROW(fh::checkPictureSize(fh::kMaxSide + 1, 1, "p"), fh::HostError);
+    EXPECT_THROW(fh::checkPictureSize(40000, 40000, "p"), fh::HostError);
+    // A PNG header that declares 100000 x 100000 pixels and then ends.
+    fh::Picture small = htest::makePicture(1, 1, 3, 8, [](int, int, int) { return 1; });
+    std::vector<uint8_t> png = fh::encodePng(small);
+    for (size_t field : {16, 20}) {  // width and height, big-endian: 0x000186a0
+        png[field + 1] = 0x01;
+        png[field + 2] = 0x86;
+        png[field + 3] = 0xa0;
+    }
+    const uLong crc = crc32(0, png.data() + 12, 17);  // over "IHDR" and its 13 bytes
+    for (int i = 0; i < 4; ++i) png[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+    try {
+        fh::decodePng(png, "huge.png");
+        ADD_FAILURE() << "accepted";
+    } catch (const fh::HostError& e) {
+        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+    }
+}
+
+TEST(SixteenBitScale, EveryHostValueSurvivesAFileRoundTrip) {
+    // One row holding every host sample 0..32768, in each channel in another order.
+    fh::Document d(32769, 1, 16);
+    for (int x = 0; x < 32769; ++x) {
+        d.sample(fh::kRed, x, 0) = uint16_t(x);
+        d.sample(fh::kGreen, x, 0) = uint16_t(32768 - x);
+        d.sample(fh::kBlue, x, 0) = uint16_t((x * 7) % 32769);
+    }
+    fh::Document back = roundTripThroughPng(d);
+    EXPECT_EQ(back.planes, d.planes);
+    // Full scale is 65535 in the file.
+    fh::Picture p = fh::pictureFromDocument(d);
+    EXPECT_EQ(p.at(32768, 0, 0), 65535);
+    EXPECT_EQ(p.at(0, 0, 0), 0);
+}
+
+TEST(SixteenBitScale, FileSamplesRoundToTheNearestHostValue) {
+    fh::Picture p = htest::makePicture(4, 1, 1, 16, [](int x, int, int) {
+        return std::array{0, 1, 65534, 65535}[size_t(x)];
+    });
+    fh::Document d = fh::documentFromPicture(p, 0);
+    EXPECT_EQ(d.depth, 16);
+    EXPECT_EQ(d.sample(fh::kRed, 0, 0), 0);
+    EXPECT_EQ(d.sample(fh::kRed, 1, 0), 1);  // 0.5 rounds up
+    EXPECT_EQ(d.sample(fh::kRed, 2, 0), 32767);
+    EXPECT_EQ(d.sample(fh::kRed, 3, 0), 32768);
+    // Grey fills all three colour planes.
+    EXPECT_EQ(d.planes[fh::kGreen], d.planes[fh::kRed]);
+    EXPECT_EQ(d.planes[fh::kBlue], d.planes[fh::kRed]);
+}
+
+TEST(SixteenBitScale, DepthChangesAgreeBothWays) {
+    fh::Picture eight =
+        htest::makePicture(256, 1, 3, 8, [](int x, int, int c) { return (x + c * 85) % 256; });
+    fh::Document as16 = fh::documentFromPicture(eight, 16);
+    EXPECT_EQ(as16.sample(fh::kRed, 255, 0), 32768);
+    EXPECT_EQ(as16.sample(fh::kRed, 128, 0), 16448);  // 128 x 32768 / 255, rounded
+    fh::Picture written = fh::pictureFromDocument(as16);
+    EXPECT_EQ(written.bits, 16);
+    // Back to 8 bits gives every sample again.
+    fh::Document as8 = fh::documentFromPicture(written, 8);
+    EXPECT_EQ(fh::pictureFromDocument(as8).samples, eight.samples);
+}
+
+TEST(PictureFiles, WritingKeepsDepthAndTransparency) {
+    htest::TempDir dir;
+    for (int depth : {8, 16}) {
+        SCOPED_TRACE(depth);
+        fh::Document d = htest::makeDocument(33, 17, depth);
+        d.planes[fh::kAlpha].assign(size_t(d.pixelCount()), uint16_t(d.fullScale() / 3));
+        fh::writePng(dir.path("out.png"), fh::pictureFromDocument(d));
+        fh::Picture read = fh::readPicture(dir.path("out.png"));
+        EXPECT_EQ(read.bits, depth);
+        EXPECT_EQ(read.channels, 4);
+        EXPECT_EQ(fh::documentFromPicture(read, 0).planes, d.planes);
+    }
+}
+
+TEST(PictureFiles, AFailedWriteLeavesTheOldFile) {
+    htest::TempDir dir;
+    fh::Picture p = htest::makePicture(2, 2, 3, 8, [](int, int, int) { return 9; });
+    EXPECT_THROW(fh::writePng(dir.path("no/such/folder.png"), p), fh::HostError);
+    fh::writePng(dir.path("a.png"), p);
+    fh::Picture bad = p;
+    bad.samples.pop_back();
+    EXPECT_THROW(fh::writePng(dir.path("a.png"), bad), fh::HostError);
+    EXPECT_EQ(fh::readPicture(dir.path("a.png")).samples, p.samples);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("")),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(LayerMask, ComesFromAGreyPictureOfTheDocumentsSize) {
+    fh::Document d = htest::makeDocument(4, 3, 16);
+    fh::Picture grey = htest::makePicture(4, 3, 1, 8, [](int x, int y, int) { return x * 60 + y; });
+    fh::addMask(d, grey, "mask.png");
+    ASSERT_TRUE(d.has(fh::kMask));
+    EXPECT_EQ(d.sample(fh::kMask, 0, 0), 0);
+    EXPECT_EQ(d.sample(fh::kMask, 3, 2), fh::rescale(182, 255, 32768));
+
+    // A colour file whose channels agree everywhere is grey too.
+    fh::Document d2 = htest::makeDocument(4, 3, 8);
+    fh::Picture rgbGrey = htest::makePicture(4, 3, 3, 8, [](int x, int, int) { return x; });
+    fh::addMask(d2, rgbGrey, "grey.jpg");
+    EXPECT_EQ(d2.sample(fh::kMask, 3, 0), 3);
+}
+
+TEST(LayerMask, OtherPicturesAreRefused) {
+    struct Case {
+        fh::Picture mask;
+        std::string message;
+    };
+    const Case cases[] = {
+        {htest::makePicture(5, 3, 1, 8, [](int, int, int) { return 0; }),
+         "is 5 x 3 pixels, the picture 4 x 3"},
+        {htest::makePicture(4, 3, 3, 8, [](int, int, int c) { return c; }),
+         "is not a grey picture"},
+    };
+    for (const Case& c : cases) {
+        fh::Document d = htest::makeDocument(4, 3, 8);
+        try {
+            fh::addMask(d, c.mask, "m.png");
+            ADD_FAILURE() << "accepted";
+        } catch (const fh::HostError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(d.has(fh::kMask));
+    }
+}
