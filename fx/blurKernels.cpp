@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "fx/cpuFeatures.h"
+
 // The loops are written once, as always-inline templates over GCC's portable vector types, and
 // compiled into a baseline function and an AVX2 function. Only these wrappers carry a target
 // attribute, so no shared inline code is ever compiled for AVX2 alone.
@@ -216,11 +218,7 @@ std::atomic<bool> portableForced{false};
 }  // namespace
 
 bool wideAvailable() {
-    static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return available;
+    return cpuHasAvx2();
 }
 
 const Kernels& kernels() {

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "fx/cpuFeatures.h"
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define VORLIX_ZOOM_X86 1
 #include <immintrin.h>
@@ -490,17 +492,14 @@ constexpr Loops kAvx2{avx2::filter<uint8_t>,
 #endif
 
 bool available(VectorLevel level) {
-#if VORLIX_ZOOM_X86
-    __builtin_cpu_init();  // the feature bits may be asked for before static constructors ran
-#endif
     switch (level) {
         case VectorLevel::none:
             return true;
 #if VORLIX_ZOOM_X86
         case VectorLevel::sse2:
-            return __builtin_cpu_supports("sse2");
+            return true;  // part of every x86-64 processor
         case VectorLevel::avx2:
-            return __builtin_cpu_supports("avx2");
+            return cpuHasAvx2();
 #endif
         default:
             return false;
