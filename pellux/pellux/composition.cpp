@@ -18,9 +18,8 @@ bool nearlyEqual(double a, double b) {
 Composition::Composition() : Multipleton<Composition>(this) {}
 
 Composition::~Composition() {
-    // The layers go with their parent; nothing of them may be reached meanwhile.
-    for (Layer* layer : std::as_const(layers_))
-        disconnect(layer, &QObject::destroyed, this, &Composition::onLayerDestroyed);
+    // The layers go with their parent; they need not report back while they do.
+    for (Layer* layer : std::as_const(layers_)) layer->owner_ = nullptr;
     layers_.clear();
     viewedLayers_.clear();
     activeLayer_ = nullptr;
@@ -71,7 +70,7 @@ void Composition::invalidate() {
 
 void Composition::adopt(Layer* layer) {
     layer->setParent(this);
-    connect(layer, &QObject::destroyed, this, &Composition::onLayerDestroyed, Qt::UniqueConnection);
+    layer->owner_ = this;
 }
 
 void Composition::insertLayer(Layer* layer, int index) {
@@ -105,8 +104,8 @@ void Composition::removeLayer(Layer* layer) {
     if (layer->viewed_) view(static_cast<Layer*>(nullptr));
     firstLayer()->triggerChange();
     layers_.removeAll(layer);
-    disconnect(layer, &QObject::destroyed, this, &Composition::onLayerDestroyed);
     layer->setParent(nullptr);
+    layer->owner_ = nullptr;
     // Out of the chain the layer has no neighbours: it must not reach layers that may be
     // deleted while it waits in an undo step.
     layer->previous_ = layer->next_ = nullptr;
@@ -124,15 +123,13 @@ void Composition::clear() {
     const QList<Layer*> layers = std::exchange(layers_, {});
     emit cleared();
     for (Layer* layer : layers) {
-        disconnect(layer, &QObject::destroyed, this, &Composition::onLayerDestroyed);
+        layer->owner_ = nullptr;
         delete layer;
     }
     emit changed();
 }
 
-void Composition::onLayerDestroyed(QObject* object) {
-    // A layer deleted by someone else leaves no dangling pointer behind.
-    Layer* layer = static_cast<Layer*>(object);
+void Composition::forgetLayer(Layer* layer) {
     layers_.removeAll(layer);
     viewedLayers_.removeAll(layer);
     if (activeLayer_ == layer) activeLayer_ = nullptr;

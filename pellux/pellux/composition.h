@@ -74,11 +74,12 @@ public slots:
     // Tells every layer that it changed.
     void invalidate();
 
-private slots:
-    void onLayerDestroyed(QObject* object);
-
 private:
+    friend class Layer;
+
     void adopt(Layer* layer);
+    // A layer deleted by someone else leaves no dangling pointer behind.
+    void forgetLayer(Layer* layer);
     void relinkLayers();
 
     QList<Layer*> layers_;

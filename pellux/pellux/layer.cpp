@@ -157,6 +157,7 @@ Layer::Layer(const QString& name) {
 }
 
 Layer::~Layer() {
+    if (owner_) owner_->forgetLayer(this);
     // The observers outlive the layer harmlessly: they hear of its end through destroyed().
     observers_.clear();
     masks_.clear();
@@ -176,7 +177,7 @@ Layer* Layer::previous(bool visibleOnly) const {
 }
 
 Composition* Layer::composition() const {
-    return qobject_cast<Composition*>(parent());
+    return owner_;
 }
 
 bool Layer::isActive() const {
@@ -319,7 +320,6 @@ LayerObserverPtr Layer::observer(const QSize& size, const MaskPtr& mask, bool pr
     if (previous) return previous_ ? previous_->observer(size, mask, false) : LayerObserverPtr();
     if (LayerObserverPtr found = findObserver(size, mask)) return found;
     LayerObserverPtr made(new LayerObserver(this, size, mask));
-    connect(made.get(), &QObject::destroyed, this, &Layer::onObserverDestroyed);
     observers_.append(made.get());
     return made;
 }
@@ -332,10 +332,6 @@ LayerObserverPtr Layer::findObserver(const QSize& size, const MaskPtr& mask) con
     for (LayerObserver* o : observers_)
         if (o->size() == size && o->mask() == mask) return LayerObserverPtr(o);
     return LayerObserverPtr();
-}
-
-void Layer::onObserverDestroyed(QObject* observer) {
-    observers_.removeAll(static_cast<LayerObserver*>(observer));
 }
 
 void Layer::invalidate() {

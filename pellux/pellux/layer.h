@@ -103,12 +103,15 @@ public slots:
     void removeMask(int index);
     void replaceMask(int index, MaskPtr mask);
     void setActiveMask(int index);
-    void onObserverDestroyed(QObject* observer);
     void onMaskBeginChange();
     void onMaskChanged();
 
 private:
     friend class Composition;
+    friend class LayerObserver;
+
+    // An observer that goes takes itself off the list, while it is still an observer.
+    void forgetObserver(LayerObserver* observer) { observers_.removeAll(observer); }
 
     void connectMask(const MaskPtr& mask);
     void disconnectMask(const MaskPtr& mask);
@@ -128,4 +131,6 @@ private:
     bool filterEnabled_ = true;
     bool maskEnabled_ = true;
     QList<LayerObserver*> observers_;
+    // The composition whose list holds the layer (and which is its parent).
+    Composition* owner_ = nullptr;
 };

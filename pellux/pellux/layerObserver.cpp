@@ -14,7 +14,9 @@ LayerObserver::LayerObserver(Layer* layer, const QSize& size, const MaskPtr& mas
     // The mask cannot go before the observer: the observer holds a reference to it.
 }
 
-LayerObserver::~LayerObserver() = default;
+LayerObserver::~LayerObserver() {
+    if (layer_) layer_->forgetObserver(this);
+}
 
 void LayerObserver::invalidate() {
     cached_.reset();
