@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a release build, then once more
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
-#   VORLIX_SKIP_SANITIZERS=1  skips the sanitizer pass.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the worker pool and blur tests under
+# ThreadSanitizer.
+#   VORLIX_SKIP_SANITIZERS=1  skips both sanitizer passes.
+#   VORLIX_SKIP_TSAN=1        skips the ThreadSanitizer pass only.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -18,4 +20,11 @@ if [ "${VORLIX_SKIP_SANITIZERS:-0}" != 1 ]; then
   cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
+fi
+
+if [ "${VORLIX_SKIP_SANITIZERS:-0}" != 1 ] && [ "${VORLIX_SKIP_TSAN:-0}" != 1 ]; then
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIX_TSAN=ON \
+    -DVORLIX_BUILD_BENCH=OFF
+  cmake --build build-tsan -j "$jobs"
+  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 fi

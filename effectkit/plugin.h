@@ -230,6 +230,15 @@ struct Plugin {
     void colorPixel16(int i, Pixel16& out) const;
     PixelBufferPtr inputImage(int i) const;
 
+    // A ganged pair starts at `index`: the first value, the second value and the gang toggle.
+    // The second value is the first one's while the toggle is on.
+    void gangedValues(int index, double* first, double* second) const;
+    void gangedValuesF(int index, float* first, float* second) const;
+    // The parameter-changed body of a ganged pair: a change of the first value is copied into
+    // the second while the toggle is on; the toggle enables the second value exactly while it
+    // is off. Other indices do nothing. Answers whether a record was written.
+    int linkGang(int changedIndex, int index);
+
     // Index of the first image-input record, or -1.
     int firstInputIndex() const;
 

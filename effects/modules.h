@@ -4,4 +4,5 @@
 
 #include "effectkit/pluginRegistry.h"
 
+extern const fx::PluginDescriptor blurDescriptor;
 extern const fx::PluginDescriptor chromaticAberrationDescriptor;

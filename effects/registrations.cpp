@@ -38,7 +38,7 @@ constexpr Registration kModules[] = {
     {"DualTint", nullptr},
     {"EdgeGlow", nullptr},
     {"Enhancing", nullptr},
-    {"FastBlur", nullptr},
+    {"FastBlur", &blurDescriptor},
     {"FauxFilm", nullptr},
     {"Flashing", nullptr},
     {"Fluorescent", nullptr},

@@ -135,15 +135,15 @@ fx::PixelBufferPtr renderBanded(fx::Plugin* instance, const fx::PixelBuffer& pic
     if (filter.isEmpty()) filter = picture.bounds;
     bandHeight = std::max(1, bandHeight);
     const int bands = (filter.height() + bandHeight - 1) / bandHeight;
-    fx::Rect first{filter.top, filter.left, std::min(filter.top + bandHeight, filter.bottom),
-                   filter.right};
-    const Margins m = effectMargins(instance, picture, first);
 
     fx::PixelBufferPtr out = picture.clone();
     PictureCaller caller(picture, bands);
     for (int i = 0; i < bands; ++i) {
         fx::Rect band{filter.top + i * bandHeight, filter.left,
                       std::min(filter.top + (i + 1) * bandHeight, filter.bottom), filter.right};
+        // Asked per band: the margins come back clipped to the picture, so those of the first
+        // band (at the top edge) say nothing about the bands below it.
+        const Margins m = effectMargins(instance, picture, band);
         fx::Rect read{std::max(band.top - m.top, 0), std::max(band.left - m.left, 0),
                       std::min(band.bottom + m.bottom, picture.height),
                       std::min(band.right + m.right, picture.width)};

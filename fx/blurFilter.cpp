@@ -1,0 +1,447 @@
+#include "fx/blurFilter.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "fx/blurJobs.h"
+#include "fx/blurKernels.h"
+
+namespace fx {
+
+using blurkernels::BoxLine;
+using blurkernels::kBoxLanes;
+using blurkernels::kernels;
+
+namespace {
+
+// Lanes of one column block of the vertical Gaussian pass: one row of the block is one cache
+// line of 8-bit pixels, and the sums of a block stay in registers.
+constexpr int kGaussLanes = 64;
+
+BlurFilter::DefaultCallbacks& defaultCallbacks() {
+    static BlurFilter::DefaultCallbacks callbacks;
+    return callbacks;
+}
+
+template <class T>
+T* rowAt(const PixelBuffer& b, int y, int x, int channels) {
+    return reinterpret_cast<T*>(b.scanLine(y)) + ptrdiff_t(x) * channels;
+}
+
+inline void convolve(const uint32_t* p, ptrdiff_t ts, int n, const GaussKernel& k, uint8_t* out) {
+    kernels().gauss8(p, ts, n, k, out);
+}
+inline void convolve(const uint32_t* p, ptrdiff_t ts, int n, const GaussKernel& k, uint16_t* out) {
+    kernels().gauss16(p, ts, n, k, out);
+}
+inline void convolve(const float* p, ptrdiff_t ts, int n, const GaussKernel& k, float* out) {
+    kernels().gaussFloat(p, ts, n, k, out);
+}
+
+// Samples are summed as 32-bit integers, float samples as floats.
+template <class T>
+using Padded = std::conditional_t<std::is_same_v<T, float>, float, uint32_t>;
+
+// The work of one box band: the window of its lines and two blocks of kBoxLanes lines, the
+// lines gathered into `a` and the passes going back and forth between the two.
+struct BoxBlocks {
+    BoxBlocks(int length, float radius, int passes, int bytes, std::vector<uint32_t>& work)
+        : line(BoxLine::make(radius, length, bytes)),
+          passes(passes),
+          active(passes > 0 && !line.identity && length > 0),
+          a(work.data()),
+          b(a + size_t(length) * kBoxLanes) {}
+
+    // Runs the passes over the lines gathered into `a`; answers where the result lies.
+    const uint32_t* filter() const {
+        uint32_t* src = a;
+        uint32_t* dst = b;
+        for (int p = 0; p < passes; ++p) {
+            kernels().box(src, dst, line);
+            std::swap(src, dst);
+        }
+        return src;
+    }
+
+    const BoxLine line;
+    const int passes;
+    const bool active;
+    uint32_t* const a;
+    uint32_t* const b;
+};
+
+template <class T>
+bool boxRows(PixelBuffer& buf, const Rect& band, float radius, int passes,
+             BlurFilter::Callbacks& cb, std::vector<uint32_t>& work) {
+    constexpr int G = kBoxLanes;
+    const int C = buf.channels == 1 ? 1 : 4;
+    const int L = band.width(), rows = band.height();
+    BoxBlocks blocks(L, radius, passes, int(sizeof(T)), work);
+    const bool filter = blocks.active;
+    const int perBlock = G / C;
+    for (int y0 = band.top; y0 < band.bottom; y0 += perBlock) {
+        const int n = std::min(perBlock, band.bottom - y0);
+        const uint32_t* result = blocks.a;
+        if (filter) {
+            // Rows become lanes: position x of row r is lane r * C + c.
+            for (int r = 0; r < n; ++r) {
+                const T* row = rowAt<T>(buf, y0 + r, band.left, C);
+                for (int x = 0; x < L; ++x)
+                    for (int c = 0; c < C; ++c)
+                        blocks.a[size_t(x) * G + r * C + c] = row[x * C + c];
+            }
+            result = blocks.filter();
+        }
+        for (int r = 0; r < n; ++r) {
+            const int y = y0 + r;
+            if (filter) {
+                T* row = rowAt<T>(buf, y, band.left, C);
+                for (int x = 0; x < L; ++x)
+                    for (int c = 0; c < C; ++c)
+                        row[x * C + c] = T(result[size_t(x) * G + r * C + c]);
+            }
+            if (y % 25 != 0 && cb.progress(y - band.top, rows)) return true;
+        }
+    }
+    return false;
+}
+
+// Asks the callbacks after each of n lines numbered first .. first + n - 1 (reported as done
+// from `done`), skipping multiples of 25, and returns how many lines are complete: all n, or
+// up to and including the line after which the callbacks asked to stop.
+int reportLines(BlurFilter::Callbacks& cb, int first, int done, int n, int total, bool& stop) {
+    for (int j = 0; j < n; ++j) {
+        if ((first + j) % 25 != 0 && cb.progress(done + j, total)) {
+            stop = true;
+            return j + 1;
+        }
+    }
+    return n;
+}
+
+template <class T>
+bool boxColumns(PixelBuffer& buf, const Rect& band, float radius, int passes,
+                BlurFilter::Callbacks& cb, std::vector<uint32_t>& work) {
+    constexpr int G = kBoxLanes;
+    const int C = buf.channels == 1 ? 1 : 4;
+    const int L = band.height(), cols = band.width();
+    BoxBlocks blocks(L, radius, passes, int(sizeof(T)), work);
+    const bool filter = blocks.active;
+    const int perBlock = G / C;
+    for (int x0 = band.left; x0 < band.right; x0 += perBlock) {
+        const int n = std::min(perBlock, band.right - x0);
+        const uint32_t* result = blocks.a;
+        if (filter) {
+            // The block's columns are the lanes: each row of the block is one position.
+            for (int y = 0; y < L; ++y) {
+                const T* row = rowAt<T>(buf, band.top + y, x0, C);
+                uint32_t* w = blocks.a + size_t(y) * G;
+                for (int s = 0; s < n * C; ++s) w[s] = row[s];
+            }
+            result = blocks.filter();
+        }
+        bool stop = false;
+        const int done = reportLines(cb, x0, x0 - band.left, n, cols, stop);
+        if (filter) {
+            for (int y = 0; y < L; ++y) {
+                T* row = rowAt<T>(buf, band.top + y, x0, C);
+                const uint32_t* w = result + size_t(y) * G;
+                for (int s = 0; s < done * C; ++s) row[s] = T(w[s]);
+            }
+        }
+        if (stop) return true;
+    }
+    return false;
+}
+
+template <class T>
+bool gaussRows(PixelBuffer& buf, const Rect& band, const GaussKernel& k, BlurFilter::Callbacks& cb,
+               std::vector<uint32_t>& work, std::vector<uint8_t>& result) {
+    using P = Padded<T>;
+    const int C = buf.channels == 1 ? 1 : 4;
+    const int L = band.width(), rows = band.height(), h = k.half();
+    P* const padded = reinterpret_cast<P*>(work.data());
+    T* const out = reinterpret_cast<T*>(result.data());
+    for (int i = 0; i < rows; ++i) {
+        // A one-tap kernel leaves the line as it is, and so does a kernel whose weights all
+        // rounded to 0 (a radius of hundreds of thousands of pixels).
+        if (h > 0 && L > 0 && k.sum > 0) {
+            T* row = rowAt<T>(buf, band.top + i, band.left, C);
+            // The line with h copies of its end pixels on either side.
+            for (int j = 0; j < h; ++j)
+                for (int c = 0; c < C; ++c) padded[j * C + c] = P(row[c]);
+            for (int s = 0; s < L * C; ++s) padded[h * C + s] = P(row[s]);
+            for (int j = 0; j < h; ++j)
+                for (int c = 0; c < C; ++c) padded[(h + L + j) * C + c] = P(row[(L - 1) * C + c]);
+            convolve(padded, C, L * C, k, out);
+            std::memcpy(row, out, size_t(L) * C * sizeof(T));
+        }
+        if (i % 25 != 0 && cb.progress(i, rows)) return true;
+    }
+    return false;
+}
+
+template <class T>
+bool gaussColumns(PixelBuffer& buf, const Rect& band, const GaussKernel& k,
+                  BlurFilter::Callbacks& cb, std::vector<uint32_t>& work,
+                  std::vector<uint8_t>& result) {
+    using P = Padded<T>;
+    constexpr int G = kGaussLanes;
+    const int C = buf.channels == 1 ? 1 : 4;
+    const int L = band.height(), cols = band.width(), h = k.half();
+    P* const padded = reinterpret_cast<P*>(work.data());
+    T* const out = reinterpret_cast<T*>(result.data());
+    const int perBlock = G / C;
+    const bool filter = h > 0 && L > 0 && k.sum > 0;
+    for (int x0 = band.left; x0 < band.right; x0 += perBlock) {
+        const int n = std::min(perBlock, band.right - x0);
+        if (filter) {
+            for (int j = 0; j < L + 2 * h; ++j) {
+                const int y = band.top + std::clamp(j - h, 0, L - 1);
+                const T* row = rowAt<T>(buf, y, x0, C);
+                P* w = padded + size_t(j) * G;
+                for (int s = 0; s < n * C; ++s) w[s] = P(row[s]);
+            }
+            // All lanes are computed; those beyond the block's columns are dropped.
+            for (int i = 0; i < L; ++i)
+                convolve(padded + size_t(i) * G, G, G, k, out + size_t(i) * G);
+        }
+        bool stop = false;
+        const int done = reportLines(cb, x0 - band.left, x0 - band.left, n, cols, stop);
+        if (filter)
+            for (int y = 0; y < L; ++y)
+                std::memcpy(rowAt<T>(buf, band.top + y, x0, C), out + size_t(y) * G,
+                            size_t(done) * C * sizeof(T));
+        if (stop) return true;
+    }
+    return false;
+}
+
+int passesOf(int iterations) {
+    return iterations >= INT_MAX ? INT_MAX : iterations + 1;
+}
+
+}  // namespace
+
+bool BlurProgressHandler::progress(int done, int total) {
+    if (total <= 0 || passCount_ <= 0) return user_->progress(0, 100);
+    const int64_t v =
+        int64_t(done) * 100 / total / passCount_ + int64_t(passIndex_) * 100 / passCount_;
+    return user_->progress(int(v), 100);
+}
+
+HBlurJob::HBlurJob(PixelBuffer& buffer, const Rect& band, float radius, int passes,
+                   BlurFilter::Callbacks& callbacks)
+    : BlurJob(buffer, band, radius, passes, callbacks) {
+    if (passes > 0) work_.assign(2 * size_t(band.width()) * kBoxLanes, 0);
+}
+
+bool HBlurJob::runBand() {
+    switch (buffer_->bytesPerChannel) {
+        case 1:
+            return boxRows<uint8_t>(*buffer_, band_, radius_, passes_, *callbacks_, work_);
+        case 2:
+            return boxRows<uint16_t>(*buffer_, band_, radius_, passes_, *callbacks_, work_);
+        default:
+            return false;  // the box never runs on float samples
+    }
+}
+
+VBlurJob::VBlurJob(PixelBuffer& buffer, const Rect& band, float radius, int passes,
+                   BlurFilter::Callbacks& callbacks)
+    : BlurJob(buffer, band, radius, passes, callbacks) {
+    if (passes > 0) work_.assign(2 * size_t(band.height()) * kBoxLanes, 0);
+}
+
+bool VBlurJob::runBand() {
+    switch (buffer_->bytesPerChannel) {
+        case 1:
+            return boxColumns<uint8_t>(*buffer_, band_, radius_, passes_, *callbacks_, work_);
+        case 2:
+            return boxColumns<uint16_t>(*buffer_, band_, radius_, passes_, *callbacks_, work_);
+        default:
+            return false;
+    }
+}
+
+HGaussBlurJob::HGaussBlurJob(PixelBuffer& buffer, const Rect& band, float radius,
+                             const GaussKernel& kernel, BlurFilter::Callbacks& callbacks)
+    : HBlurJob(buffer, band, radius, 0, callbacks), kernel_(kernel) {
+    const size_t C = buffer.channels == 1 ? 1 : 4;
+    const size_t L = size_t(band.width());
+    work_.assign((L + 2 * size_t(kernel.half())) * C, 0);
+    result_.assign(L * C * size_t(buffer.bytesPerChannel), 0);
+}
+
+bool HGaussBlurJob::runBand() {
+    switch (buffer_->bytesPerChannel) {
+        case 1:
+            return gaussRows<uint8_t>(*buffer_, band_, kernel_, *callbacks_, work_, result_);
+        case 2:
+            return gaussRows<uint16_t>(*buffer_, band_, kernel_, *callbacks_, work_, result_);
+        default:
+            return gaussRows<float>(*buffer_, band_, kernel_, *callbacks_, work_, result_);
+    }
+}
+
+VGaussBlurJob::VGaussBlurJob(PixelBuffer& buffer, const Rect& band, float radius,
+                             const GaussKernel& kernel, BlurFilter::Callbacks& callbacks)
+    : VBlurJob(buffer, band, radius, 0, callbacks), kernel_(kernel) {
+    const size_t L = size_t(band.height());
+    work_.assign((L + 2 * size_t(kernel.half())) * kGaussLanes, 0);
+    result_.assign(L * kGaussLanes * size_t(buffer.bytesPerChannel), 0);
+}
+
+bool VGaussBlurJob::runBand() {
+    switch (buffer_->bytesPerChannel) {
+        case 1:
+            return gaussColumns<uint8_t>(*buffer_, band_, kernel_, *callbacks_, work_, result_);
+        case 2:
+            return gaussColumns<uint16_t>(*buffer_, band_, kernel_, *callbacks_, work_, result_);
+        default:
+            return gaussColumns<float>(*buffer_, band_, kernel_, *callbacks_, work_, result_);
+    }
+}
+
+BlurFilter::BlurFilter() : callbacks_(&defaultCallbacks()) {}
+
+BlurFilter::~BlurFilter() = default;
+
+void BlurFilter::setCallbacks(Callbacks* callbacks) {
+    callbacks_ = callbacks ? callbacks : &defaultCallbacks();
+}
+
+void BlurFilter::clearTable(std::vector<GaussKernelPtr>& table) {
+    // A pass that still runs holds its own reference to its kernel.
+    table.clear();
+}
+
+bool BlurFilter::setRadius(float x, float y) {
+    if (gaussian_) {
+        x = float(double(x) * 3.0);
+        y = float(double(y) * 3.0);
+    }
+    if (x == radiusX_ && y == radiusY_) return false;
+    if (!gaussian_) {
+        radiusX_ = x;
+        radiusY_ = y;
+        return true;
+    }
+    if (x != radiusX_) {
+        radiusX_ = x;
+        clearTable(kernelsX_);
+    }
+    if (y != radiusY_) {
+        radiusY_ = y;
+        clearTable(kernelsY_);
+    }
+    return true;
+}
+
+void BlurFilter::setGaussian(int mode) {
+    mode = mode != 0 ? 1 : 0;
+    if (mode == gaussian_) return;
+    gaussian_ = mode;
+    const float x = radiusX_, y = radiusY_;
+    radiusX_ = radiusY_ = 0.0f;
+    setRadius(x, y);
+}
+
+GaussKernelPtr BlurFilter::kernelFor(int axis, int k, float r) {
+    std::vector<GaussKernelPtr>& table = axis == 0 ? kernelsX_ : kernelsY_;
+    if (size_t(k) >= table.size()) table.resize(size_t(k) + 1);
+    GaussKernelPtr& entry = table[size_t(k)];
+    if (!entry || entry->parameter != GaussKernel::parameterFor(k, r))
+        entry = std::make_shared<const GaussKernel>(GaussKernel::make(k, r));
+    return entry;
+}
+
+int BlurFilter::margin(float radius, bool gaussian, int iterations) {
+    if (!(radius > 0.0f)) return 0;
+    constexpr double kLimit = double(1 << 29);
+    double m;
+    if (gaussian) {
+        // The pass radius is clamped to the extent of the rectangle blurred, and the kernel
+        // follows it. A band that reads at least the stored radius beyond itself on either
+        // side blurs with the kernel of the whole picture, and that also covers the taps' reach.
+        m = std::ceil(double(float(double(radius) * 3.0)));
+    } else {
+        // Each box pass reaches ceil(half) samples, one more for a whole half radius; the
+        // reaches of repeated passes add up, and one sample more keeps the band's pixels off
+        // the line ends, where the exact division takes the reciprocal's place. A line must
+        // also stay long enough for the window not to be cut down to the line's length.
+        const double reach = std::ceil(double(radius * 0.5f)) + 1.0;
+        const double passes = double(std::max(iterations, 0)) + 1.0;
+        m = std::max(passes * reach + 1.0, 2.0 * reach);
+    }
+    return int(std::min(m, kLimit));
+}
+
+void BlurFilter::blur(PixelBuffer& buffer, const Rect& rectArg) {
+    cancelled_ = false;
+    Rect rect = rectArg;
+    if (!buffer.origin || !rect.intersect(buffer.bounds) || rect.isEmpty()) return;
+    if (buffer.channels != 1 && buffer.channels != 4) return;
+    const int bpc = buffer.bytesPerChannel;
+    if (bpc != 1 && bpc != 2 && bpc != 4) return;
+
+    const int passCount = (radiusX_ != 0.0f) + (radiusY_ != 0.0f);
+    if (bpc == 4 && gaussian_ == 0) {
+        // Float samples have no box filter: the filter turns Gaussian for good.
+        gaussian_ = 1;
+        const float x = radiusX_, y = radiusY_;
+        radiusX_ = radiusY_ = 0.0f;
+        setRadius(x, y);
+    }
+    // A progress callback may start another blur on this filter while the bands run: the pass
+    // works from its own copy of the settings and holds its kernel.
+    const float radiusX = radiusX_, radiusY = radiusY_;
+    const bool gaussian = gaussian_ != 0;
+    const int passes = passesOf(iterations_);
+
+    BlurProgressHandler handler(passCount, callbacks_);
+    BlurJobProgress workers;
+    bool stopped = false;
+    using Job = std::unique_ptr<BlurJob>;
+    if (!gaussian) {
+        const float bx = radiusX * 0.5f, by = radiusY * 0.5f;
+        if (bx > 0.0f) {
+            handler.beginPass();
+            stopped =
+                runPass(rect, false, 120, handler, workers, [&](const Rect& band, Callbacks& cb) {
+                    return Job(new HBlurJob(buffer, band, bx, passes, cb));
+                });
+        }
+        if (by > 0.0f && !stopped) {
+            handler.beginPass();
+            stopped =
+                runPass(rect, true, 120, handler, workers, [&](const Rect& band, Callbacks& cb) {
+                    return Job(new VBlurJob(buffer, band, by, passes, cb));
+                });
+        }
+    } else {
+        const float rx = std::min(radiusX, float(rect.width()));
+        const float ry = std::min(radiusY, float(rect.height()));
+        if (rx > 0.0f) {
+            const GaussKernelPtr kernel = kernelFor(0, int(rx * 0.5f), rx);
+            handler.beginPass();
+            stopped =
+                runPass(rect, false, 120, handler, workers, [&](const Rect& band, Callbacks& cb) {
+                    return Job(new HGaussBlurJob(buffer, band, rx, *kernel, cb));
+                });
+        }
+        if (ry > 0.0f && !stopped) {
+            const GaussKernelPtr kernel = kernelFor(1, int(ry * 0.5f), ry);
+            handler.beginPass();
+            stopped =
+                runPass(rect, true, 120, handler, workers, [&](const Rect& band, Callbacks& cb) {
+                    return Job(new VGaussBlurJob(buffer, band, ry, *kernel, cb));
+                });
+        }
+    }
+    cancelled_ = stopped;
+}
+
+}  // namespace fx

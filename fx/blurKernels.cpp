@@ -1,0 +1,268 @@
+#include "fx/blurKernels.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+// The loops are written once, as always-inline templates over GCC's portable vector types, and
+// compiled into a baseline function and an AVX2 function. Only these wrappers carry a target
+// attribute, so no shared inline code is ever compiled for AVX2 alone.
+#define VX_INLINE inline __attribute__((always_inline))
+#define VX_WIDE __attribute__((target("avx2")))
+
+// The vector helpers are always inlined, so the argument-passing ABI of 32-byte vectors that
+// this warns about never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace fx::blurkernels {
+
+namespace {
+
+typedef uint32_t u32x8 __attribute__((vector_size(32)));
+typedef int32_t i32x8 __attribute__((vector_size(32)));
+typedef float f32x8 __attribute__((vector_size(32)));
+typedef uint8_t u8x8 __attribute__((vector_size(8)));
+typedef uint16_t u16x8 __attribute__((vector_size(16)));
+
+VX_INLINE u32x8 load8(const uint32_t* p) {
+    u32x8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+VX_INLINE f32x8 load8(const float* p) {
+    f32x8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Exact truncating division of eight 32-bit sums by one divisor below 2^31: a single-precision
+// estimate is within one of the quotient, and one integer step in each direction corrects it.
+VX_INLINE u32x8 divide(u32x8 s, uint32_t d, float twoOverD) {
+    const i32x8 half = (i32x8)(s >> 1);
+    i32x8 q = __builtin_convertvector(__builtin_convertvector(half, f32x8) * twoOverD, i32x8);
+    const i32x8 r = (i32x8)(s - (u32x8)q * d);
+    const i32x8 di = i32x8{} + int32_t(d);
+    q = q - (r >= di) + (r < 0);
+    return (u32x8)q;
+}
+
+VX_INLINE void store8(uint8_t* out, u32x8 q) {
+    const u8x8 v = __builtin_convertvector(q, u8x8);
+    std::memcpy(out, &v, sizeof v);
+}
+
+VX_INLINE void store8(uint16_t* out, u32x8 q) {
+    const u16x8 v = __builtin_convertvector(q, u16x8);
+    std::memcpy(out, &v, sizeof v);
+}
+
+// Integer samples: the kernel is symmetric, so the two taps of a pair share one multiply.
+// Each output is its own lane: no sum is ever split across lanes.
+template <class T>
+VX_INLINE void gaussIntImpl(const uint32_t* p, ptrdiff_t ts, int count, const GaussKernel& k,
+                            T* out) {
+    const int h = k.half();
+    const int32_t* w = k.weights.data();
+    const uint32_t d = uint32_t(k.sum);
+    const float twoOverD = 2.0f / float(d);
+    const uint32_t wc = uint32_t(w[h]);
+    int n = 0;
+    for (; n + 64 <= count; n += 64) {
+        u32x8 acc[8];
+        const uint32_t* c = p + n + ptrdiff_t(h) * ts;
+#pragma GCC unroll 8
+        for (int v = 0; v < 8; ++v) acc[v] = load8(c + 8 * v) * wc;
+        for (int t = 0; t < h; ++t) {
+            const uint32_t wt = uint32_t(w[t]);
+            const uint32_t* x0 = p + n + ptrdiff_t(t) * ts;
+            const uint32_t* x1 = p + n + ptrdiff_t(2 * h - t) * ts;
+#pragma GCC unroll 8
+            for (int v = 0; v < 8; ++v) acc[v] += (load8(x0 + 8 * v) + load8(x1 + 8 * v)) * wt;
+        }
+#pragma GCC unroll 8
+        for (int v = 0; v < 8; ++v) store8(out + n + 8 * v, divide(acc[v], d, twoOverD));
+    }
+    for (; n + 8 <= count; n += 8) {
+        u32x8 acc = load8(p + n + ptrdiff_t(h) * ts) * wc;
+        for (int t = 0; t < h; ++t)
+            acc += (load8(p + n + ptrdiff_t(t) * ts) + load8(p + n + ptrdiff_t(2 * h - t) * ts)) *
+                   uint32_t(w[t]);
+        store8(out + n, divide(acc, d, twoOverD));
+    }
+    for (; n < count; ++n) {
+        uint32_t acc = p[n + ptrdiff_t(h) * ts] * wc;
+        for (int t = 0; t < h; ++t)
+            acc += (p[n + ptrdiff_t(t) * ts] + p[n + ptrdiff_t(2 * h - t) * ts]) * uint32_t(w[t]);
+        out[n] = T(acc / d);
+    }
+}
+
+// Float samples: every lane sums its taps in order, as a plain loop would, so that rounding is
+// the same in every build.
+VX_INLINE void gaussFloatImpl(const float* p, ptrdiff_t ts, int count, const GaussKernel& k,
+                              float* out) {
+    const int taps = int(k.weights.size());
+    const int32_t* w = k.weights.data();
+    const float d = float(k.sum);
+    int n = 0;
+    for (; n + 32 <= count; n += 32) {
+        f32x8 acc[4] = {};
+        for (int t = 0; t < taps; ++t) {
+            const float wt = float(w[t]);
+            const float* x = p + n + ptrdiff_t(t) * ts;
+#pragma GCC unroll 4
+            for (int v = 0; v < 4; ++v) acc[v] += load8(x + 8 * v) * wt;
+        }
+#pragma GCC unroll 4
+        for (int v = 0; v < 4; ++v) {
+            const f32x8 q = acc[v] / d;
+            std::memcpy(out + n + 8 * v, &q, sizeof q);
+        }
+    }
+    for (; n < count; ++n) {
+        float acc = 0.0f;
+        for (int t = 0; t < taps; ++t) acc += float(w[t]) * p[n + ptrdiff_t(t) * ts];
+        out[n] = acc / d;
+    }
+}
+
+// Box filter of kBoxLanes lines at once with incremental window sums. Acc is the type of the
+// sums: 32 bits while they cannot overflow (8-bit samples, short windows), else 64 bits.
+template <class Acc>
+VX_INLINE void boxImpl(const uint32_t* in, uint32_t* out, const BoxLine& b) {
+    constexpr int G = kBoxLanes;
+    static const uint32_t zeros[G] = {};
+    const int L = b.length, a = b.a;
+    const Acc unit = b.unit, w = b.w, recip = Acc(b.reciprocal), offset = Acc(b.offset);
+    const int shift = b.shift;
+    Acc inner[G] = {};
+    // The inner taps of output 0: samples 0 .. a - 1.
+    for (int j = 0; j < std::min(a, L); ++j)
+        for (int g = 0; g < G; ++g) inner[g] += in[ptrdiff_t(j) * G + g];
+    for (int i = 0; i < L; ++i) {
+        const int lo = i - a, hi = i + a;
+        const uint32_t* o1 = lo >= 0 ? in + ptrdiff_t(lo) * G : zeros;
+        const uint32_t* o2 = hi < L ? in + ptrdiff_t(hi) * G : zeros;
+        uint32_t* o = out + ptrdiff_t(i) * G;
+        if (i > a && i < L - a) {
+            for (int g = 0; g < G; ++g) {
+                const Acc s = unit * inner[g] + w * (Acc(o1[g]) + Acc(o2[g]));
+                o[g] = uint32_t((s * recip + offset) >> shift);
+            }
+        } else {
+            // Near the ends the window is cut, and the divisor shrinks with it. The sums stay
+            // below 2^53, so the double quotient truncates to the exact integer quotient.
+            const int innerCount = std::min(i + a - 1, L - 1) - std::max(i - a + 1, 0) + 1;
+            const int outerCount = (lo >= 0) + (hi < L);
+            const double divisor =
+                double(uint64_t(unit) * uint64_t(innerCount) + uint64_t(w) * uint64_t(outerCount));
+            for (int g = 0; g < G; ++g) {
+                const Acc s = unit * inner[g] + w * (Acc(o1[g]) + Acc(o2[g]));
+                o[g] = uint32_t(uint64_t(double(int64_t(s)) / divisor));
+            }
+        }
+        if (hi < L)
+            for (int g = 0; g < G; ++g) inner[g] += in[ptrdiff_t(hi) * G + g];
+        if (lo + 1 >= 0)
+            for (int g = 0; g < G; ++g) inner[g] -= in[ptrdiff_t(lo + 1) * G + g];
+    }
+}
+
+VX_INLINE void boxDispatch(const uint32_t* in, uint32_t* out, const BoxLine& b) {
+    if (b.shift == 23)
+        boxImpl<uint32_t>(in, out, b);
+    else
+        boxImpl<uint64_t>(in, out, b);
+}
+
+namespace portable {
+void box(const uint32_t* in, uint32_t* out, const BoxLine& b) {
+    boxDispatch(in, out, b);
+}
+void gauss8(const uint32_t* p, ptrdiff_t ts, int n, const GaussKernel& k, uint8_t* out) {
+    gaussIntImpl(p, ts, n, k, out);
+}
+void gauss16(const uint32_t* p, ptrdiff_t ts, int n, const GaussKernel& k, uint16_t* out) {
+    gaussIntImpl(p, ts, n, k, out);
+}
+void gaussFloat(const float* p, ptrdiff_t ts, int n, const GaussKernel& k, float* out) {
+    gaussFloatImpl(p, ts, n, k, out);
+}
+}  // namespace portable
+
+namespace wide {
+VX_WIDE void box(const uint32_t* in, uint32_t* out, const BoxLine& b) {
+    boxDispatch(in, out, b);
+}
+VX_WIDE void gauss8(const uint32_t* p, ptrdiff_t ts, int n, const GaussKernel& k, uint8_t* out) {
+    gaussIntImpl(p, ts, n, k, out);
+}
+VX_WIDE void gauss16(const uint32_t* p, ptrdiff_t ts, int n, const GaussKernel& k, uint16_t* out) {
+    gaussIntImpl(p, ts, n, k, out);
+}
+VX_WIDE void gaussFloat(const float* p, ptrdiff_t ts, int n, const GaussKernel& k, float* out) {
+    gaussFloatImpl(p, ts, n, k, out);
+}
+}  // namespace wide
+
+const Kernels kPortable{"portable", portable::box, portable::gauss8, portable::gauss16,
+                        portable::gaussFloat};
+const Kernels kWide{"avx2", wide::box, wide::gauss8, wide::gauss16, wide::gaussFloat};
+
+std::atomic<bool> portableForced{false};
+
+}  // namespace
+
+bool wideAvailable() {
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return available;
+}
+
+const Kernels& kernels() {
+    if (!portableForced.load(std::memory_order_relaxed) && wideAvailable()) return kWide;
+    return kPortable;
+}
+
+void forcePortable(bool on) {
+    portableForced.store(on);
+}
+
+BoxLine BoxLine::make(float radius, int length, int bytesPerSample) {
+    BoxLine b;
+    b.length = length;
+    const double x = radius;
+    const double ceiling = std::ceil(x);
+    const int limit = length / 2 - 1;
+    int a = ceiling > double(limit) ? limit : int(ceiling);
+    // The outer taps weigh the fraction of the radius beyond its whole part.
+    float fraction = 0.0f;
+    if (std::isfinite(radius) && radius != std::floor(radius))
+        fraction = 1.0f - (std::ceil(radius) - radius);
+    if (double(a) == std::floor(x)) a += 1;
+    b.a = a;
+    // A line of fewer than four samples can leave no window at all (a below 1): it stays as it
+    // is, as a one-sample window would leave it.
+    b.identity = a < 1;
+    b.unit = bytesPerSample == 1 ? 256u : 65536u;
+    b.w = uint32_t(fraction * float(b.unit));
+    if (b.identity) return b;
+    b.full = uint64_t(b.unit) * uint64_t(2 * int64_t(a) - 1) + 2 * uint64_t(b.w);
+    const uint64_t maxSample = bytesPerSample == 1 ? 255 : 65535;
+    // Interior outputs multiply by a reciprocal instead of dividing. At 8 bits a 23-bit
+    // reciprocal in 32-bit arithmetic serves while it stays within one of the quotient, that
+    // is while 255 * E <= 2^23 (a half radius up to about 64). Beyond, it drifts upwards by many
+    // levels and reaches 0 for half radii above 16384, which turned every output white: wider
+    // windows take the 47-bit reciprocal in 64-bit arithmetic that 16-bit samples use.
+    b.shift = (bytesPerSample == 1 && b.full * 255 <= (uint64_t(1) << 23)) ? 23 : 47;
+    const uint64_t one = uint64_t(1) << b.shift;
+    b.reciprocal = one / b.full;
+    b.offset = (one - b.reciprocal * b.full) * maxSample;
+    return b;
+}
+
+}  // namespace fx::blurkernels

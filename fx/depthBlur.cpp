@@ -1,0 +1,233 @@
+// The depth blur: a Gaussian whose radius follows a depth buffer pixel by pixel.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "fx/blurJobs.h"
+
+namespace fx {
+
+namespace {
+
+template <class T>
+T* rowAt(const PixelBuffer& b, int y, int x, int channels) {
+    return reinterpret_cast<T*>(b.scanLine(y)) + ptrdiff_t(x) * channels;
+}
+
+// Depth as a fraction of full scale. Values beyond full scale (a 16-bit mask of 0..65535, say)
+// are taken as full scale instead of asking for kernels beyond the table.
+inline float depthFraction(uint8_t v) {
+    return float(v) / 255.0f;
+}
+inline float depthFraction(uint16_t v) {
+    return float(std::min<uint16_t>(v, 32768)) / 32768.0f;
+}
+inline float depthFraction(float v) {
+    return v > 0.0f ? std::min(v, 1.0f) : 0.0f;  // NaN and negatives: no blur
+}
+
+template <class T>
+using DepthSum =
+    std::conditional_t<std::is_same_v<T, uint8_t>, uint32_t,
+                       std::conditional_t<std::is_same_v<T, uint16_t>, uint64_t, float>>;
+
+template <class T>
+inline T divideSum(DepthSum<T> s, int32_t sum) {
+    if constexpr (std::is_same_v<T, float>)
+        return s / float(sum);
+    else
+        return T(s / DepthSum<T>(sum));
+}
+
+// One line of L pixels of C channels with L depth samples, from `in` to `out`.
+template <class T, int C>
+void depthLine(const T* in, const T* depth, ptrdiff_t depthStep, int L, float radius,
+               DepthKernelTable& table, T* out) {
+    using S = DepthSum<T>;
+    const int maxIndex = int(table.size()) - 1;
+    for (int i = 0; i < L; ++i) {
+        const float fraction = depthFraction(depth[i * depthStep]);
+        const GaussKernel* kernel = nullptr;
+        if (fraction != 0.0f) {
+            const float b = radius * fraction;
+            kernel = &table.get(std::clamp(int(b * 0.5f), 1, std::max(1, maxIndex)));
+        }
+        // Depth 0 keeps the pixel; so does a kernel whose weights all rounded to 0.
+        if (!kernel || kernel->sum <= 0) {
+            for (int c = 0; c < C; ++c) out[i * C + c] = in[i * C + c];
+            continue;
+        }
+        const int h = kernel->half();
+        const int32_t* w = kernel->weights.data();
+        S sums[C] = {};
+        if (i - h >= 0 && i + h < L) {
+            const T* x = in + ptrdiff_t(i - h) * C;
+            for (int t = 0; t <= 2 * h; ++t)
+                for (int c = 0; c < C; ++c) sums[c] += S(w[t]) * S(x[t * C + c]);
+        } else {
+            for (int t = 0; t <= 2 * h; ++t) {
+                const T* x = in + ptrdiff_t(std::clamp(i - h + t, 0, L - 1)) * C;
+                for (int c = 0; c < C; ++c) sums[c] += S(w[t]) * S(x[c]);
+            }
+        }
+        for (int c = 0; c < C; ++c) out[i * C + c] = divideSum<T>(sums[c], kernel->sum);
+    }
+}
+
+template <class T>
+void depthLineAny(int channels, const T* in, const T* depth, ptrdiff_t depthStep, int L,
+                  float radius, DepthKernelTable& table, T* out) {
+    if (channels == 1)
+        depthLine<T, 1>(in, depth, depthStep, L, radius, table, out);
+    else
+        depthLine<T, 4>(in, depth, depthStep, L, radius, table, out);
+}
+
+template <class T>
+bool depthRows(PixelBuffer& buf, const PixelBuffer& depth, const Rect& band, float radius,
+               DepthKernelTable& table, BlurFilter::Callbacks& cb, std::vector<uint32_t>& work) {
+    const int C = buf.channels == 1 ? 1 : 4;
+    const int L = band.width(), rows = band.height();
+    T* out = reinterpret_cast<T*>(work.data());
+    for (int i = 0; i < rows; ++i) {
+        const int y = band.top + i;
+        T* row = rowAt<T>(buf, y, band.left, C);
+        depthLineAny<T>(C, row, rowAt<T>(depth, y, band.left, 1), 1, L, radius, table, out);
+        std::memcpy(row, out, size_t(L) * C * sizeof(T));
+        if (i % 25 != 0 && cb.progress(i, rows)) return true;
+    }
+    return false;
+}
+
+template <class T>
+bool depthColumns(PixelBuffer& buf, const PixelBuffer& depth, const Rect& band, float radius,
+                  DepthKernelTable& table, BlurFilter::Callbacks& cb, std::vector<uint32_t>& work) {
+    const int C = buf.channels == 1 ? 1 : 4;
+    const int L = band.height(), cols = band.width();
+    T* column = reinterpret_cast<T*>(work.data());
+    T* out = column + size_t(L) * C;
+    T* depthColumn = out + size_t(L) * C;
+    for (int x = band.left; x < band.right; ++x) {
+        for (int y = 0; y < L; ++y) {
+            std::memcpy(column + size_t(y) * C, rowAt<T>(buf, band.top + y, x, C), C * sizeof(T));
+            depthColumn[y] = *rowAt<T>(depth, band.top + y, x, 1);
+        }
+        depthLineAny<T>(C, column, depthColumn, 1, L, radius, table, out);
+        for (int y = 0; y < L; ++y)
+            std::memcpy(rowAt<T>(buf, band.top + y, x, C), out + size_t(y) * C, C * sizeof(T));
+        if (x % 25 != 0 && cb.progress(x - band.left, cols)) return true;
+    }
+    return false;
+}
+
+size_t wordsFor(size_t bytes) {
+    return (bytes + sizeof(uint32_t) - 1) / sizeof(uint32_t);
+}
+
+}  // namespace
+
+DepthKernelTable::DepthKernelTable(size_t size)
+    : entries_(new std::atomic<const GaussKernel*>[size]), size_(size) {
+    for (size_t i = 0; i < size; ++i) entries_[i].store(nullptr, std::memory_order_relaxed);
+}
+
+DepthKernelTable::~DepthKernelTable() {
+    for (size_t i = 0; i < size_; ++i) delete entries_[i].load(std::memory_order_relaxed);
+}
+
+const GaussKernel& DepthKernelTable::get(int k) {
+    std::atomic<const GaussKernel*>& entry = entries_[size_t(k)];
+    const GaussKernel* kernel = entry.load(std::memory_order_acquire);
+    if (kernel) return *kernel;
+    // Built from the index alone (pass radius 2k, so p = k): the same kernel for every pixel
+    // of that index, in whichever band it is met first.
+    const GaussKernel* made = new GaussKernel(GaussKernel::make(k, float(2 * k)));
+    if (entry.compare_exchange_strong(kernel, made, std::memory_order_acq_rel,
+                                      std::memory_order_acquire))
+        return *made;
+    delete made;
+    return *kernel;
+}
+
+HDepthBlurJob::HDepthBlurJob(PixelBuffer& buffer, const PixelBuffer& depth, const Rect& band,
+                             float radius, DepthKernelTable& kernels,
+                             BlurFilter::Callbacks& callbacks)
+    : HBlurJob(buffer, band, radius, 0, callbacks), DepthBlurJobBase(kernels, depth) {
+    work_.assign(wordsFor(size_t(band.width()) * size_t(buffer.bytesPerPixel)), 0);
+}
+
+bool HDepthBlurJob::runBand() {
+    switch (buffer_->bytesPerChannel) {
+        case 1:
+            return depthRows<uint8_t>(*buffer_, *depth_, band_, radius_, *kernels_, *callbacks_,
+                                      work_);
+        case 2:
+            return depthRows<uint16_t>(*buffer_, *depth_, band_, radius_, *kernels_, *callbacks_,
+                                       work_);
+        default:
+            return depthRows<float>(*buffer_, *depth_, band_, radius_, *kernels_, *callbacks_,
+                                    work_);
+    }
+}
+
+VDepthBlurJob::VDepthBlurJob(PixelBuffer& buffer, const PixelBuffer& depth, const Rect& band,
+                             float radius, DepthKernelTable& kernels,
+                             BlurFilter::Callbacks& callbacks)
+    : VBlurJob(buffer, band, radius, 0, callbacks), DepthBlurJobBase(kernels, depth) {
+    const size_t L = size_t(band.height());
+    work_.assign(wordsFor(L * size_t(buffer.bytesPerChannel + 2 * buffer.bytesPerPixel)), 0);
+}
+
+bool VDepthBlurJob::runBand() {
+    switch (buffer_->bytesPerChannel) {
+        case 1:
+            return depthColumns<uint8_t>(*buffer_, *depth_, band_, radius_, *kernels_, *callbacks_,
+                                         work_);
+        case 2:
+            return depthColumns<uint16_t>(*buffer_, *depth_, band_, radius_, *kernels_, *callbacks_,
+                                          work_);
+        default:
+            return depthColumns<float>(*buffer_, *depth_, band_, radius_, *kernels_, *callbacks_,
+                                       work_);
+    }
+}
+
+void BlurFilter::depthBlur(PixelBuffer& buffer, const Rect& rectArg, const PixelBuffer& depth) {
+    cancelled_ = false;
+    Rect rect = rectArg;
+    if (!buffer.origin || !depth.origin || !rect.intersect(buffer.bounds) || rect.isEmpty()) return;
+    // The depth buffer is read at the image's row and column numbers: it must cover the
+    // rectangle and hold one sample of the image's type per pixel.
+    if (!rect.intersect(depth.bounds) || rect.isEmpty()) return;
+    if (buffer.channels != 1 && buffer.channels != 4) return;
+    const int bpc = buffer.bytesPerChannel;
+    if ((bpc != 1 && bpc != 2 && bpc != 4) || depth.channels != 1 || depth.bytesPerChannel != bpc)
+        return;
+
+    const int passCount = (radiusX_ != 0.0f) + (radiusY_ != 0.0f);
+    const float rx = std::min(radiusX_, float(rect.width()));
+    const float ry = std::min(radiusY_, float(rect.height()));
+    BlurProgressHandler handler(passCount, callbacks_);
+    BlurJobProgress workers;
+    bool stopped = false;
+    using Job = std::unique_ptr<BlurJob>;
+    auto tableSize = [](float r) { return size_t(std::ceil(double(r) * 0.5)) + 1; };
+    if (rx > 0.0f) {
+        DepthKernelTable table(tableSize(rx));
+        handler.beginPass();
+        stopped = runPass(rect, false, 99, handler, workers, [&](const Rect& band, Callbacks& cb) {
+            return Job(new HDepthBlurJob(buffer, depth, band, rx, table, cb));
+        });
+    }
+    if (ry > 0.0f && !stopped) {
+        DepthKernelTable table(tableSize(ry));
+        handler.beginPass();
+        stopped = runPass(rect, true, 99, handler, workers, [&](const Rect& band, Callbacks& cb) {
+            return Job(new VDepthBlurJob(buffer, depth, band, ry, table, cb));
+        });
+    }
+    cancelled_ = stopped;
+}
+
+}  // namespace fx

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/fx/blurTestSupport.h"
+
+using vblur::difference;
+using vblur::PoolSize;
+
+namespace {
+
+// A depth buffer with smooth ramps, hard steps and zeros, on the format's scale.
+fx::PixelBufferPtr depthMap(int w, int h, int bytes, uint32_t seed) {
+    fx::PixelBufferPtr d = vblur::randomPicture(w, h, 1, bytes, seed);
+    const double full = bytes == 1 ? 255 : (bytes == 2 ? 32768 : 1.0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double v = full * x / (w - 1);
+            if (y % 7 == 0) v = 0;
+            if ((x / 9 + y / 11) % 3 == 0) v = full;
+            uint8_t* p = d->pixelAddress(x, y);
+            if (bytes == 1) *p = uint8_t(v);
+            if (bytes == 2) {
+                const uint16_t s = uint16_t(v);
+                std::memcpy(p, &s, 2);
+            }
+            if (bytes == 4) {
+                const float f = float(v);
+                std::memcpy(p, &f, 4);
+            }
+        }
+    return d;
+}
+
+struct Format {
+    int channels, bytes;
+};
+
+TEST(DepthBlur, MatchesThePlainVersionForEveryPoolSize) {
+    const Format formats[] = {{1, 1}, {4, 1}, {4, 2}, {1, 2}, {4, 4}};
+    const fx::Rect rects[] = {{2, 3, 105, 104}, {0, 0, 99, 110}, {0, 0, 100, 99}};
+    uint32_t seed = 40;
+    for (const Format& f : formats) {
+        for (const fx::Rect& rect : rects) {
+            fx::PixelBufferPtr picture =
+                vblur::randomPicture(112, 108, f.channels, f.bytes, ++seed);
+            fx::PixelBufferPtr depth = depthMap(112, 108, f.bytes, seed);
+            fx::PixelBufferPtr expected = picture->clone();
+            vref::depthBlur(*expected, rect, *depth, 21.0f, 13.5f, 1);
+            for (unsigned threads : {1u, 2u, 3u, 4u, 7u, 8u, 16u}) {
+                PoolSize pool(threads);
+                fx::BlurFilter filter;
+                filter.setGaussian(1);
+                filter.setRadius(7.0f, 4.5f);
+                fx::PixelBufferPtr out = picture->clone();
+                filter.depthBlur(*out, rect, *depth);
+                ASSERT_EQ(difference(*out, *expected), "")
+                    << "channels " << f.channels << " bytes " << f.bytes << " threads " << threads
+                    << " rect " << rect.width() << "x" << rect.height();
+            }
+        }
+    }
+}
+
+TEST(DepthBlur, ZeroDepthLeavesThePictureAndFullDepthIsTheGaussian) {
+    for (int bytes : {1, 2}) {
+        fx::PixelBufferPtr picture = vblur::randomPicture(90, 80, 4, bytes, 3);
+        fx::BlurFilter filter;
+        filter.setGaussian(1);
+        filter.setRadius(20.0f / 3.0f, 20.0f / 3.0f);
+        ASSERT_EQ(filter.radiusX(), 20.0f);
+
+        fx::PixelBufferPtr zeros = vblur::constantPicture(90, 80, 1, bytes, 0);
+        fx::PixelBufferPtr out = picture->clone();
+        filter.depthBlur(*out, out->bounds, *zeros);
+        EXPECT_EQ(difference(*out, *picture), "");
+
+        // Full depth everywhere, radius 20: kernel index 10 with p = 10, as the Gaussian pass
+        // of radius 20 builds it. Depth beyond full scale counts as full scale.
+        fx::PixelBufferPtr full =
+            vblur::constantPicture(90, 80, 1, bytes, bytes == 1 ? 255 : 32768);
+        fx::PixelBufferPtr beyond =
+            vblur::constantPicture(90, 80, 1, bytes, bytes == 1 ? 255 : 65535);
+        fx::PixelBufferPtr gauss = picture->clone();
+        filter.blur(*gauss, gauss->bounds);
+        for (fx::PixelBufferPtr* d : {&full, &beyond}) {
+            out = picture->clone();
+            filter.depthBlur(*out, out->bounds, **d);
+            EXPECT_EQ(difference(*out, *gauss), "") << "bytes " << bytes;
+        }
+    }
+}
+
+TEST(DepthBlur, SmallDepthStillUsesThreeTaps) {
+    // Depth 1 of 255 at radius 30: b = 0.12, index raised to 1: a three-tap kernel.
+    fx::PixelBufferPtr picture = vblur::constantPicture(9, 1, 1, 1, 0);
+    picture->scanLine(0)[4] = 255;
+    fx::PixelBufferPtr depth = vblur::constantPicture(9, 1, 1, 1, 1);
+    fx::BlurFilter filter;
+    filter.setGaussian(1);
+    filter.setRadius(10.0f, 0.0f);
+    filter.depthBlur(*picture, picture->bounds, *depth);
+    const fx::GaussKernel k = fx::GaussKernel::make(1, 2.0f);
+    ASSERT_EQ(k.weights.size(), 3u);
+    EXPECT_EQ(picture->scanLine(0)[3], 255u * k.weights[0] / k.sum);
+    EXPECT_EQ(picture->scanLine(0)[4], 255u * k.weights[1] / k.sum);
+    EXPECT_EQ(picture->scanLine(0)[2], 0);
+}
+
+TEST(DepthBlur, CancellingLeavesTheVerticalPassUndone) {
+    std::mt19937 rng(9);
+    for (unsigned threads : {1u, 4u}) {
+        PoolSize pool(threads);
+        for (int trial = 0; trial < 4; ++trial) {
+            fx::PixelBufferPtr picture = vblur::randomPicture(130, 140, 4, 2, rng());
+            fx::PixelBufferPtr depth = depthMap(130, 140, 2, rng());
+            const int stopAfter = 1 + int(rng() % 60);
+            fx::BlurFilter filter;
+            filter.setGaussian(1);
+            filter.setRadius(3.0f, 3.0f);
+            vblur::RecordingCallbacks callbacks(stopAfter);
+            filter.setCallbacks(&callbacks);
+            fx::PixelBufferPtr out = picture->clone();
+            filter.depthBlur(*out, out->bounds, *depth);
+            EXPECT_TRUE(filter.cancelled());
+            EXPECT_EQ(callbacks.foreignCalls, 0);
+            fx::PixelBufferPtr expected = picture->clone();
+            EXPECT_TRUE(vref::depthBlur(*expected, expected->bounds, *depth, 9.0f, 9.0f,
+                                        int(threads), stopAfter));
+            EXPECT_EQ(difference(*out, *expected), "")
+                << "threads " << threads << " stop " << stopAfter;
+        }
+    }
+}
+
+TEST(DepthBlur, ADepthBufferOfAnotherFormatIsRefused) {
+    fx::PixelBufferPtr picture = vblur::randomPicture(40, 40, 4, 2, 1);
+    fx::PixelBufferPtr depth8 = vblur::constantPicture(40, 40, 1, 1, 255);
+    fx::PixelBufferPtr small = vblur::constantPicture(10, 10, 1, 2, 32768);
+    fx::BlurFilter filter;
+    filter.setGaussian(1);
+    filter.setRadius(3.0f, 3.0f);
+    fx::PixelBufferPtr out = picture->clone();
+    filter.depthBlur(*out, out->bounds, *depth8);
+    EXPECT_EQ(difference(*out, *picture), "");
+    // A smaller depth buffer limits the blur to what it covers.
+    filter.depthBlur(*out, out->bounds, *small);
+    fx::PixelBufferPtr covered = picture->clone();
+    filter.depthBlur(*covered, fx::Rect{0, 0, 10, 10}, *small);
+    EXPECT_EQ(difference(*out, *covered), "");
+}
+
+}  // namespace
