@@ -1,13 +1,9 @@
 #include "pellux/mask.h"
 
 #include <QDomElement>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-
-#if __has_include("fx/maskRaster.h")
-#include "fx/maskRaster.h"
-#define VORLIX_HAS_MASK_RASTER 1
-#endif
 
 MaskPtr Mask::create(const QString&) {
     return MaskPtr();
@@ -31,7 +27,6 @@ fx::PixelBufferPtr Mask::render(const fx::PixelBuffer& source, const fx::Rect& r
     for (int y = 0; y < coverage->height; ++y)
         std::memset(coverage->scanLine(y), 0, coverage->pixelRowBytes());
     rasterize(source, *coverage, rect, info);
-#ifdef VORLIX_HAS_MASK_RASTER
     const fx::Rect all = coverage->bounds;
     if (invert_ && !handlesInvert()) fx::MaskRaster::invertPixels(*coverage, all);
     if (opacity_ < 1.0f && !handlesOpacity())
@@ -40,23 +35,18 @@ fx::PixelBufferPtr Mask::render(const fx::PixelBuffer& source, const fx::Rect& r
         const float radius = float(info.sourceSize().height()) * (info.scale * feather_);
         fx::MaskRaster::feather(*coverage, all, radius, radius, featherType_);
     }
-#endif
     return coverage;
 }
 
 void Mask::mergeInto(fx::PixelBuffer& coverage, const fx::PixelBuffer& own,
                      const fx::Rect& rect) const {
-#ifdef VORLIX_HAS_MASK_RASTER
     fx::combineMasks(coverage, own, rect, combineMode_);
-#else
-    (void)coverage, (void)own, (void)rect;
-#endif
 }
 
 fx::Rect Mask::expandRect(const fx::Rect& rect, Effect::RenderInfo& info) const {
     const QSize size = info.sourceSize();
     int grow = int(std::ceil(double(feather_) * info.scale * size.height()));
-    if (featherType_ == Expand) grow *= 2;
+    if (featherType_ == fx::FeatherExpand) grow *= 2;
     return fx::Rect{std::max(0, rect.top - grow), std::max(0, rect.left - grow),
                     std::min(size.height(), rect.bottom + grow),
                     std::min(size.width(), rect.right + grow)};

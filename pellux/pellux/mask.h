@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QString>
 
+#include "fx/maskRaster.h"
 #include "fx/pixelBuffer.h"
 #include "pellux/effect.h"
 #include "pellux/handles.h"
@@ -22,8 +23,6 @@ class Mask : public QObject, public RefCountBase {
     Q_OBJECT
 
 public:
-    enum CombineMode { Add = 0, Subtract = 1, Multiply = 2 };
-    enum FeatherType { Contract = 0, Soft = 1, Expand = 2 };
     // Which picture a layer observer shows under the mask.
     enum InputSource { SourceImage = 0, LayerBelow = 1, FirstLayer = 2 };
 
@@ -60,7 +59,9 @@ public:
     // The rectangle grown by the feather's reach, clipped to the picture.
     fx::Rect expandRect(const fx::Rect& rect, Effect::RenderInfo& info) const;
 
+    // fx::CombineMode: how this mask merges into the masks before it.
     int combineMode() const { return combineMode_; }
+    // fx::FeatherType: the table applied after the feather blur.
     int featherType() const { return featherType_; }
     bool invert() const { return invert_; }
     // Feather radius as a fraction of the picture's height at full scale.
@@ -82,8 +83,8 @@ public slots:
     void change();
 
 private:
-    int combineMode_ = Add;
-    int featherType_ = Soft;
+    int combineMode_ = fx::CombineAdd;
+    int featherType_ = fx::FeatherSoft;
     bool invert_ = false;
     float feather_ = 0.0f;
     float opacity_ = 1.0f;

@@ -7,6 +7,7 @@
 #include "effects/registrations.h"
 #include "pellux/parameter.h"
 #include "pellux/preset.h"
+#include "pellux/valueText.h"
 #include "tests/pellux/modelFixture.h"
 
 // The catalogue that ships beside the plug-in, as the build copied it.
@@ -66,10 +67,16 @@ TEST_F(ShippedCatalogueTest, EveryPresetValueNamesAParameterAndConverts) {
                     EXPECT_EQ(v.toDouble(), it.value().toString().toDouble());
                 }
             }
-            // Applying the preset gives an effect that differs from the plain one.
+            // Applied, the preset holds every value as written (no linked parameter overrides
+            // another) and differs from the plain effect.
             const EffectRef ref = effects->createEffect(preset);
             ASSERT_TRUE(ref.effect);
             EXPECT_EQ(ref.filter, f);
+            for (auto it = values.cbegin(); it != values.cend(); ++it) {
+                const Parameter* p = ref.effect->parameter(it.key());
+                EXPECT_TRUE(valueText::same(p->value(), p->normalized(it.value())))
+                    << preset->name().toStdString() << " " << it.key().toStdString();
+            }
             EXPECT_FALSE(ref.effect->currentPreset()->values().isEmpty())
                 << preset->name().toStdString();
         }

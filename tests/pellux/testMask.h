@@ -1,7 +1,7 @@
 #pragma once
 
 // A mask type for tests (no real type exists): full coverage over a rectangle of the picture,
-// given in fractions of its size. It applies invert and opacity itself.
+// given in fractions of its size. Whether it applies invert and opacity itself is up to the test.
 
 #include <QDomElement>
 #include <algorithm>
@@ -21,8 +21,8 @@ public:
                         int(r * size.width())};
     }
     int inputSource() const override { return input; }
-    bool handlesInvert() const override { return true; }
-    bool handlesOpacity() const override { return true; }
+    bool handlesInvert() const override { return ownInvert; }
+    bool handlesOpacity() const override { return ownOpacity; }
     void rasterize(const fx::PixelBuffer&, fx::PixelBuffer& mask, const fx::Rect&,
                    Effect::RenderInfo&) override {
         ++rasterized;
@@ -41,5 +41,7 @@ public:
 
     double l, t, r, b;
     int input = SourceImage;
+    bool ownInvert = true;
+    bool ownOpacity = true;
     int rasterized = 0;
 };
