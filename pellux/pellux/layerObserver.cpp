@@ -19,6 +19,7 @@ LayerObserver::~LayerObserver() {
 }
 
 void LayerObserver::invalidate() {
+    ++generation_;
     cached_.reset();
     emit changed();
 }
@@ -40,9 +41,11 @@ ProxyPtr LayerObserver::proxy(Effect::RenderInfo& info, bool copy) {
             ~Guard() { flag = false; }
         } guard{rendering_};
         bool complete = false;
+        const int generation = generation_;
         ProxyPtr result = render(info, complete);
-        // A render that was stopped part-way is not kept: the next request renders again.
-        if (complete && !info.canceled) cached_ = result;
+        // A render that was stopped part-way, or whose layer changed while it ran (a progress
+        // callback may process events), is not kept: the next request renders again.
+        if (complete && !info.canceled && generation == generation_) cached_ = result;
     }
     // A caller that asked for a copy may change it: it never gets the cached picture itself.
     if (copy && cached_) return cached_->clone();

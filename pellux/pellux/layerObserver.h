@@ -30,7 +30,8 @@ public:
     // The layer's picture at the size times the request's scale, rendered first when out of
     // date. With copy, a picture of the caller's own that it may change; without, the cached
     // one, which callers must not change. Null during a render of this observer, when the
-    // request was canceled (nothing is cached then), or when there is no source picture.
+    // request was canceled or the layer changed while it rendered (nothing is cached then),
+    // or when there is no source picture.
     ProxyPtr proxy(Effect::RenderInfo& info, bool copy);
 
 signals:
@@ -50,4 +51,6 @@ private:
     QSize size_;
     ProxyPtr cached_;
     bool rendering_ = false;
+    // Counts the layer's changes, so that a render overtaken by one is not kept.
+    int generation_ = 0;
 };

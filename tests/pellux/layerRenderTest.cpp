@@ -200,6 +200,20 @@ TEST_F(LayerRenderTest, ARequestDuringItsOwnRenderGetsNothing) {
     EXPECT_FALSE(inner);
 }
 
+TEST_F(LayerRenderTest, ARenderOvertakenByAnEditIsNotKept) {
+    makeTwoLayers(PresetPtr(), preset("Probe Filter"));
+    top->effect()->setValue("Probe.stop", true);
+    const LayerObserverPtr observer = top->observer(kThumb);
+    vtest::TestCaller caller;
+    caller.onProgress = [&] { top->effect()->setValue("Probe.margin", 1); };
+    EXPECT_FALSE(observer->proxy(caller, false));
+    EXPECT_FALSE(observer->cachedProxy());
+    caller.onProgress = nullptr;
+    const ProxyPtr fresh = observer->proxy(caller, false);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(observer->cachedProxy(), fresh);
+}
+
 TEST_F(LayerRenderTest, DisabledFilterAndMissingPictures) {
     Composition c;
     QDomDocument doc;
