@@ -28,5 +28,10 @@ void Filter::addPreset(const PresetPtr& preset, bool makeDefault) {
 
 void Filter::removePreset(const PresetPtr& preset) {
     const qsizetype i = presets_.indexOf(preset);
-    if (i >= 0) presets_.removeAt(i);
+    if (i < 0) return;
+    presets_.removeAt(i);
+    // A deleted preset is no longer offered, so it must not be applied either: the first
+    // remaining preset takes its place (none left: a plain default is made on request).
+    if (preset == defaultPreset_)
+        defaultPreset_ = presets_.isEmpty() ? PresetPtr() : presets_.first();
 }

@@ -30,7 +30,8 @@ public:
     // Appends the preset; the first preset added, or one added with makeDefault, becomes the
     // default.
     void addPreset(const PresetPtr& preset, bool makeDefault);
-    // Removes that preset object from the list; the default stays as it is.
+    // Removes that preset object from the list. When it was the default, the first remaining
+    // preset becomes the default.
     void removePreset(const PresetPtr& preset);
 
 private:

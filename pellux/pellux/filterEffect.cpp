@@ -65,6 +65,10 @@ bool FilterEffect::addPlugin(const QString& name, fx::Plugin* instance) {
         // The module sets up the records that depend on this one.
         if (p->notifiesChange()) parameterChanged(p);
     }
+    // That set-up may mark records wrapped earlier as changed by the module. A fresh effect has
+    // no changes: a stale mark would keep the module from hearing of the first real edit.
+    for (size_t i = parameters_.size() - size_t(instance->paramCount); i < parameters_.size(); ++i)
+        parameters_[i]->clearChanged();
     return true;
 }
 

@@ -22,6 +22,8 @@ public:
     Image* image() const { return image_; }
     fx::PixelBufferPtr buffer() const { return buffer_; }
     fx::Rect regionRect() const { return regionRect_; }
+    // The size given at construction: for a reduced copy, the size it was asked for.
+    QSize size() const { return size_; }
 
     // The buffer now holds that rectangle of the picture, at the scale of the render.
     void setRegion(const fx::Rect& rect);

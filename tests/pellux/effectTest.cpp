@@ -7,6 +7,7 @@
 #include "pellux/effectRef.h"
 #include "pellux/inputParameter.h"
 #include "pellux/parameter.h"
+#include "pellux/preset.h"
 #include "pellux/proxy.h"
 #include "pellux/valueText.h"
 #include "tests/pellux/probeEffect.h"
@@ -441,6 +442,34 @@ TEST(FilterEffect, RefusesWhatItCannotRender) {
     EXPECT_EQ(maxDifference(*buffer, *picture), 0);
     EXPECT_TRUE(fx.effect->render(proxy, picture->bounds, fx::Rect{-5, -5, 50, 50}, caller));
     EXPECT_GT(maxDifference(*buffer, *picture), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The Blur module links its two sizes while "gang" is on; setting them up marks the first size
+// as changed by the module before any edit.
+TEST(FilterEffect, AFreshEffectCarriesNoChangeMarks) {
+    vtest::CountingMemoryHandler memory;
+    vtest::ScopedMemoryHandler scope(&memory);
+    RefPtr<FilterEffect> prototype(new FilterEffect("FastBlur"));
+    ASSERT_TRUE(prototype->addPlugin("FastBlur", blurDescriptor.create()));
+    for (const EffectPtr& e : {EffectPtr(prototype), prototype->clone()}) {
+        for (int i = 0; i < e->parameterCount(); ++i) {
+            EXPECT_FALSE(e->parameter(i)->isChanged()) << i;
+            EXPECT_FALSE(e->parameter(i)->isChangedByEffect()) << i;
+        }
+        // Applied in id order while the gang is still on, every value lands as written.
+        PresetPtr smear(new Preset("Smear", "FastBlur", "Blur"));
+        smear->setValue("FastBlur.blurX", "60");
+        smear->setValue("FastBlur.blurY", "0");
+        smear->setValue("FastBlur.gang", "false");
+        e->applyPreset(smear);
+        EXPECT_EQ(e->parameter("FastBlur.blurX")->value(), 60.0);
+        EXPECT_EQ(e->parameter("FastBlur.blurY")->value(), 0.0);
+        EXPECT_EQ(e->parameter("FastBlur.gang")->value(), false);
+    }
 }
 
 }  // namespace

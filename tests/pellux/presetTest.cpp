@@ -179,13 +179,23 @@ TEST(Filter, PresetListAndDefault) {
     EXPECT_EQ(b->name(), "Fog");  // an unnamed default takes the filter's name
     f->addPreset(c, false);
     EXPECT_EQ(f->presets(), (QList<PresetPtr>{a, b, c}));
+    f->removePreset(c);
+    EXPECT_EQ(f->defaultPreset(), b);  // removing another preset leaves the default alone
+    f->addPreset(c, false);
     f->removePreset(b);
     EXPECT_EQ(f->presets(), (QList<PresetPtr>{a, c}));
-    EXPECT_EQ(f->defaultPreset(), b);                           // removing leaves the default alone
+    EXPECT_EQ(f->defaultPreset(), a);  // a deleted default is not applied any more: the first is
     f->removePreset(PresetPtr(new Preset("A", "Fog", "Fog")));  // another object: nothing
     EXPECT_EQ(f->presets().size(), 2);
     f->addPreset(PresetPtr(), true);
     EXPECT_EQ(f->presets().size(), 2);
+
+    f->removePreset(a);
+    f->removePreset(c);
+    const PresetPtr plain = f->defaultPreset();  // none left: a plain one named after the filter
+    EXPECT_NE(plain, c);
+    EXPECT_EQ(plain->name(), "Fog");
+    EXPECT_TRUE(plain->values().isEmpty());
 }
 
 }  // namespace

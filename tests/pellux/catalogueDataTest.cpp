@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <QDomDocument>
+#include <QFile>
+#include <QSet>
+
+#include "effects/registrations.h"
+#include "pellux/parameter.h"
+#include "pellux/preset.h"
+#include "pellux/valueText.h"
+#include "tests/pellux/modelFixture.h"
+
+// The catalogue that ships beside the plug-in, as the build copied it.
+namespace {
+
+const QString kShipped = QStringLiteral(VORLIX_BUILT_DATA_DIR "/filters.xml");
+
+class ShippedCatalogueTest : public vtest::ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        fx::registerEffectModules();
+        effects = std::make_unique<EffectMgr>();  // every module of the plug-in
+        Globals::setApplicationDir(VORLIX_BUILT_DATA_DIR "/..");
+        filters = std::make_unique<FilterMgr>();
+    }
+};
+
+TEST_F(ShippedCatalogueTest, EveryFilterLoadsAndEveryEffectHasOne) {
+    ASSERT_TRUE(QFile::exists(kShipped));
+    EXPECT_TRUE(messages->critical.isEmpty()) << messages->critical.join("\n").toStdString();
+    QFile file(kShipped);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(&file, true));
+    ASSERT_EQ(doc.documentElement().tagName(), "filters");
+    // No filter element was dropped: every one names a registered effect, once.
+    EXPECT_EQ(doc.documentElement().elementsByTagName("filter").size(), filters->filters().size());
+
+    QSet<QString> covered;
+    for (const FilterPtr& f : filters->filters()) {
+        covered.insert(f->effectId());
+        EXPECT_FALSE(f->category().isEmpty()) << f->name().toStdString();
+        EXPECT_FALSE(f->presets().isEmpty()) << f->name().toStdString();
+        EXPECT_TRUE(f->presets().contains(f->defaultPreset())) << f->name().toStdString();
+    }
+    for (const QString& id : effects->prototypes().keys())
+        EXPECT_TRUE(covered.contains(id)) << "no filter for the effect " << id.toStdString();
+}
+
+TEST_F(ShippedCatalogueTest, EveryPresetValueNamesAParameterAndConverts) {
+    for (const FilterPtr& f : filters->filters()) {
+        const EffectPtr effect = effects->effect(f->effectId());
+        ASSERT_TRUE(effect);
+        for (const PresetPtr& preset : f->presets()) {
+            const QMap<QString, QVariant>& values = preset->values();
+            for (auto it = values.cbegin(); it != values.cend(); ++it) {
+                SCOPED_TRACE(QStringLiteral("%1 / %2 / %3")
+                                 .arg(f->name(), preset->name(), it.key())
+                                 .toStdString());
+                const Parameter* p = effect->parameter(it.key());
+                ASSERT_TRUE(p);
+                const QVariant v = p->normalized(it.value());
+                ASSERT_TRUE(v.isValid());
+                // Not clamped: the text means the value the preset shows.
+                if (p->type() == fx::ParamRange) {
+                    EXPECT_EQ(v.toDouble(), it.value().toString().toDouble());
+                }
+            }
+            // Applied, the preset holds every value as written (no linked parameter overrides
+            // another) and differs from the plain effect.
+            const EffectRef ref = effects->createEffect(preset);
+            ASSERT_TRUE(ref.effect);
+            EXPECT_EQ(ref.filter, f);
+            for (auto it = values.cbegin(); it != values.cend(); ++it) {
+                const Parameter* p = ref.effect->parameter(it.key());
+                EXPECT_TRUE(valueText::same(p->value(), p->normalized(it.value())))
+                    << preset->name().toStdString() << " " << it.key().toStdString();
+            }
+            EXPECT_FALSE(ref.effect->currentPreset()->values().isEmpty())
+                << preset->name().toStdString();
+        }
+    }
+}
+
+}  // namespace
