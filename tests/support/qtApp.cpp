@@ -13,8 +13,9 @@ QTemporaryDir& tempRoot() {
     static QTemporaryDir dir;
     return dir;
 }
+}  // namespace
 
-void redirectUserFolders() {
+void useTestFolders() {
     static const bool done = [] {
         const QString root = tempRoot().path();
         for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
@@ -33,14 +34,13 @@ void redirectUserFolders() {
     }();
     (void)done;
 }
-}  // namespace
 
 QString testConfigDir() {
     return tempRoot().path() + QStringLiteral("/xdg_config_home");
 }
 
 void QtAppTest::SetUp() {
-    redirectUserFolders();
+    useTestFolders();
     static int argc = 1;
     static char name[] = "vorlix_tests";
     static char* argv[] = {name, nullptr};

@@ -13,6 +13,9 @@ namespace vtest {
 
 // The temporary settings folder of this test program (made on first use, removed at exit).
 QString testConfigDir();
+// Points the settings and the user's data, config and cache folders at the temporary folder
+// (once per program); every fixture that makes an application calls it first.
+void useTestFolders();
 
 class QtAppTest : public ::testing::Test {
 protected:
