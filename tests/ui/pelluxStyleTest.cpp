@@ -136,6 +136,8 @@ TEST_F(PelluxStyleTest, MetricsTable) {
 }
 
 TEST_F(PelluxStyleTest, HintsTable) {
+    ASSERT_NE(style->baseStyle(), nullptr);
+    EXPECT_EQ(style->baseStyle()->name().toLower(), "windows");
     EXPECT_EQ(style->styleHint(QStyle::SH_EtchDisabledText), 0);
     EXPECT_EQ(style->styleHint(QStyle::SH_TabBar_Alignment), int(Qt::AlignLeft));
     EXPECT_EQ(style->styleHint(QStyle::SH_Slider_AbsoluteSetButtons), int(Qt::MiddleButton));
