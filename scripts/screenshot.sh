@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Takes a picture of the plug-in's main window under a virtual X server, for review:
+#   scripts/screenshot.sh [OUTPUT.png] [WIDTHxHEIGHT]
+# Builds what it needs in build/ and installs Xvfb when it is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+output=${1:-window.png}
+size=${2:-1280x800}
+
+if ! command -v xvfb-run >/dev/null; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends xvfb xauth
+fi
+
+if [ ! -f build/build.ninja ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+fi
+ninja -C build windowShot
+xvfb-run -a -s "-screen 0 1600x1000x24" env QT_QPA_PLATFORM=xcb build/bin/windowShot "$output" "$size"
+echo "Wrote $output"
