@@ -295,14 +295,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, applicationName(), tr("Save preset changes?"),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
-        if (answer == QMessageBox::Cancel || answer == QMessageBox::NoButton) {
-            // The window stays open: a Done that led here no longer counts, so that a later
-            // close without Done does not render.
+        // Cancel keeps the window open, and so does a catalogue that could not be written
+        // (the user was told why): the preset changes are not lost behind the user's back.
+        // A Done that led here no longer counts, so that a later close does not render.
+        const bool keepOpen = answer == QMessageBox::Cancel || answer == QMessageBox::NoButton ||
+                              (answer == QMessageBox::Yes && !catalogue->saveUserFilters());
+        if (keepOpen) {
             accepted_ = false;
             event->ignore();
             return;
         }
-        if (answer == QMessageBox::Yes) catalogue->saveUserFilters();
     }
     QMainWindow::closeEvent(event);
 }

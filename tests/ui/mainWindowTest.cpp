@@ -365,6 +365,21 @@ TEST_F(MainWindowTest, ClosingWithUnsavedPresetChangesAsks) {
     }
 }
 
+// Yes, but the catalogue cannot be written: the user hears why and the window stays open, so
+// that the changes are not lost without a word.
+TEST_F(MainWindowTest, UnwritableCatalogueKeepsTheWindowOpen) {
+    startRun();
+    window->show();
+    filters->setModified();
+    ASSERT_TRUE(QDir().mkpath(FilterMgr::userFiltersPath()));
+    whenModalShows([](QWidget* box) { press(box, QMessageBox::Yes); });
+    window->onOk();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isAccepted());
+    EXPECT_EQ(critical.size(), 1);
+    QDir(FilterMgr::userFiltersPath()).removeRecursively();
+}
+
 TEST_F(MainWindowTest, ClosingWithoutChangesAsksNothing) {
     startRun();
     window->show();

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
@@ -75,7 +76,12 @@ void WindowTest::SetUp() {
     globals = std::make_unique<TestGlobals>();
     Globals::setApplicationDir(appDir.path());
     QDir().mkpath(appDir.path() + "/data");
-    QFile::remove(FilterMgr::userFiltersPath());
+    // Every test starts without a catalogue of the user's and without settings.
+    const QFileInfo user(FilterMgr::userFiltersPath());
+    if (user.isDir())
+        QDir(user.filePath()).removeRecursively();
+    else
+        QFile::remove(user.filePath());
     QSettings().clear();
 }
 

@@ -1,0 +1,127 @@
+// The plug-in's window through the stand-in host program, as a user meets it: filterhost runs
+// with --dialog, headless, and our window driver (preloaded into it) presses Done or closes the
+// window. The settings store and the user's data lie in a folder of the test.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace {
+
+const char* const kBlurPreset =
+    "<!DOCTYPE preset>\n<preset>\n <layer name=\"Original\"/>\n <layer name=\"Current\">\n"
+    "  <effect filter=\"Blur\">\n"
+    "   <parameter id=\"FastBlur.blurX\">30</parameter>\n"
+    "   <parameter id=\"FastBlur.blurY\">30</parameter>\n"
+    "  </effect>\n </layer>\n</preset>\n";
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QImage picture(80, 60, QImage::Format_RGB32);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x)
+                picture.setPixel(x, y, qRgb(x * 3, y * 4, ((x / 8 + y / 8) % 2) * 255));
+        ASSERT_TRUE(picture.save(path("in.png")));
+        write("blur.preset", kBlurPreset);
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    void write(const QString& name, const QByteArray& text) const {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QByteArray read(const QString& name) const {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Runs filterhost --dialog with the driver answering the window; returns the exit status.
+    int runDialog(const char* answer, QStringList arguments) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VORLIX_WINDOW_DRIVER", answer);
+        env.insert("LD_PRELOAD", VORLIX_WINDOW_DRIVER_PATH);
+        for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+            QDir().mkpath(path(folder));
+            env.insert(folder, path(folder));
+        }
+        // Under the sanitizers the driver comes before the runtime in the preload list.
+        env.insert("ASAN_OPTIONS",
+                   env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0:detect_leaks=0");
+        QProcess host;
+        host.setProcessEnvironment(env);
+        host.setProcessChannelMode(QProcess::MergedChannels);
+        arguments.prepend("--dialog");
+        arguments.prepend(VORLIX_PLUGIN_PATH);
+        arguments.prepend("--plugin");
+        host.start(VORLIX_FILTERHOST_PATH, arguments);
+        if (!host.waitForFinished(120000)) {
+            host.kill();
+            ADD_FAILURE() << "filterhost did not finish";
+            return -1;
+        }
+        output = host.readAll();
+        return host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+    }
+
+    QStringList recordArgs() const {
+        return {"--params", path("blur.preset"), "--registry", path("registry"), "--record",
+                path("recorded.preset"), path("in.png"), path("out.png")};
+    }
+    QImage picture(const QString& name) const {
+        return QImage(path(name)).convertToFormat(QImage::Format_RGB32);
+    }
+
+    QTemporaryDir dir;
+    QByteArray output;
+};
+
+TEST_F(DialogTest, DoneRendersAndRecordsTheDocument) {
+    ASSERT_EQ(runDialog("done", recordArgs()), 0) << output.toStdString();
+    EXPECT_EQ(read("recorded.preset"), QByteArray(kBlurPreset));
+    const QImage in = picture("in.png");
+    const QImage out = picture("out.png");
+    ASSERT_EQ(out.size(), in.size());
+    EXPECT_NE(out, in) << "the blur was rendered";
+}
+
+TEST_F(DialogTest, CancelLeavesThePictureAndStillRecords) {
+    ASSERT_EQ(runDialog("cancel", recordArgs()), 1) << output.toStdString();
+    EXPECT_EQ(read("recorded.preset"), QByteArray(kBlurPreset));
+    EXPECT_EQ(picture("out.png"), picture("in.png"));
+}
+
+TEST_F(DialogTest, WindowSettingsAreWrittenUnderTheSettingsStore) {
+    ASSERT_EQ(runDialog("cancel", recordArgs()), 1) << output.toStdString();
+    const QString file = path("XDG_CONFIG_HOME") + "/Halvane/Vorlix.conf";
+    ASSERT_TRUE(QFile::exists(file)) << output.toStdString();
+    QSettings settings(file, QSettings::IniFormat);
+    for (const char* key : {"window/geometry", "window/frame", "window/state", "window/maximized"})
+        EXPECT_TRUE(settings.contains(key)) << key;
+    EXPECT_TRUE(settings.value("window/maximized").toBool()) << "maximised the first time";
+    EXPECT_FALSE(settings.value("window/state").toByteArray().isEmpty());
+}
+
+TEST_F(DialogTest, DoneWithoutAnEffectRendersNothing) {
+    // No recorded settings: the window opens on the default pair, whose top layer has no
+    // effect, so Done records the document and leaves the picture alone.
+    ASSERT_EQ(runDialog("done", {"--record", path("recorded.preset"), path("in.png"),
+                                 path("out.png")}),
+              1)
+        << output.toStdString();
+    const QByteArray recorded = read("recorded.preset");
+    EXPECT_TRUE(recorded.contains("<layer name=\"Original\"/>")) << recorded.toStdString();
+    EXPECT_TRUE(recorded.contains("<layer name=\"Current\"/>")) << recorded.toStdString();
+    EXPECT_EQ(picture("out.png"), picture("in.png"));
+}
+
+}  // namespace
