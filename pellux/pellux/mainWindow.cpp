@@ -50,6 +50,19 @@ QIcon resourceIcon(const char* name) {
     return glowIcon(QImage(QStringLiteral(":/Resources/") + QString::fromLatin1(name)));
 }
 
+// A tool-bar button that opens its menu at once.
+QToolButton* menuButton(const QString& text, const QString& toolTip, const char* icon,
+                        QMenu* menu) {
+    auto* button = new QToolButton;
+    button->setText(text);
+    button->setToolTip(toolTip);
+    button->setIcon(resourceIcon(icon));
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return button;
+}
+
 // The catalogue's size decides which panels the window offers.
 struct CatalogueCount {
     int filters = 0;
@@ -132,26 +145,13 @@ void MainWindow::buildToolBar() {
     // The window carries them too, so that their keys work while the menu is closed.
     addAction(help);
     addAction(filterHelp);
-    auto* helpButton = new QToolButton;
-    helpButton->setText(tr("Help"));
-    helpButton->setToolTip(tr("Help"));
-    helpButton->setIcon(resourceIcon("help_24.png"));
-    helpButton->setMenu(helpMenu);
-    helpButton->setPopupMode(QToolButton::InstantPopup);
-    helpButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bar->addWidget(helpButton);
+    bar->addWidget(menuButton(tr("Help"), tr("Help"), "help_24.png", helpMenu));
 
     windowsMenu_ = new QMenu(this);
     connect(windowsMenu_, &QMenu::aboutToShow, this, &MainWindow::onShowViews);
     connect(windowsMenu_, &QMenu::triggered, this, &MainWindow::onViewDock);
-    auto* windowsButton = new QToolButton;
-    windowsButton->setText(tr("Windows"));
-    windowsButton->setToolTip(tr("Available Windows"));
-    windowsButton->setIcon(resourceIcon("windowList.png"));
-    windowsButton->setMenu(windowsMenu_);
-    windowsButton->setPopupMode(QToolButton::InstantPopup);
-    windowsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bar->addWidget(windowsButton);
+    bar->addWidget(
+        menuButton(tr("Windows"), tr("Available Windows"), "windowList.png", windowsMenu_));
     bar->addSeparator();
 
     bar->addAction(resourceIcon("open_24.png"), tr("Load..."), this, &MainWindow::onLoad);

@@ -15,36 +15,29 @@
 
 namespace vtest {
 
-const char* const kTwoFilterCatalogue = R"(<!DOCTYPE filters>
-<filters>
- <filter name="Blur" category="Blur" effect="FastBlur">
-  <preset name="Light">
-   <parameter id="FastBlur.blurX">2</parameter>
-  </preset>
-  <preset name="Heavy" default="1">
-   <parameter id="FastBlur.blurX">30</parameter>
-  </preset>
- </filter>
- <filter name="Chromatic Aberration" category="Lens" effect="ChromaticAberration">
-  <preset name="Fringe">
-   <parameter id="ChromaticAberration.redAmount">40</parameter>
-  </preset>
- </filter>
-</filters>
-)";
+#define BLUR_FILTER                                                   \
+    " <filter name=\"Blur\" category=\"Blur\" effect=\"FastBlur\">\n" \
+    "  <preset name=\"Light\">\n"                                     \
+    "   <parameter id=\"FastBlur.blurX\">2</parameter>\n"             \
+    "  </preset>\n"                                                   \
+    "  <preset name=\"Heavy\" default=\"1\">\n"                       \
+    "   <parameter id=\"FastBlur.blurX\">30</parameter>\n"            \
+    "  </preset>\n"                                                   \
+    " </filter>\n"
 
-const char* const kOneFilterCatalogue = R"(<!DOCTYPE filters>
-<filters>
- <filter name="Blur" category="Blur" effect="FastBlur">
-  <preset name="Light">
-   <parameter id="FastBlur.blurX">2</parameter>
-  </preset>
-  <preset name="Heavy" default="1">
-   <parameter id="FastBlur.blurX">30</parameter>
-  </preset>
- </filter>
-</filters>
-)";
+const char* const kTwoFilterCatalogue =
+    "<!DOCTYPE filters>\n<filters>\n" BLUR_FILTER
+    " <filter name=\"Chromatic Aberration\" category=\"Lens\" effect=\"ChromaticAberration\">\n"
+    "  <preset name=\"Fringe\">\n"
+    "   <parameter id=\"ChromaticAberration.redAmount\">40</parameter>\n"
+    "  </preset>\n"
+    " </filter>\n"
+    "</filters>\n";
+
+const char* const kOneFilterCatalogue =
+    "<!DOCTYPE filters>\n<filters>\n" BLUR_FILTER "</filters>\n";
+
+#undef BLUR_FILTER
 
 const char* const kNoPresetCatalogue = R"(<!DOCTYPE filters>
 <filters>
