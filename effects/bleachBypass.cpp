@@ -81,11 +81,7 @@ void resaturate(const T* p, T* q, float factor) {
     s = float(fx::clampUnit(double(factor) * s));
     float r, g, b;
     hsvToRgb(h, s, v, &r, &g, &b);
-    auto channel = [](float c) {
-        const int i = fx::truncToInt(double(c) * Full);
-        return T(i < 0 ? 0 : (i > Full ? Full : i));
-    };
-    q[0] = channel(b), q[1] = channel(g), q[2] = channel(r);
+    q[0] = T(unitToLevel(b, Full)), q[1] = T(unitToLevel(g, Full)), q[2] = T(unitToLevel(r, Full));
 }
 
 template <class T, int Full, class Table>
