@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "effectkit/clipRect.h"
 #include "effectkit/colorKernels.h"
 #include "effectkit/hsv.h"
 #include "effectkit/luma.h"
 #include "effectkit/lut.h"
 #include "effectkit/module.h"
 #include "effectkit/pixelKernels.h"
+#include "effectkit/renderSource.h"
 #include "effects/modules.h"
 #include "fx/numeric.h"
 
@@ -116,12 +116,11 @@ void bleach(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r,
 }
 
 void BleachBypass::render(fx::Plugin::RenderInfo& request) {
-    fx::PixelBuffer* dst = request.image;
-    if (!dst || !dst->data || dst->channels != 4) return;
-    fx::PixelBufferPtr src = inputImage(kInput);
-    if (!src) src = dst->clone();
-    if (!src->sameFormat(*dst)) return;
-    const fx::Rect r = clipRect(clipRect(request.bufferRect, dst->bounds), src->bounds);
+    RenderSource in;
+    if (!renderSource(*this, kInput, request, in)) return;
+    fx::PixelBuffer* dst = in.destination;
+    const fx::PixelBuffer* src = in.source.get();
+    const fx::Rect r = in.rect;
     const double amount = doubleValue(kAmount) / 100.0;
     const float saturation = float(doubleValue(kSaturation) / 100.0);
     const double contrast = doubleValue(kContrast) / 100.0;
@@ -140,19 +139,6 @@ void BleachBypass::render(fx::Plugin::RenderInfo& request) {
     if (temperature != 0.0) applyWarmCool(*dst, r, temperature);
 }
 
-BleachBypass* self(fx::Plugin* p) {
-    return static_cast<BleachBypass*>(p);
-}
-
-fx::Plugin* create() {
-    return fx::createInstance<BleachBypass>();
-}
-fx::Plugin* clone(const fx::Plugin* source) {
-    return fx::cloneInstance<BleachBypass>(source);
-}
-void destroy(fx::Plugin* p) {
-    fx::destroyInstance<BleachBypass>(p);
-}
 const char* name() {
     return "Vexo Bleach Bypass";
 }
@@ -162,29 +148,17 @@ const char* category() {
 const char* description() {
     return "Tint a gradiated portion of the image.";
 }
-bool isActive(fx::Plugin* p) {
-    return self(p)->isActive();
-}
-void render(fx::Plugin* p, fx::Plugin::RenderInfo* request) {
-    self(p)->render(*request);
-}
+using Slots = fx::module::Slots<BleachBypass>;
 
 }  // namespace
 
 const fx::PluginDescriptor bleachBypassDescriptor = {
-    create,
-    clone,
-    destroy,
-    name,
-    fx::module::vendor,
-    category,
-    fx::module::product,
-    description,
-    fx::module::brand,
-    fx::module::version,
-    isActive,
-    fx::module::noPrepare,
-    render,
-    fx::module::noParameterChanged,
+    Slots::create,        Slots::clone,
+    Slots::destroy,       name,
+    fx::module::vendor,   category,
+    fx::module::product,  description,
+    fx::module::brand,    fx::module::version,
+    Slots::isActive,      fx::module::noPrepare,
+    Slots::render,        fx::module::noParameterChanged,
     fx::module::noMargin,
 };

@@ -2,9 +2,9 @@
 // gains and flash, and the shadows, midtones and highlights zones), with views that show the
 // weight of one tonal zone.
 
-#include "effectkit/clipRect.h"
 #include "effectkit/colorCorrector.h"
 #include "effectkit/module.h"
+#include "effectkit/renderSource.h"
 #include "effects/modules.h"
 
 namespace {
@@ -59,12 +59,11 @@ T* rowAt(const fx::PixelBuffer& b, int y, int x) {
 }
 
 void ColorCorrect::render(fx::Plugin::RenderInfo& request) {
-    fx::PixelBuffer* dst = request.image;
-    if (!dst || !dst->data || dst->channels != 4) return;
-    fx::PixelBufferPtr src = inputImage(kInput);
-    if (!src) src = dst->clone();
-    if (!src->sameFormat(*dst)) return;
-    const fx::Rect r = clipRect(clipRect(request.bufferRect, dst->bounds), src->bounds);
+    RenderSource in;
+    if (!renderSource(*this, kInput, request, in)) return;
+    fx::PixelBuffer* dst = in.destination;
+    const fx::PixelBuffer* src = in.source.get();
+    const fx::Rect r = in.rect;
     if (view == kOriginal) {
         dst->copyRect(*src, r);
         return;
@@ -89,19 +88,6 @@ void ColorCorrect::render(fx::Plugin::RenderInfo& request) {
     }
 }
 
-ColorCorrect* self(fx::Plugin* p) {
-    return static_cast<ColorCorrect*>(p);
-}
-
-fx::Plugin* create() {
-    return fx::createInstance<ColorCorrect>();
-}
-fx::Plugin* clone(const fx::Plugin* source) {
-    return fx::cloneInstance<ColorCorrect>(source);
-}
-void destroy(fx::Plugin* p) {
-    fx::destroyInstance<ColorCorrect>(p);
-}
 const char* name() {
     return "Vexo Color Correct";
 }
@@ -111,32 +97,17 @@ const char* category() {
 const char* description() {
     return "Color correction";
 }
-bool isActive(fx::Plugin* p) {
-    return self(p)->isActive();
-}
-void prepare(fx::Plugin* p, fx::Plugin::RenderInfo* request) {
-    self(p)->prepare(*request);
-}
-void render(fx::Plugin* p, fx::Plugin::RenderInfo* request) {
-    self(p)->render(*request);
-}
+using Slots = fx::module::Slots<ColorCorrect>;
 
 }  // namespace
 
 const fx::PluginDescriptor colorCorrectDescriptor = {
-    create,
-    clone,
-    destroy,
-    name,
-    fx::module::vendor,
-    category,
-    fx::module::product,
-    description,
-    fx::module::brand,
-    fx::module::version,
-    isActive,
-    prepare,
-    render,
-    fx::module::noParameterChanged,
+    Slots::create,        Slots::clone,
+    Slots::destroy,       name,
+    fx::module::vendor,   category,
+    fx::module::product,  description,
+    fx::module::brand,    fx::module::version,
+    Slots::isActive,      Slots::prepare,
+    Slots::render,        fx::module::noParameterChanged,
     fx::module::noMargin,
 };

@@ -2,10 +2,10 @@
 // scaled by the amount, whose result is overlaid on the unprocessed picture and mixed in by the
 // same amount.
 
-#include "effectkit/clipRect.h"
 #include "effectkit/colorCorrector.h"
 #include "effectkit/module.h"
 #include "effectkit/pixelKernels.h"
+#include "effectkit/renderSource.h"
 #include "effects/modules.h"
 #include "fx/numeric.h"
 
@@ -92,12 +92,11 @@ void overlayMix(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect
 }
 
 void CrossProcessing::render(fx::Plugin::RenderInfo& request) {
-    fx::PixelBuffer* dst = request.image;
-    if (!dst || !dst->data || dst->channels != 4) return;
-    fx::PixelBufferPtr src = inputImage(kInput);
-    if (!src) src = dst->clone();
-    if (!src->sameFormat(*dst)) return;
-    const fx::Rect r = clipRect(clipRect(request.bufferRect, dst->bounds), src->bounds);
+    RenderSource in;
+    if (!renderSource(*this, kInput, request, in)) return;
+    fx::PixelBuffer* dst = in.destination;
+    const fx::PixelBuffer* src = in.source.get();
+    const fx::Rect r = in.rect;
     dst->copyRect(*src, r);
     corrector.apply(*dst, r);
     const double x = doubleValue(kAmount) / 100.0;
@@ -107,19 +106,6 @@ void CrossProcessing::render(fx::Plugin::RenderInfo& request) {
         overlayMix<uint16_t, 32768>(*src, *dst, r, x);
 }
 
-CrossProcessing* self(fx::Plugin* p) {
-    return static_cast<CrossProcessing*>(p);
-}
-
-fx::Plugin* create() {
-    return fx::createInstance<CrossProcessing>();
-}
-fx::Plugin* clone(const fx::Plugin* source) {
-    return fx::cloneInstance<CrossProcessing>(source);
-}
-void destroy(fx::Plugin* p) {
-    fx::destroyInstance<CrossProcessing>(p);
-}
 const char* name() {
     return "Vexo Cross Processing";
 }
@@ -129,32 +115,17 @@ const char* category() {
 const char* description() {
     return "Tint a gradiated portion of the image.";
 }
-bool isActive(fx::Plugin* p) {
-    return self(p)->isActive();
-}
-void prepare(fx::Plugin* p, fx::Plugin::RenderInfo* request) {
-    self(p)->prepare(*request);
-}
-void render(fx::Plugin* p, fx::Plugin::RenderInfo* request) {
-    self(p)->render(*request);
-}
+using Slots = fx::module::Slots<CrossProcessing>;
 
 }  // namespace
 
 const fx::PluginDescriptor crossProcessingDescriptor = {
-    create,
-    clone,
-    destroy,
-    name,
-    fx::module::vendor,
-    category,
-    fx::module::product,
-    description,
-    fx::module::brand,
-    fx::module::version,
-    isActive,
-    prepare,
-    render,
-    fx::module::noParameterChanged,
+    Slots::create,        Slots::clone,
+    Slots::destroy,       name,
+    fx::module::vendor,   category,
+    fx::module::product,  description,
+    fx::module::brand,    fx::module::version,
+    Slots::isActive,      Slots::prepare,
+    Slots::render,        fx::module::noParameterChanged,
     fx::module::noMargin,
 };
