@@ -121,7 +121,8 @@ void BleachBypass::render(fx::Plugin::RenderInfo& request) {
     fx::PixelBuffer* dst = in.destination;
     const fx::PixelBuffer* src = in.source.get();
     const fx::Rect r = in.rect;
-    const double amount = doubleValue(kAmount) / 100.0;
+    // An amount beyond 0..100 (a stored preset) would wrap the integer weight: held to the range.
+    const double amount = fx::clampUnit(doubleValue(kAmount) / 100.0);
     const float saturation = float(doubleValue(kSaturation) / 100.0);
     const double contrast = doubleValue(kContrast) / 100.0;
     const double temperature = doubleValue(kTemperature) / 100.0;

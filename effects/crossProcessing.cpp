@@ -37,6 +37,9 @@ public:
     }
 
     bool isActive() const { return intValue(kView) == kViewOutput && doubleValue(kAmount) > 0.0; }
+    // An amount beyond 0..100 (a stored preset) would wrap the integer weight of the mix: it is
+    // held to the range, for the correction as for the mix.
+    double amount() const { return fx::clampUnit(doubleValue(kAmount) / 100.0); }
     void prepare(const fx::Plugin::RenderInfo& request);
     void render(fx::Plugin::RenderInfo& request);
 
@@ -57,7 +60,7 @@ private:
 // Every entry of the mode table is divided by 100, the saturation too: at full amount "Print to
 // Slide" asks for 0.2 per cent more saturation. Kept as the look the presets were made with.
 void CrossProcessing::prepare(const fx::Plugin::RenderInfo& request) {
-    const float a = float(doubleValue(kAmount) / 100.0);
+    const float a = float(amount());
     corrector.setDepth(request.bytesPerChannel);
     if (intValue(kMode) == kPrintToSlide)
         corrector.setMaster(0, 20 * a / 100, 0, 0, 10 * a / 100, -70 * a / 100, 0, 20 * a / 100);
@@ -99,7 +102,7 @@ void CrossProcessing::render(fx::Plugin::RenderInfo& request) {
     const fx::Rect r = in.rect;
     dst->copyRect(*src, r);
     corrector.apply(*dst, r);
-    const double x = doubleValue(kAmount) / 100.0;
+    const double x = amount();
     if (dst->bytesPerChannel == 1)
         overlayMix<uint8_t, 255>(*src, *dst, r, x);
     else if (dst->bytesPerChannel == 2)

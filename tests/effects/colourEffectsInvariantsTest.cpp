@@ -117,6 +117,22 @@ TEST_P(ColourEffects, EightAndSixteenBitAgreeAndAlphaIsKept) {
         }
 }
 
+// An amount above the range (a stored preset) renders as the full amount does, not with a
+// weight that wrapped around.
+TEST(ColourEffectsAmount, AboveTheRangeActsAsFull) {
+    for (const fx::PluginDescriptor* d : {&bleachBypassDescriptor, &crossProcessingDescriptor}) {
+        for (int bytes : {1, 2}) {
+            fx::PixelBufferPtr picture = vtest::makeScene(40, 30, bytes, 2);
+            EffectInstance full(*d), over(*d);
+            over.set("amount", 150);
+            EXPECT_EQ(maxDifference(*vtest::renderWhole(full.get(), *picture),
+                                    *vtest::renderWhole(over.get(), *picture)),
+                      0)
+                << d->name() << " " << bytes;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Effects, ColourEffects, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<EffectCase>& i) {
                              return std::string(i.param.name);
