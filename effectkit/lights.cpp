@@ -25,6 +25,18 @@ inline int screen16(int c, int L) {
     return clampTo(int64_t(c) + L - ((int64_t(c) * L) >> 15), kFull16);
 }
 
+// n screen passes with the same light. Once a pass changes nothing no later one can, so the
+// loop stops there: a huge intensity (a stored preset) costs no more than a few passes.
+template <class Screen>
+inline int repeatScreen(int v, int L, int n, Screen screen) {
+    for (int i = 0; i < n; ++i) {
+        const int next = screen(v, L);
+        if (next == v) break;
+        v = next;
+    }
+    return v;
+}
+
 template <class T>
 T* at(const fx::PixelBuffer& b, int x, int y) {
     return reinterpret_cast<T*>(b.scanLine(y)) + x * b.channels;
@@ -130,7 +142,7 @@ void ScreenLight8::apply(uint8_t* out, const uint8_t* base, const uint8_t* light
     for (int c = 0; c < 3; ++c) {
         int v = out[c];
         const int L = (k[c] * m / 255) * light[c] / 255;
-        for (int i = 0; i < passes.whole; ++i) v = screen8(v, L);
+        v = repeatScreen(v, L, passes.whole, screen8);
         if (passes.rest > 0)
             v = screen8(v, clampTo((int64_t(q[c]) * m / 255) * light[c] / 255, kFull8));
         out[c] = uint8_t(v);
@@ -159,7 +171,7 @@ void ScreenLight16::apply(uint16_t* out, const uint16_t* base, const uint16_t* l
         int v = cap(out[c], kFull16);
         const int64_t l = cap(light[c], kFull16);
         const int L = clampTo(l * ((m * k[c]) >> 15) / 0x8000, kFull16);
-        for (int i = 0; i < passes.whole; ++i) v = screen16(v, L);
+        v = repeatScreen(v, L, passes.whole, screen16);
         if (passes.rest > 0) v = screen16(v, clampTo(l * ((m * q[c]) >> 15) / 0x8000, kFull16));
         out[c] = uint16_t(v);
     }
@@ -209,7 +221,7 @@ void screenColour(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx
         for (int c = 0; c < 3; ++c) {
             int v = p[c];
             const int L = int(D::mul(D::mul(k[c], m), p[c]));
-            for (int i = 0; i < s.whole; ++i) v = D::screen(v, L);
+            v = repeatScreen(v, L, s.whole, D::screen);
             if (s.rest > 0) v = D::screen(v, int(D::mul(D::mul(kr[c], m), v)));
             p[c] = T(v);
         }
@@ -246,7 +258,7 @@ void screenSelf(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx::
         for (int c = 0; c < 3; ++c) {
             int v = p[c];
             const int L = int(D::mul(p[c], m));
-            for (int i = 0; i < s.whole; ++i) v = D::screen(v, L);
+            v = repeatScreen(v, L, s.whole, D::screen);
             if (s.rest > 0) v = D::screen(v, int(D::mul(L, s.rest)));
             p[c] = T(v);
         }
