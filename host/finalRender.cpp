@@ -158,7 +158,7 @@ bool renderFinal(PluginContext& context, PhotoshopSource& target, PhotoshopSourc
     FinalRenderInfo info(context, target, bandCount);
     const bool secondInput = second.isValid() && effect->inputCount() > 1;
     HostBuffer buffer1(context.bufferProcs, bufferBytes);
-    if (!buffer1.data()) return false;
+    if (!buffer1.data()) throw std::bad_alloc();
     std::unique_ptr<HostBuffer> buffer2;
     if (secondInput) {
         buffer2 = std::make_unique<HostBuffer>(context.bufferProcs, bufferBytes);

@@ -41,7 +41,7 @@ constexpr int kMinimumBandHeight = 512;
 
 // Renders `effect` over the context's filter rectangle. True when every band was rendered and
 // written; false when the host or the user aborted (bands already written are the host's to
-// discard) or the host gave no memory for a band. Throws what the effect or the memory handler
-// throws.
+// discard). Throws std::bad_alloc when the host gives no memory for the bands, and what the
+// effect or the memory handler throws.
 bool renderFinal(PluginContext& context, PhotoshopSource& target, PhotoshopSource& second,
                  const EffectPtr& effect);
