@@ -138,13 +138,20 @@ void fillFromFilterRecord(PluginContext& context, const PAFilterRecord& record) 
     context.layerMaskChannel = current.layerMask;
 }
 
+// What every answered call knows first: the product, the host window, the host's result word and
+// the plug-in's path.
+void beginContext(PluginContext& context, const HostWindowScope& window, const PABasicSuite* basic,
+                  PAPluginRef plugin, int16_t result) {
+    context.product = &productInfo();
+    context.hostWindow = window.window();
+    context.result = result;
+    context.pluginPath = pluginPath(basic, plugin);
+}
+
 void about(PAAboutRecord& record, int16_t* result) {
     HostWindowScope window(record.platformData);
     PluginContext context;
-    context.product = &productInfo();
-    context.hostWindow = window.window();
-    context.result = *result;
-    context.pluginPath = pluginPath(record.basicSuite, record.plugin);
+    beginContext(context, window, record.basicSuite, record.plugin, *result);
     runFilter(context);
     // About answers nothing: the host's result word stays as it was.
 }
@@ -152,10 +159,7 @@ void about(PAAboutRecord& record, int16_t* result) {
 void start(PAFilterRecord& record, int16_t* result) {
     HostWindowScope window(record.platformData);
     PluginContext context;
-    context.product = &productInfo();
-    context.hostWindow = window.window();
-    context.result = *result;
-    context.pluginPath = pluginPath(record.basicSuite, record.plugin);
+    beginContext(context, window, record.basicSuite, record.plugin, *result);
 
     const PADescriptorParameters* block = record.descriptorParameters;
     context.showDialog =
