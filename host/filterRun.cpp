@@ -88,6 +88,7 @@ public:
     RunMessages& operator=(const RunMessages&) = delete;
 
     void critical(const QString& text) { show(QMessageBox::Critical, text); }
+    void information(const QString& text) { show(QMessageBox::Information, text); }
 
 private:
     void show(QMessageBox::Icon icon, const QString& text) {
@@ -145,8 +146,13 @@ private:
 
 // The document part of the run: from the About dialog or the missing target to the final render.
 void runDocument(PluginContext& context, PSGlobals& globals, QSettings& settings, QWidget& wrapper,
-                 RunMessages& messages) {
+                 RunMessages& messages, bool headless) {
     if (context.imageHeight == 0 && context.imageWidth == 0) {
+        if (headless) {
+            // Nobody could close the dialog: its first line says what it would show.
+            messages.information(AboutDialog::versionText(*context.product));
+            return;
+        }
         AboutDialog about(*context.product, &wrapper);
         about.exec();
         return;
@@ -170,6 +176,13 @@ void runDocument(PluginContext& context, PSGlobals& globals, QSettings& settings
     QByteArray bytes = parameterBytes(context);
 
     bool renderAllowed = true;
+    if (context.showDialog && headless) {
+        // A window nobody can see would wait forever; the recorded text stays as it was.
+        messages.critical(
+            QStringLiteral("There is no display to show the window on; nothing "
+                           "was rendered."));
+        return;
+    }
     if (context.showDialog) {
         MainWindow window;
         window.restoreSettings(settings);
@@ -237,7 +250,7 @@ void runFilter(PluginContext& context) {
     RunMessages messages(&wrapper, headless);
 
     try {
-        runDocument(context, globals, settings, wrapper, messages);
+        runDocument(context, globals, settings, wrapper, messages, headless);
     } catch (const std::bad_alloc&) {
         messages.critical(QStringLiteral("bad allocation"));
     } catch (const std::exception& e) {

@@ -294,3 +294,35 @@ TEST_F(HostBridgeTest, StartsThreeTimesInOneProcessAndUnloads) {
     host.unload();
     EXPECT_FALSE(host.isLoaded());
 }
+
+TEST_F(HostBridgeTest, WithoutADisplayNothingWaitsForAUser) {
+    // No window system at all: the plug-in runs offscreen, and what needs a user is reported on
+    // the error stream instead of waiting for a click nobody can give.
+    const std::string platform =
+        std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display ? display : "";
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string savedWayland = wayland ? wayland : "";
+    ::unsetenv("QT_QPA_PLATFORM");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    host.settings().playInfo = PA_PLAY_DISPLAY_DIALOG;
+    host.settings().parameters = e2e::blurPreset();
+    ::testing::internal::CaptureStderr();
+    const fh::CallRecord start = host.runFilter();
+    const fh::CallRecord about = host.call(PA_SELECTOR_ABOUT, 5);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (!platform.empty()) ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    if (display) ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+    if (wayland) ::setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+
+    EXPECT_EQ(start.result, PA_ERR_USER_CANCELED);
+    EXPECT_EQ(start.recordedText, e2e::blurPreset());
+    EXPECT_EQ(about.result, 5);
+    EXPECT_TRUE(DialogWatcher::shown().empty());
+    EXPECT_NE(err.find("Vorlix: There is no display to show the window on"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("Vorlix: Vorlix v7.5.5"), std::string::npos) << err;
+    expectBalanced();
+}
