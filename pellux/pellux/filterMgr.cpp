@@ -122,6 +122,18 @@ bool readRangeEnd(const QString& text, double& out) {
     return std::isfinite(out);
 }
 
+// The step count of a "range": a decimal integer, 0 when it is none. A count too large for an
+// int stays too large, rather than wrapping into a small one.
+int readSteps(const QString& text) {
+    bool ok = false;
+    const int steps = text.trimmed().toInt(&ok);
+    if (ok) return steps;
+    const double wide = text.trimmed().toDouble(&ok);
+    return ok && wide > FilterMgr::kMaxRangeSteps && wide == std::floor(wide)
+               ? FilterMgr::kMaxRangeSteps + 1
+               : 0;
+}
+
 // The value one line of a preset file gives a parameter; invalid when the text does not fit
 // the parameter's type.
 QVariant lineValue(const Parameter& parameter, const QString& text) {
@@ -308,10 +320,9 @@ void FilterMgr::readBuilder(const QDomElement& builder, const QString& catalogue
             } else if (tag == kValues) {
                 readValues(e, target, *parameter, fixedValues);
             } else if (tag == kRange) {
-                bool ok = false;
-                const int steps = e.attribute(QStringLiteral("steps")).trimmed().toInt(&ok);
                 ranges.append(PresetRange{id, e.attribute(QStringLiteral("start")),
-                                          e.attribute(QStringLiteral("end")), ok ? steps : 0});
+                                          e.attribute(QStringLiteral("end")),
+                                          readSteps(e.attribute(QStringLiteral("steps")))});
             }
         }
     }

@@ -1,1 +1,122 @@
 #include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QDomDocument>
+#include <QFile>
+#include <QList>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include "pellux/helpSystem.h"
+#include "tests/pellux/modelFixture.h"
+
+// Help opens in the browser without the optional help library: the start page with the topic,
+// or a page of the help folder.
+namespace {
+
+// Takes the place of the desktop's browser.
+class BrowserCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    BrowserCatcher() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~BrowserCatcher() override { QDesktopServices::unsetUrlHandler("file"); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+class HelpSystemTest : public vtest::QtAppTest {
+protected:
+    void SetUp() override {
+        QtAppTest::SetUp();
+        ASSERT_TRUE(base.isValid());
+        browser = std::make_unique<BrowserCatcher>();
+    }
+    void TearDown() override {
+        browser.reset();
+        QtAppTest::TearDown();
+    }
+    QString helpFile(const QString& name) const { return base.path() + "/Help/" + name; }
+
+    QTemporaryDir base;
+    std::unique_ptr<BrowserCatcher> browser;
+};
+
+TEST_F(HelpSystemTest, TopicOpensTheStartPageWithContextAndTopic) {
+    HelpSystem help(nullptr, base.path(), "Vorlix 7.5 & more");
+    EXPECT_FALSE(help.hasLibrary());
+    help.showTopic("Black Mist");
+    ASSERT_EQ(browser->opened.size(), 1);
+    const QUrl url = browser->opened[0];
+    EXPECT_TRUE(url.isLocalFile());
+    EXPECT_EQ(url.toLocalFile(), helpFile("index.html"));
+    const QUrlQuery query(url);
+    const auto items = query.queryItems(QUrl::FullyDecoded);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].first, "context");
+    EXPECT_EQ(items[0].second, "Vorlix 7.5 & more");
+    EXPECT_EQ(items[1].first, "topic");
+    EXPECT_EQ(items[1].second, "Black Mist");
+    // As the browser receives it: encoded, so the "&" of the context does not split it.
+    EXPECT_EQ(url.query(QUrl::FullyEncoded), "context=Vorlix%207.5%20%26%20more&topic=Black%20Mist");
+}
+
+TEST_F(HelpSystemTest, TopicTextIsTakenAsItIs) {
+    HelpSystem help(nullptr, base.path(), "c");
+    for (const QString topic : {"a=b", "x#y", "50%", "a+b", "über"}) {
+        browser->opened.clear();
+        help.showTopic(topic);
+        ASSERT_EQ(browser->opened.size(), 1);
+        EXPECT_EQ(QUrlQuery(browser->opened[0]).queryItemValue("topic", QUrl::FullyDecoded), topic)
+            << topic.toStdString();
+    }
+}
+
+TEST_F(HelpSystemTest, EmptyTopicOpensTheStartPageWithoutQuery) {
+    HelpSystem help(nullptr, base.path(), "context");
+    help.showTopic(QString());
+    ASSERT_EQ(browser->opened.size(), 1);
+    EXPECT_EQ(browser->opened[0], QUrl::fromLocalFile(helpFile("index.html")));
+    EXPECT_FALSE(browser->opened[0].hasQuery());
+}
+
+TEST_F(HelpSystemTest, PageOpensInTheHelpFolder) {
+    HelpSystem help(nullptr, base.path() + "/", "context");
+    help.showPage("blur.html");
+    ASSERT_EQ(browser->opened.size(), 1);
+    EXPECT_EQ(browser->opened[0], QUrl::fromLocalFile(helpFile("blur.html")));
+}
+
+TEST_F(HelpSystemTest, CurrentInstanceLivesWithTheHelpSystem) {
+    EXPECT_EQ(HelpSystem::instance(), nullptr);
+    {
+        QObject owner;
+        auto* help = new HelpSystem(&owner, base.path(), "context");
+        EXPECT_EQ(HelpSystem::instance(), help);
+    }
+    EXPECT_EQ(HelpSystem::instance(), nullptr);
+}
+
+// The help page that ships has a section for the help topic of every shipped filter.
+TEST(ShippedHelpTest, StartPageHasASectionForEveryFilterTopic) {
+    QFile page(VORLIX_BUILT_DATA_DIR "/../Help/index.html");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    QFile catalogue(VORLIX_BUILT_DATA_DIR "/filters.xml");
+    ASSERT_TRUE(catalogue.open(QIODevice::ReadOnly));
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(&catalogue));
+    for (QDomElement f = doc.documentElement().firstChildElement("filter"); !f.isNull();
+         f = f.nextSiblingElement("filter")) {
+        const QString topic = f.attribute("help");
+        ASSERT_FALSE(topic.isEmpty()) << f.attribute("name").toStdString();
+        EXPECT_TRUE(html.contains(QString("id=\"%1\"").arg(topic))) << topic.toStdString();
+    }
+}
+
+}  // namespace
+
+#include "helpSystemTest.moc"
