@@ -1,6 +1,8 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QList>
@@ -98,6 +100,64 @@ TEST_F(HelpSystemTest, CurrentInstanceLivesWithTheHelpSystem) {
         EXPECT_EQ(HelpSystem::instance(), help);
     }
     EXPECT_EQ(HelpSystem::instance(), nullptr);
+}
+
+// With the help library in the data folder, topics go to it, pages still to the browser, and
+// the library is started with the help folder and shut down with the help system.
+class HelpLibraryTest : public HelpSystemTest {
+protected:
+    void SetUp() override {
+        HelpSystemTest::SetUp();
+        QDir().mkpath(base.path() + "/data/lib");
+        ASSERT_TRUE(QFile::copy(VORLIX_TEST_HELP_LIBRARY, libraryPath()));
+        // Held open here as well, so that its record outlives the help system's unloading.
+        handle = dlopen(libraryPath().toLocal8Bit().constData(), RTLD_NOW);
+        ASSERT_TRUE(handle) << dlerror();
+        logOf = reinterpret_cast<const char* (*)()>(dlsym(handle, "helpLibraryLog"));
+        auto clear = reinterpret_cast<void (*)()>(dlsym(handle, "helpLibraryClear"));
+        ASSERT_TRUE(logOf && clear);
+        clear();
+    }
+    void TearDown() override {
+        if (handle) dlclose(handle);
+        HelpSystemTest::TearDown();
+    }
+    QString libraryPath() const { return base.path() + "/data/lib/wwh4api.dll"; }
+    QStringList calls() const { return QString::fromLocal8Bit(logOf()).split('\n', Qt::SkipEmptyParts); }
+
+    void* handle = nullptr;
+    const char* (*logOf)() = nullptr;
+};
+
+TEST_F(HelpLibraryTest, TopicsGoToTheLibraryPagesToTheBrowser) {
+    {
+        HelpSystem help(nullptr, base.path(), "Vorlix");
+        EXPECT_TRUE(help.hasLibrary());
+        help.showTopic("Black Mist");
+        help.showPage("blur.html");
+        EXPECT_EQ(browser->opened, QList<QUrl>{QUrl::fromLocalFile(helpFile("blur.html"))});
+    }
+    EXPECT_EQ(calls(), (QStringList{"startup " + QUrl::fromLocalFile(base.path() + "/Help").toString(),
+                                    "display Vorlix|Black Mist", "shutdown"}));
+    // A later run without the library uses the browser again.
+    QFile::remove(libraryPath());
+    HelpSystem later(nullptr, base.path(), "Vorlix");
+    EXPECT_FALSE(later.hasLibrary());
+    later.showTopic("Black Mist");
+    EXPECT_EQ(browser->opened.size(), 2);
+    EXPECT_EQ(calls().size(), 3);
+}
+
+TEST_F(HelpSystemTest, HelpLibraryThatDoesNotLoadIsNoError) {
+    QDir().mkpath(base.path() + "/data/lib");
+    QFile junk(base.path() + "/data/lib/wwh4api.dll");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a library");
+    junk.close();
+    HelpSystem help(nullptr, base.path(), "Vorlix");
+    EXPECT_FALSE(help.hasLibrary());
+    help.showTopic("Blur");
+    EXPECT_EQ(browser->opened.size(), 1);
 }
 
 // The help page that ships has a section for the help topic of every shipped filter.
