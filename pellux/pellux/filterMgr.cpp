@@ -153,8 +153,8 @@ QVariant lineValue(const Parameter& parameter, const QString& text) {
         }
         case fx::ParamColor: {
             // "(r,g,b)" with fractions from 0 to 1.
-            const QStringList parts = text.mid(1, std::max<qsizetype>(0, text.size() - 2))
-                                          .split(QLatin1Char(','));
+            const QStringList parts =
+                text.mid(1, std::max<qsizetype>(0, text.size() - 2)).split(QLatin1Char(','));
             if (text.size() < 2 || parts.size() != 3) return QVariant();
             double rgb[3];
             for (int i = 0; i < 3; ++i) {
@@ -328,8 +328,7 @@ void FilterMgr::readBuilder(const QDomElement& builder, const QString& catalogue
     }
     for (const PresetRange& range : std::as_const(ranges))
         if (const Parameter* parameter = prototype->parameter(range.id))
-            buildRangePresets(target, parameter, range.start, range.end, range.steps,
-                              fixedValues);
+            buildRangePresets(target, parameter, range.start, range.end, range.steps, fixedValues);
 }
 
 void FilterMgr::readValues(const QDomElement& values, const FilterPtr& target,
@@ -368,9 +367,9 @@ void FilterMgr::buildRangePresets(const FilterPtr& target, const Parameter* para
     for (int i = 0; i < n; ++i) {
         const double t = n == 1 ? 0.0 : double(i) / double(n - 1);
         const double value = t * (to - from) + from;
-        const QString name = QStringLiteral("%1 (%2=%3)")
-                                 .arg(target->name(), parameter->label(),
-                                      QString::number(value, 'g', 6));
+        const QString name =
+            QStringLiteral("%1 (%2=%3)")
+                .arg(target->name(), parameter->label(), QString::number(value, 'g', 6));
         PresetPtr preset(new Preset(name, target->effectId(), target->name()));
         preset->setValue(parameter->id(), value);
         for (auto it = fixedValues.cbegin(); it != fixedValues.cend(); ++it)

@@ -18,7 +18,9 @@ QString joined(const QString& folder, const QString& name) {
 }  // namespace
 
 HelpSystem::HelpSystem(QObject* parent, const QString& baseDir, const QString& context)
-    : QObject(parent), baseDir_(baseDir), helpDir_(joined(baseDir, QStringLiteral("Help"))),
+    : QObject(parent),
+      baseDir_(baseDir),
+      helpDir_(joined(baseDir, QStringLiteral("Help"))),
       context_(context) {
     current = this;
     loadLibrary();

@@ -3,7 +3,8 @@
 #include "pellux/preset.h"
 
 SetEffectPresetCommand::SetEffectPresetCommand(const EffectPtr& effect, const PresetPtr& preset)
-    : effect_(effect), oldPreset_(effect ? effect->currentPreset() : PresetPtr()),
+    : effect_(effect),
+      oldPreset_(effect ? effect->currentPreset() : PresetPtr()),
       newPreset_(preset) {}
 
 SetEffectPresetCommand::~SetEffectPresetCommand() = default;

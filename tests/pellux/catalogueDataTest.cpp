@@ -88,8 +88,8 @@ TEST_F(ShippedCatalogueTest, EveryPresetValueNamesAParameterAndConverts) {
 // Every shipped preset catalogue is read, and each of its builders adds presets to a filter of
 // the catalogue: a misspelt filter or parameter would silently add nothing.
 TEST_F(ShippedCatalogueTest, EveryPresetCatalogueAddsPresetsToItsFilters) {
-    const QFileInfoList files = QDir(VORLIX_BUILT_DATA_DIR "/presets")
-                                    .entryInfoList({"*.xml"}, QDir::Files, QDir::Name);
+    const QFileInfoList files =
+        QDir(VORLIX_BUILT_DATA_DIR "/presets").entryInfoList({"*.xml"}, QDir::Files, QDir::Name);
     ASSERT_FALSE(files.isEmpty());
     for (const QFileInfo& info : files) {
         SCOPED_TRACE(info.fileName().toStdString());
@@ -98,8 +98,8 @@ TEST_F(ShippedCatalogueTest, EveryPresetCatalogueAddsPresetsToItsFilters) {
         QDomDocument doc;
         ASSERT_TRUE(doc.setContent(&file, true));
         ASSERT_EQ(doc.documentElement().tagName(), "presets");
-        for (QDomElement b = doc.documentElement().firstChildElement("presetBuilder");
-             !b.isNull(); b = b.nextSiblingElement("presetBuilder")) {
+        for (QDomElement b = doc.documentElement().firstChildElement("presetBuilder"); !b.isNull();
+             b = b.nextSiblingElement("presetBuilder")) {
             const QString name = b.attribute("filter");
             const FilterPtr filter = filters->filter(name);
             ASSERT_TRUE(filter) << name.toStdString();

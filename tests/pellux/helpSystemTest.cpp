@@ -63,7 +63,8 @@ TEST_F(HelpSystemTest, TopicOpensTheStartPageWithContextAndTopic) {
     EXPECT_EQ(items[1].first, "topic");
     EXPECT_EQ(items[1].second, "Black Mist");
     // As the browser receives it: encoded, so the "&" of the context does not split it.
-    EXPECT_EQ(url.query(QUrl::FullyEncoded), "context=Vorlix%207.5%20%26%20more&topic=Black%20Mist");
+    EXPECT_EQ(url.query(QUrl::FullyEncoded),
+              "context=Vorlix%207.5%20%26%20more&topic=Black%20Mist");
 }
 
 TEST_F(HelpSystemTest, TopicTextIsTakenAsItIs) {
@@ -123,7 +124,9 @@ protected:
         HelpSystemTest::TearDown();
     }
     QString libraryPath() const { return base.path() + "/data/lib/wwh4api.dll"; }
-    QStringList calls() const { return QString::fromLocal8Bit(logOf()).split('\n', Qt::SkipEmptyParts); }
+    QStringList calls() const {
+        return QString::fromLocal8Bit(logOf()).split('\n', Qt::SkipEmptyParts);
+    }
 
     void* handle = nullptr;
     const char* (*logOf)() = nullptr;
@@ -137,8 +140,9 @@ TEST_F(HelpLibraryTest, TopicsGoToTheLibraryPagesToTheBrowser) {
         help.showPage("blur.html");
         EXPECT_EQ(browser->opened, QList<QUrl>{QUrl::fromLocalFile(helpFile("blur.html"))});
     }
-    EXPECT_EQ(calls(), (QStringList{"startup " + QUrl::fromLocalFile(base.path() + "/Help").toString(),
-                                    "display Vorlix|Black Mist", "shutdown"}));
+    EXPECT_EQ(calls(),
+              (QStringList{"startup " + QUrl::fromLocalFile(base.path() + "/Help").toString(),
+                           "display Vorlix|Black Mist", "shutdown"}));
     // A later run without the library uses the browser again.
     QFile::remove(libraryPath());
     HelpSystem later(nullptr, base.path(), "Vorlix");

@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QStringList>
 #include <QTimerEvent>
 #include <functional>
 #include <memory>
-#include <QStringList>
 #include <vector>
 
 #include "pellux/job.h"
@@ -49,9 +49,7 @@ protected:
         queue.reset();
         QtAppTest::TearDown();
     }
-    LogJob* job(const QString& name, int priority = 0) {
-        return new LogJob(log, name, priority);
-    }
+    LogJob* job(const QString& name, int priority = 0) { return new LogJob(log, name, priority); }
     // One timer event, as the queue's zero-interval timer delivers it.
     void tick() {
         QTimerEvent event(0);
@@ -59,8 +57,7 @@ protected:
     }
     // Lets the event loop run the queue dry.
     void drain() {
-        for (int i = 0; i < 1000 && queue->isTimerRunning(); ++i)
-            QCoreApplication::processEvents();
+        for (int i = 0; i < 1000 && queue->isTimerRunning(); ++i) QCoreApplication::processEvents();
         ASSERT_FALSE(queue->isTimerRunning());
     }
     QStringList runs() const {

@@ -41,9 +41,7 @@ protected:
         return path;
     }
     // The probe filter's presets added after the two of the factory catalogue.
-    QList<PresetPtr> added() const {
-        return filters->filter("Probe Filter")->presets().mid(2);
-    }
+    QList<PresetPtr> added() const { return filters->filter("Probe Filter")->presets().mid(2); }
     QStringList addedNames() const {
         QStringList out;
         for (const PresetPtr& p : added()) out << p->name();
@@ -79,10 +77,10 @@ TEST_F(PresetCatalogueTest, RangesMakeEvenlySpacedPresetsWithinTheCap) {
         {R"(start="inf" end="1" steps="2")", "Probe.gain", {}},
         {R"(start="0" end="nan" steps="2")", "Probe.gain", {}},
         {R"(start="-1e308" end="1e308" steps="2")", "Probe.gain", {}},
-        {R"(start="0" end="1" steps="1001")", "Probe.gain", {}},            // over the cap
-        {R"(start="0" end="1" steps="99999999999")", "Probe.gain", {}},     // beyond an int
-        {R"(start="0" end="1" steps="2")", "Probe.view", {}},               // a list
-        {R"(start="0" end="1" steps="2")", "Probe.none", {}},               // no such parameter
+        {R"(start="0" end="1" steps="1001")", "Probe.gain", {}},         // over the cap
+        {R"(start="0" end="1" steps="99999999999")", "Probe.gain", {}},  // beyond an int
+        {R"(start="0" end="1" steps="2")", "Probe.view", {}},            // a list
+        {R"(start="0" end="1" steps="2")", "Probe.none", {}},            // no such parameter
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
@@ -235,17 +233,17 @@ TEST_F(PresetDirTest, FolderIsRelativeToTheCatalogueOrAbsoluteOrTheCataloguesOwn
 TEST_F(PresetDirTest, LinesGiveValuesByTypeAndOddLinesArePassedOver) {
     file("p.txt",
          "gain 40\n"
-         "margin  7\n"            // two blanks: three parts
-         "echo\n"                 // a key alone
-         "tint (2,0,0)\n"         // clamped: full red
-         "stop yes\n"             // not "1": false, the default, so not set
-         "view 1\n"               // an item index
-         "more 0\n"               // a group: no value of its type
-         "center (0.5,0.5)\n"     // a point: no value of its type
-         "unknown 5\n"            // not a parameter of the effect
-         "echo abc\n"             // no number
-         "margin 3 \n"           // a blank after the value: three parts
-         "echo 12\r\n");          // the line end trimmed
+         "margin  7\n"         // two blanks: three parts
+         "echo\n"              // a key alone
+         "tint (2,0,0)\n"      // clamped: full red
+         "stop yes\n"          // not "1": false, the default, so not set
+         "view 1\n"            // an item index
+         "more 0\n"            // a group: no value of its type
+         "center (0.5,0.5)\n"  // a point: no value of its type
+         "unknown 5\n"         // not a parameter of the effect
+         "echo abc\n"          // no number
+         "margin 3 \n"         // a blank after the value: three parts
+         "echo 12\r\n");       // the line end trimmed
     load(catalogue(R"(<presetBuilder filter="Probe Filter" dir="probe" pattern="*.txt"/>)"));
     const PresetPtr p = presetNamed("p");
     ASSERT_TRUE(p);
@@ -263,14 +261,14 @@ TEST_F(PresetDirTest, ValuesEqualToTheDefaultAndBadIndicesAndColoursAreNotSet) {
         bool set;
     };
     const Case cases[] = {
-        {"gain 0", false},          // the default
-        {"view 0", false},          // the default item
-        {"view 2", false},          // outside the list
+        {"gain 0", false},  // the default
+        {"view 0", false},  // the default item
+        {"view 2", false},  // outside the list
         {"view -1", false},
         {"view one", false},
         {"tint (0.25,0.5,0.75)", false},  // the default colour
         {"tint (1,0)", false},
-        {"tint 1,0,0", false},      // without brackets the first and last digit go
+        {"tint 1,0,0", false},  // without brackets the first and last digit go
         {"tint ()", false},
         {"tint (", false},
         {"tint (1,nan,0)", false},
@@ -309,7 +307,8 @@ TEST_F(PresetDirTest, OversizedFileIsNoPresetFile) {
 TEST_F(PresetCatalogueTest, StartUpReadsEveryCatalogueInNameOrderAfterTheFactoryOne) {
     auto values = [](const char* v) {
         return "<presetBuilder filter=\"Probe Filter\"><parameter id=\"Probe.gain\"><values>"
-               "<value>" + QByteArray(v) + "</value></values></parameter></presetBuilder>";
+               "<value>" +
+               QByteArray(v) + "</value></values></parameter></presetBuilder>";
     };
     catalogue(values("2"), "b.xml", true);
     catalogue(values("1"), "A.xml", true);

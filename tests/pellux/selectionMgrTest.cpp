@@ -101,7 +101,8 @@ TEST_F(SelectionMgrTest, CloseClearsTheWindowsTransientStateInOrder) {
     vtest::SceneImage image(40, 30);
     images.setImage(&image);
     log.clear();
-    QObject::connect(layer, &Layer::activeMaskChanged, [this](int i) { log << QString("mask %1").arg(i); });
+    QObject::connect(layer, &Layer::activeMaskChanged,
+                     [this](int i) { log << QString("mask %1").arg(i); });
     QObject::connect(job.data(), &QObject::destroyed, [this] { log << "job deleted"; });
     QObject::connect(layer, &Layer::beginChange, [this] { log << "beginChange"; });
     QObject::connect(&undo, &UndoMgr::changed, [this] { log << "history"; });
@@ -109,8 +110,8 @@ TEST_F(SelectionMgrTest, CloseClearsTheWindowsTransientStateInOrder) {
                      [this](const Image* i) { log << (i ? "image" : "no image"); });
 
     ui->close();
-    EXPECT_EQ(log, (QStringList{"mask -1", "mode", "job deleted", "beginChange", "history",
-                                "no image"}));
+    EXPECT_EQ(
+        log, (QStringList{"mask -1", "mode", "job deleted", "beginChange", "history", "no image"}));
     EXPECT_EQ(ui->mode(), nullptr);
     EXPECT_TRUE(jobs.isEmpty());
     EXPECT_FALSE(jobs.isTimerRunning());

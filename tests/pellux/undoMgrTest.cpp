@@ -90,9 +90,9 @@ void run(UndoMgr& undo, const std::string& script) {
 struct Scenario {
     const char* name;
     const char* script;
-    const char* undoStack;   // texts, oldest first
+    const char* undoStack;  // texts, oldest first
     const char* redoStack;
-    const char* performed;   // what the commands did, in order
+    const char* performed;  // what the commands did, in order
     int changedSignals;
     int modified;
     const char* undoCommand;  // "" for none
@@ -103,38 +103,35 @@ const Scenario kScenarios[] = {
     {"plain commands record in order", "A B", "A,B", "", "+A +B", 2, 2, "B", ""},
     {"undo then redo", "A B < >", "A,B", "", "+A +B -B +B", 4, 2, "B", ""},
     {"undo twice", "A B < <", "", "B,A", "+A +B -B -A", 4, 0, "", "A"},
-    {"a new command empties the redo stack", "A B < C", "A,C", "", "+A +B -B +C", 4, 2, "C",
-     ""},
+    {"a new command empties the redo stack", "A B < C", "A,C", "", "+A +B -B +C", 4, 2, "C", ""},
     {"invalid command: nothing done, nothing sent", "A X/i", "A", "", "+A", 1, 1, "A", ""},
     {"merging commands make one step", "A/m B/m", "A+B", "", "+A +B", 2, 2, "A+B", ""},
     // Each execute counts; the merged step is one command when it is undone.
-    {"one undo reverts a merged step", "A/m B/m <", "", "A+B", "+A +B -A+B", 3, 1, "",
-     "A+B"},
+    {"one undo reverts a merged step", "A/m B/m <", "", "A+B", "+A +B -A+B", 3, 1, "", "A+B"},
     {"only mergeable neighbours merge", "A/m B C/m", "A,B,C", "", "+A +B +C", 3, 3, "C", ""},
-    {"transparent on top is undone with the command below", "A V/t <", "", "V,A",
-     "+A +V -V -A", 3, 0, "", "A"},
+    {"transparent on top is undone with the command below", "A V/t <", "", "V,A", "+A +V -V -A", 3,
+     0, "", "A"},
     {"transparent undone with its command stays on the redo stack", "A V/t < >", "A", "V",
      "+A +V -V -A +A", 4, 1, "A", ""},
     {"undo command skips transparent ones", "A V/t", "A,V", "", "+A +V", 2, 2, "A", ""},
     {"only transparent commands: nothing to undo", "V/t", "V", "", "+V", 1, 1, "", ""},
     {"redo steps over transparent ones to the next", "A V/t B < < > >", "A,V,B", "",
      "+A +V +B -B -V -A +A +V +B", 7, 3, "B", ""},
-    {"not undoable: performs and erases the history", "A B < N/n", "", "", "+A +B -B +N", 4, 2,
-     "", ""},
-    {"not modifying: not counted", "A D/d", "A,D", "", "+A +D", 2, 1, "D", ""},
-    {"group: one step named by the outer group", "[Outer [Inner A B ] C ]", "Outer", "",
-     "+A +B +C", 1, 3, "Outer", ""},
-    {"group undo reverts in reverse order", "[G A B C ] <", "", "G", "+A +B +C -C -B -A", 2, 0,
-     "", "G"},
-    {"group redo repeats in order", "[G A B ] < >", "G", "", "+A +B -B -A +A +B", 3, 2, "G",
+    {"not undoable: performs and erases the history", "A B < N/n", "", "", "+A +B -B +N", 4, 2, "",
      ""},
+    {"not modifying: not counted", "A D/d", "A,D", "", "+A +D", 2, 1, "D", ""},
+    {"group: one step named by the outer group", "[Outer [Inner A B ] C ]", "Outer", "", "+A +B +C",
+     1, 3, "Outer", ""},
+    {"group undo reverts in reverse order", "[G A B C ] <", "", "G", "+A +B +C -C -B -A", 2, 0, "",
+     "G"},
+    {"group redo repeats in order", "[G A B ] < >", "G", "", "+A +B -B -A +A +B", 3, 2, "G", ""},
     {"group with a command that cannot be undone erases the history", "A [G B N/n ]", "", "",
      "+A +B +N", 2, 3, "", ""},
     {"empty group is dropped but still signals", "A [G ]", "A", "", "+A", 2, 1, "A", ""},
     {"merging inside a group", "[G A/m B/m ] <", "", "G", "+A +B -A+B", 2, 0, "", "G"},
     {"beginning a group empties the redo stack", "A < [G ]", "", "", "+A -A", 3, 0, "", ""},
-    {"discarded group records nothing, commands stay done", "A [G B ~ C", "A,C", "",
-     "+A +B +C", 2, 3, "C", ""},
+    {"discarded group records nothing, commands stay done", "A [G B ~ C", "A,C", "", "+A +B +C", 2,
+     3, "C", ""},
     {"unmatched end is ignored", "] A ] B", "A,B", "", "+A +B", 2, 2, "B", ""},
     {"clear empties both stacks and signals", "A B < 0", "", "", "+A +B -B", 4, 0, "", ""},
     {"undo on an empty stack only signals", "<", "", "", "", 1, 0, "", ""},
