@@ -18,8 +18,7 @@ class ParameterCommandTest : public vtest::ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        writeFactory(vtest::kTestCatalogue);
-        startCatalogue();
+        startTestCatalogue();
         ui = std::make_unique<UiMgr>();
         undo = std::make_unique<UndoMgr>();
         effect = effects->createEffect("Probe");

@@ -35,8 +35,7 @@ class SelectionMgrTest : public vtest::ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        writeFactory(vtest::kTestCatalogue);
-        startCatalogue();
+        startTestCatalogue();
         ui = std::make_unique<UiMgr>();
         connect();
     }
