@@ -13,7 +13,8 @@ JobQueue::~JobQueue() {
 }
 
 void JobQueue::add(Job* job) {
-    if (!job) return;
+    // A job handed in twice would run and be deleted twice: it keeps its first place.
+    if (!job || jobs_.contains(job)) return;
     job->setParent(this);
     if (job->priority() > 0)
         jobs_.prepend(job);

@@ -19,7 +19,8 @@ public:
     // Jobs still waiting are deleted with the queue.
     ~JobQueue() override;
 
-    // Takes ownership; starts the timer when it is not running.
+    // Takes ownership; starts the timer when it is not running. A job already waiting keeps its
+    // place.
     void add(Job* job);
     // The waiting jobs in running order; the viewer renders only while it is empty.
     const QList<Job*>& jobs() const { return jobs_; }

@@ -148,6 +148,15 @@ TEST_F(JobQueueTest, JobCanceledWhileRunningDoesNotFinish) {
     delete running;
 }
 
+TEST_F(JobQueueTest, JobAddedTwiceRunsOnce) {
+    LogJob* twice = job("t");
+    queue->add(twice);
+    queue->add(job("u", 1));
+    queue->add(twice);
+    drain();
+    EXPECT_EQ(runs(), (Names{"u", "t"}));
+}
+
 TEST_F(JobQueueTest, FailedRunDoesNotFinish) {
     LogJob* failing = job("f");
     failing->work = [] { return false; };
