@@ -28,10 +28,14 @@
 #include "pellux/composition.h"
 #include "pellux/effectMgr.h"
 #include "pellux/filterMgr.h"
+#include "pellux/helpSystem.h"
 #include "pellux/imageHandler.h"
+#include "pellux/jobQueue.h"
 #include "pellux/mainWindow.h"
 #include "pellux/messages.h"
 #include "pellux/presetDocument.h"
+#include "pellux/uiMgr.h"
+#include "pellux/undoMgr.h"
 
 namespace {
 
@@ -168,6 +172,9 @@ void runDocument(PluginContext& context, PSGlobals& globals, QSettings& settings
     FilterMgr filters;
     ImageHandler images;
     images.setProxySize(QSize(96, 96));
+    JobQueue jobs;
+    UiMgr selection;
+    UndoMgr undo;
 
     PhotoshopSource target(context, context.targetLayer);
     PhotoshopSource second(context, context.secondLayer);
@@ -246,6 +253,8 @@ void runFilter(PluginContext& context) {
 
     QSettings settings;
     PSGlobals globals(context);
+    HelpSystem help(nullptr, globals.dataDir(),
+                    PSGlobals::helpContext(context.product->shortName, context.product->version));
     HostWindowWidget wrapper(context.hostWindow);
     RunMessages messages(&wrapper, headless);
 
