@@ -1,6 +1,7 @@
 #include "pellux/composition.h"
 
 #include <QDomElement>
+#include <algorithm>
 #include <cmath>
 
 #include "pellux/layer.h"
@@ -44,7 +45,10 @@ void Composition::view(Layer* layer) {
 }
 
 void Composition::view(const QList<Layer*>& layers) {
-    if (layers == viewedLayers_) return;
+    // Compared element by element: QList's own comparison hands memcmp the null data of two
+    // empty lists.
+    if (std::equal(layers.begin(), layers.end(), viewedLayers_.begin(), viewedLayers_.end()))
+        return;
     for (Layer* l : std::as_const(viewedLayers_)) l->viewed_ = false;
     viewedLayers_ = layers;
     for (Layer* l : std::as_const(viewedLayers_)) l->viewed_ = true;

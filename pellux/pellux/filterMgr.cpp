@@ -1,14 +1,22 @@
 #include "pellux/filterMgr.h"
 
+#include <QColor>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextStream>
+#include <algorithm>
+#include <cmath>
 
 #include "pellux/atomicFile.h"
 #include "pellux/effectMgr.h"
 #include "pellux/globals.h"
+#include "pellux/listParameter.h"
 #include "pellux/messages.h"
+#include "pellux/parameter.h"
 #include "pellux/preset.h"
+#include "pellux/presetRange.h"
 #include "pellux/valueText.h"
 
 namespace {
@@ -23,6 +31,11 @@ const QString kCategory = QStringLiteral("category");
 const QString kHelp = QStringLiteral("help");
 const QString kDefault = QStringLiteral("default");
 const QString kId = QStringLiteral("id");
+const QString kPresets = QStringLiteral("presets");
+const QString kPresetBuilder = QStringLiteral("presetBuilder");
+const QString kValue = QStringLiteral("value");
+const QString kValues = QStringLiteral("values");
+const QString kRange = QStringLiteral("range");
 
 QString dataFilePath(const QString& relative) {
     const Globals* globals = Globals::instance();
@@ -87,11 +100,90 @@ QDomElement presetElement(QDomDocument& document, const PresetPtr& preset, bool 
     return element;
 }
 
+// The prototype effect of the filter, which knows the parameters its presets may name.
+EffectPtr prototypeOf(const Filter& filter) {
+    const EffectMgr* effects = EffectMgr::instance();
+    return effects ? effects->effect(filter.effectId()) : EffectPtr();
+}
+
+// A finite number from catalogue text; false for anything else.
+bool readNumber(const QString& text, double& out) {
+    bool ok = false;
+    out = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(out);
+}
+
+// An end of a "range": text that is no number reads as 0, as everywhere in the catalogues;
+// false for infinities and NaN.
+bool readRangeEnd(const QString& text, double& out) {
+    bool ok = false;
+    out = text.trimmed().toDouble(&ok);
+    if (!ok) out = 0;
+    return std::isfinite(out);
+}
+
+// The step count of a "range": a decimal integer, 0 when it is none. A count too large for an
+// int stays too large, rather than wrapping into a small one.
+int readSteps(const QString& text) {
+    bool ok = false;
+    const int steps = text.trimmed().toInt(&ok);
+    if (ok) return steps;
+    const double wide = text.trimmed().toDouble(&ok);
+    return ok && wide > FilterMgr::kMaxRangeSteps && wide == std::floor(wide)
+               ? FilterMgr::kMaxRangeSteps + 1
+               : 0;
+}
+
+// The value one line of a preset file gives a parameter; invalid when the text does not fit
+// the parameter's type.
+QVariant lineValue(const Parameter& parameter, const QString& text) {
+    switch (parameter.type()) {
+        case fx::ParamRange: {
+            double v;
+            return readNumber(text, v) ? QVariant(v) : QVariant();
+        }
+        case fx::ParamToggle:
+            return QVariant(text == QLatin1String("1"));
+        case fx::ParamList: {
+            const auto* list = dynamic_cast<const ListParameter*>(&parameter);
+            bool ok = false;
+            const int index = text.toInt(&ok);
+            if (!list || !ok || index < 0 || index >= list->count()) return QVariant();
+            return list->itemName(index);
+        }
+        case fx::ParamColor: {
+            // "(r,g,b)" with fractions from 0 to 1.
+            const QStringList parts =
+                text.mid(1, std::max<qsizetype>(0, text.size() - 2)).split(QLatin1Char(','));
+            if (text.size() < 2 || parts.size() != 3) return QVariant();
+            double rgb[3];
+            for (int i = 0; i < 3; ++i) {
+                if (!readNumber(parts[i], rgb[i])) return QVariant();
+                rgb[i] = std::clamp(rgb[i], 0.0, 1.0);
+            }
+            return QColor::fromRgbF(float(rgb[0]), float(rgb[1]), float(rgb[2]), 1.0f);
+        }
+        default:
+            return QVariant();
+    }
+}
+
+// Whether the parameter can take the catalogue text at all.
+bool accepts(const Parameter& parameter, const QString& text) {
+    return parameter.normalized(text).isValid();
+}
+
 }  // namespace
 
 FilterMgr::FilterMgr() : Singleton<FilterMgr>(this) {
-    if (!loadFilters(userFiltersPath()))
+    if (!loadFilters(userFiltersPath())) {
         loadFilters(dataFilePath(QStringLiteral("data/filters.xml")));
+        // The preset catalogues attach presets to the filters just read.
+        const QDir presets(dataFilePath(QStringLiteral("data/presets")));
+        const QFileInfoList files = presets.entryInfoList(
+            {QStringLiteral("*.xml")}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+        for (const QFileInfo& file : files) loadPresets(file.filePath());
+    }
     // What was just read is the catalogue as it stands on disk: nothing to save yet.
     changeCount_ = 0;
 }
@@ -183,4 +275,139 @@ bool FilterMgr::restoreFactoryDefaults() {
     }
     changeCount_ = 0;
     return true;
+}
+
+void FilterMgr::loadPresets(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+    QDomDocument document;
+    if (!document.setContent(&file, true)) return;
+    const QDomElement root = document.documentElement();
+    if (root.tagName() != kPresets) return;
+    const QString folder = QFileInfo(path).absolutePath();
+    for (QDomElement builder = root.firstChildElement(kPresetBuilder); !builder.isNull();
+         builder = builder.nextSiblingElement(kPresetBuilder))
+        readBuilder(builder, folder);
+}
+
+void FilterMgr::readBuilder(const QDomElement& builder, const QString& catalogueFolder) {
+    const FilterPtr target = filter(builder.attribute(kFilter));
+    if (!target) return;
+    const QString dir = builder.attribute(QStringLiteral("dir"));
+    const QString pattern = builder.attribute(QStringLiteral("pattern"));
+    if (!dir.isEmpty() || !pattern.isEmpty()) {
+        const QString folder = dir.isEmpty() || QDir::isAbsolutePath(dir)
+                                   ? (dir.isEmpty() ? catalogueFolder : dir)
+                                   : QDir(catalogueFolder).filePath(dir);
+        loadPresetDir(target, folder, pattern);
+        return;
+    }
+    const EffectPtr prototype = prototypeOf(*target);
+    if (!prototype) return;
+
+    QMap<QString, QString> fixedValues;
+    QList<PresetRange> ranges;
+    for (QDomElement p = builder.firstChildElement(kParameter); !p.isNull();
+         p = p.nextSiblingElement(kParameter)) {
+        const QString id = p.attribute(kId);
+        // Presets for a parameter the effect does not have would only repeat its defaults.
+        const Parameter* parameter = prototype->parameter(id);
+        if (!parameter) continue;
+        for (QDomElement e = p.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            const QString tag = e.tagName();
+            if (tag == kValue) {
+                if (accepts(*parameter, e.text())) fixedValues.insert(id, e.text());
+            } else if (tag == kValues) {
+                readValues(e, target, *parameter, fixedValues);
+            } else if (tag == kRange) {
+                ranges.append(PresetRange{id, e.attribute(QStringLiteral("start")),
+                                          e.attribute(QStringLiteral("end")),
+                                          readSteps(e.attribute(QStringLiteral("steps")))});
+            }
+        }
+    }
+    for (const PresetRange& range : std::as_const(ranges))
+        if (const Parameter* parameter = prototype->parameter(range.id))
+            buildRangePresets(target, parameter, range.start, range.end, range.steps, fixedValues);
+}
+
+void FilterMgr::readValues(const QDomElement& values, const FilterPtr& target,
+                           const Parameter& parameter, const QMap<QString, QString>& fixedValues) {
+    const bool firstIsCustom = values.attribute(QStringLiteral("custom")) == QLatin1String("0");
+    const QString prefix = values.attribute(QStringLiteral("prefix"));
+    const QString suffix = values.attribute(QStringLiteral("suffix"));
+    int index = 0;
+    for (QDomElement v = values.firstChildElement(kValue); !v.isNull();
+         v = v.nextSiblingElement(kValue), ++index) {
+        const QString text = v.text();
+        // The first entry of a custom list keeps the parameter as the user left it.
+        const bool setsValue = !(index == 0 && firstIsCustom);
+        if (setsValue && !accepts(parameter, text)) continue;
+        // The filter's effect, never the builder's attribute: a preset for another (or no)
+        // effect would not apply to the filter it is listed under.
+        PresetPtr preset(new Preset(prefix + text + suffix, target->effectId(), target->name()));
+        if (setsValue) preset->setValue(parameter.id(), text);
+        for (auto it = fixedValues.cbegin(); it != fixedValues.cend(); ++it)
+            preset->setValue(it.key(), it.value());
+        target->addPreset(preset, false);
+        ++changeCount_;
+        if (v.attribute(kDefault).trimmed().toInt() == 1) target->setDefaultPreset(preset);
+    }
+}
+
+void FilterMgr::buildRangePresets(const FilterPtr& target, const Parameter* parameter,
+                                  const QString& start, const QString& end, int steps,
+                                  const QMap<QString, QString>& fixedValues) {
+    if (!target || !parameter || parameter->type() != fx::ParamRange) return;
+    double from = 0, to = 0;
+    // Infinities and NaN would make presets that no slider can show.
+    if (!readRangeEnd(start, from) || !readRangeEnd(end, to) || !std::isfinite(to - from)) return;
+    const int n = std::max(steps, 1);
+    if (n > kMaxRangeSteps) return;
+    for (int i = 0; i < n; ++i) {
+        const double t = n == 1 ? 0.0 : double(i) / double(n - 1);
+        const double value = t * (to - from) + from;
+        const QString name =
+            QStringLiteral("%1 (%2=%3)")
+                .arg(target->name(), parameter->label(), QString::number(value, 'g', 6));
+        PresetPtr preset(new Preset(name, target->effectId(), target->name()));
+        preset->setValue(parameter->id(), value);
+        for (auto it = fixedValues.cbegin(); it != fixedValues.cend(); ++it)
+            preset->setValue(it.key(), it.value());
+        target->addPreset(preset, false);
+    }
+}
+
+void FilterMgr::loadPresetDir(const FilterPtr& target, const QString& folder,
+                              const QString& pattern) {
+    if (!target) return;
+    const EffectPtr prototype = prototypeOf(*target);
+    if (!prototype) return;
+    const QStringList filters{pattern.isEmpty() ? QStringLiteral("*") : pattern};
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        filters, QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& entry : entries) {
+        if (!entry.isFile() || entry.size() > kMaxPresetFileBytes) continue;
+        QFile file(entry.filePath());
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+        PresetPtr preset(new Preset(entry.fileName().section(QLatin1Char('.'), 0, 0),
+                                    target->effectId(), target->name()));
+        // Whole lines: a long line is one setting (or none), never several.
+        QTextStream in(&file);
+        QString line;
+        while (in.readLineInto(&line)) {
+            const QStringList parts = line.split(QLatin1Char(' '), Qt::KeepEmptyParts);
+            if (parts.size() != 2) continue;
+            const QString id = target->effectId() + QLatin1Char('.') + parts[0];
+            const Parameter* parameter = prototype->parameter(id);
+            if (!parameter) continue;
+            const QVariant value = lineValue(*parameter, parts[1].trimmed());
+            if (!value.isValid()) continue;
+            if (!valueText::same(parameter->normalized(value),
+                                 parameter->normalized(parameter->defaultValue())))
+                preset->setValue(id, value);
+        }
+        target->addPreset(preset, false);
+        ++changeCount_;
+    }
 }

@@ -12,12 +12,16 @@
 #include "pellux/filter.h"
 #include "pellux/singleton.h"
 
+class Parameter;
+class QDomElement;
+
 class FilterMgr : public QObject, public Singleton<FilterMgr> {
     Q_OBJECT
 
 public:
-    // Loads the user's catalogue, or the shipped one when the user's cannot be read. Loading
-    // counts as no change: the change counter is 0 afterwards.
+    // Loads the user's catalogue or, when that cannot be read, the shipped one and then every
+    // preset catalogue of "data/presets/" ("*.xml", by name). Loading counts as no change:
+    // the change counter is 0 afterwards.
     FilterMgr();
     ~FilterMgr() override;
 
@@ -55,12 +59,36 @@ public:
     // "filters", or gives no filter at all; nothing is added then.
     bool loadFilters(const QString& path);
 
+    // Reads one preset catalogue and adds the presets it describes to the catalogue's filters:
+    // series of values of one parameter ("values", each preset counted as a change), evenly
+    // spaced values of a range parameter ("range"), or a folder of line-based preset files
+    // (each counted as a change). Whatever cannot be used is passed over silently.
+    void loadPresets(const QString& path);
+    // Adds `steps` presets (at least 1, at most kMaxRangeSteps; more add none) from `start` to
+    // `end` of a range parameter, each with the fixed values on top.
+    void buildRangePresets(const FilterPtr& filter, const Parameter* parameter,
+                           const QString& start, const QString& end, int steps,
+                           const QMap<QString, QString>& fixedValues);
+    // Adds one preset per file of the folder that matches the wildcard, in name order: lines
+    // "key value" of the filter's effect, named by the file's name up to its first dot.
+    void loadPresetDir(const FilterPtr& filter, const QString& folder, const QString& pattern);
+
+    // A range of more steps than this is a mistake of the catalogue, not a wish for a browser
+    // of thousands of thumbnails.
+    static constexpr int kMaxRangeSteps = 1000;
+    // A line-based preset file holds a few short lines; anything larger is not one.
+    static constexpr qint64 kMaxPresetFileBytes = 1024 * 1024;
+
     // The catalogue in the stored format (the content of the user's file).
     QByteArray toXml();
     // The user's catalogue file, "filters.xml" in the user data folder.
     static QString userFiltersPath();
 
 private:
+    void readBuilder(const QDomElement& builder, const QString& catalogueFolder);
+    void readValues(const QDomElement& values, const FilterPtr& filter, const Parameter& parameter,
+                    const QMap<QString, QString>& fixedValues);
+
     QMap<QString, QList<FilterPtr>> categories_;
     QMap<QString, FilterPtr> filters_;
     int changeCount_ = 0;

@@ -6,8 +6,10 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -20,6 +22,39 @@ const char* const kBlurPreset =
     "   <parameter id=\"FastBlur.blurX\">30</parameter>\n"
     "   <parameter id=\"FastBlur.blurY\">30</parameter>\n"
     "  </effect>\n </layer>\n</preset>\n";
+
+// What a recorded document says: its layers by name, and the top layer's filter with the
+// parameter values given (the writer adds every other parameter and the layer flags).
+struct RecordedDocument {
+    QStringList layers;
+    QString filter;
+    QMap<QString, QString> values;
+};
+
+RecordedDocument readRecorded(const QByteArray& text) {
+    RecordedDocument document;
+    QDomDocument dom;
+    if (!dom.setContent(text) || dom.documentElement().tagName() != "preset") return document;
+    for (QDomElement layer = dom.documentElement().firstChildElement("layer"); !layer.isNull();
+         layer = layer.nextSiblingElement("layer")) {
+        document.layers << layer.attribute("name");
+        const QDomElement effect = layer.firstChildElement("effect");
+        if (effect.isNull()) continue;
+        document.filter = effect.attribute("filter");
+        for (QDomElement p = effect.firstChildElement("parameter"); !p.isNull();
+             p = p.nextSiblingElement("parameter"))
+            document.values[p.attribute("id")] = p.text();
+    }
+    return document;
+}
+
+void expectBlurDocument(const QByteArray& text) {
+    const RecordedDocument recorded = readRecorded(text);
+    EXPECT_EQ(recorded.layers, (QStringList{"Original", "Current"})) << text.toStdString();
+    EXPECT_EQ(recorded.filter, "Blur");
+    EXPECT_EQ(recorded.values.value("FastBlur.blurX"), "30");
+    EXPECT_EQ(recorded.values.value("FastBlur.blurY"), "30");
+}
 
 class DialogTest : public ::testing::Test {
 protected:
@@ -74,8 +109,8 @@ protected:
     }
 
     QStringList recordArgs() const {
-        return {"--params", path("blur.preset"), "--registry", path("registry"), "--record",
-                path("recorded.preset"), path("in.png"), path("out.png")};
+        return {"--params", path("blur.preset"),     "--registry",   path("registry"),
+                "--record", path("recorded.preset"), path("in.png"), path("out.png")};
     }
     QImage picture(const QString& name) const {
         return QImage(path(name)).convertToFormat(QImage::Format_RGB32);
@@ -87,7 +122,7 @@ protected:
 
 TEST_F(DialogTest, DoneRendersAndRecordsTheDocument) {
     ASSERT_EQ(runDialog("done", recordArgs()), 0) << output.toStdString();
-    EXPECT_EQ(read("recorded.preset"), QByteArray(kBlurPreset));
+    expectBlurDocument(read("recorded.preset"));
     const QImage in = picture("in.png");
     const QImage out = picture("out.png");
     ASSERT_EQ(out.size(), in.size());
@@ -96,7 +131,7 @@ TEST_F(DialogTest, DoneRendersAndRecordsTheDocument) {
 
 TEST_F(DialogTest, CancelLeavesThePictureAndStillRecords) {
     ASSERT_EQ(runDialog("cancel", recordArgs()), 1) << output.toStdString();
-    EXPECT_EQ(read("recorded.preset"), QByteArray(kBlurPreset));
+    expectBlurDocument(read("recorded.preset"));
     EXPECT_EQ(picture("out.png"), picture("in.png"));
 }
 
@@ -114,13 +149,13 @@ TEST_F(DialogTest, WindowSettingsAreWrittenUnderTheSettingsStore) {
 TEST_F(DialogTest, DoneWithoutAnEffectRendersNothing) {
     // No recorded settings: the window opens on the default pair, whose top layer has no
     // effect, so Done records the document and leaves the picture alone.
-    ASSERT_EQ(runDialog("done", {"--record", path("recorded.preset"), path("in.png"),
-                                 path("out.png")}),
-              1)
+    ASSERT_EQ(
+        runDialog("done", {"--record", path("recorded.preset"), path("in.png"), path("out.png")}),
+        1)
         << output.toStdString();
-    const QByteArray recorded = read("recorded.preset");
-    EXPECT_TRUE(recorded.contains("<layer name=\"Original\"/>")) << recorded.toStdString();
-    EXPECT_TRUE(recorded.contains("<layer name=\"Current\"/>")) << recorded.toStdString();
+    const RecordedDocument recorded = readRecorded(read("recorded.preset"));
+    EXPECT_EQ(recorded.layers, (QStringList{"Original", "Current"}));
+    EXPECT_TRUE(recorded.filter.isEmpty());
     EXPECT_EQ(picture("out.png"), picture("in.png"));
 }
 

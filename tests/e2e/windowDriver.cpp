@@ -4,13 +4,15 @@
 // VORLIX_WINDOW_DRIVER asks:
 //   "done"    clicks the Done button of the tool bar;
 //   "cancel"  closes the window with its close box.
+// A question box that the window asks on its way out ("Save preset changes?") is answered No.
 // Nothing else of the plug-in knows of it.
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
+#include <memory>
 
 namespace {
 
@@ -23,24 +25,32 @@ QWidget* shownMainWindow() {
 
 QToolButton* toolButton(QWidget* window, const QString& text) {
     for (QToolButton* button : window->findChildren<QToolButton*>())
-        if (button->text() == text && button->isVisible()) return button;
+        if (button->text() == text) return button;
     return nullptr;
 }
 
-// True once the window was found and acted on.
-bool act() {
-    QWidget* window = shownMainWindow();
-    if (!window) return false;
-    const QByteArray what = qgetenv("VORLIX_WINDOW_DRIVER");
-    if (what == "done") {
-        if (QToolButton* done = toolButton(window, QStringLiteral("Done"))) {
-            done->click();
-            return true;
-        }
-        return false;
-    }
-    window->close();
+bool answerQuestion() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return false;
+    if (QAbstractButton* no = box->button(QMessageBox::No))
+        no->click();
+    else
+        box->done(QMessageBox::Ok);
     return true;
+}
+
+// Called on every tick; the window is acted on once, while boxes it shows are answered as
+// they come (the tick runs inside their event loops too).
+void tick(bool& acted) {
+    if (answerQuestion() || acted) return;
+    QWidget* window = shownMainWindow();
+    if (!window) return;
+    acted = true;
+    QToolButton* done = toolButton(window, QStringLiteral("Done"));
+    if (qgetenv("VORLIX_WINDOW_DRIVER") == "done" && done)
+        done->click();
+    else
+        window->close();
 }
 
 void onApplication() {
@@ -48,9 +58,8 @@ void onApplication() {
     if (qEnvironmentVariableIsEmpty("VORLIX_WINDOW_DRIVER")) return;
     auto* poll = new QTimer(QCoreApplication::instance());
     poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
-        if (act()) poll->stop();
-    });
+    auto acted = std::make_shared<bool>(false);
+    QObject::connect(poll, &QTimer::timeout, poll, [acted] { tick(*acted); });
     poll->start();
 }
 

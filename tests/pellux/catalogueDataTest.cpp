@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include "effects/registrations.h"
 #include "pellux/parameter.h"
@@ -79,6 +81,44 @@ TEST_F(ShippedCatalogueTest, EveryPresetValueNamesAParameterAndConverts) {
             }
             EXPECT_FALSE(ref.effect->currentPreset()->values().isEmpty())
                 << preset->name().toStdString();
+        }
+    }
+}
+
+// Every shipped preset catalogue is read, and each of its builders adds presets to a filter of
+// the catalogue: a misspelt filter or parameter would silently add nothing.
+TEST_F(ShippedCatalogueTest, EveryPresetCatalogueAddsPresetsToItsFilters) {
+    const QFileInfoList files =
+        QDir(VORLIX_BUILT_DATA_DIR "/presets").entryInfoList({"*.xml"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QFileInfo& info : files) {
+        SCOPED_TRACE(info.fileName().toStdString());
+        QFile file(info.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(&file, true));
+        ASSERT_EQ(doc.documentElement().tagName(), "presets");
+        for (QDomElement b = doc.documentElement().firstChildElement("presetBuilder"); !b.isNull();
+             b = b.nextSiblingElement("presetBuilder")) {
+            const QString name = b.attribute("filter");
+            const FilterPtr filter = filters->filter(name);
+            ASSERT_TRUE(filter) << name.toStdString();
+            // One builder alone, on a filter that has only the factory presets.
+            FilterMgr fresh;
+            const int before = fresh.filter(name)->presets().size();
+            QDomDocument single;
+            QDomElement root = single.createElement("presets");
+            single.appendChild(root);
+            root.appendChild(single.importNode(b, true));
+            QTemporaryDir dir;
+            const QString path = dir.filePath("one.xml");
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(single.toByteArray());
+            out.close();
+            fresh.loadPresets(path);
+            EXPECT_GT(fresh.filter(name)->presets().size(), before)
+                << "a builder of " << name.toStdString() << " adds nothing";
         }
     }
 }

@@ -105,6 +105,11 @@ void ModelTest::startCatalogue() {
     filters = std::make_unique<FilterMgr>();
 }
 
+void ModelTest::startTestCatalogue() {
+    writeFactory(kTestCatalogue);
+    startCatalogue();
+}
+
 namespace {
 class SceneReader : public Image::Reader {
 public:

@@ -57,6 +57,8 @@ protected:
     void writeUser(const QByteArray& xml) const;
     // The managers of a run: the effect manager (once) and a new filter catalogue.
     void startCatalogue();
+    // The same over the test catalogue as the factory one.
+    void startTestCatalogue();
 
     QTemporaryDir appDir;
     std::unique_ptr<TestGlobals> globals;
