@@ -2,6 +2,7 @@
 // question on closing, Done, and the window settings.
 
 #include <QBuffer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -13,9 +14,12 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include "pellux/dock.h"
 #include "pellux/dockMgr.h"
+#include "pellux/helpSystem.h"
 #include "pellux/progressMgr.h"
 #include "pellux/setPresetCommand.h"
 #include "pellux/statusMgr.h"
@@ -196,6 +200,37 @@ TEST_F(MainWindowTest, ResetAppliesTheOnlyFiltersDefaultOrClearsThePreset) {
     EXPECT_EQ(undo->undoCommand()->text(), "Clear Preset");
     undo->undo();
     EXPECT_TRUE(composition->lastLayer()->effect());
+}
+
+// Opened links land here instead of in the desktop's browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler("file"); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+TEST_F(MainWindowTest, HelpOpensTheStartPageOrTheTopFiltersTopic) {
+    startRun();
+    UrlCatcher browser;
+    HelpSystem help(nullptr, appDir.path(), "ctx");
+    MainWindow::createDefaultComposition();
+    window->onFilterHelp();  // no effect on the top layer: the start page
+    window->onHelp();
+    undo->execute(
+        CommandPtr(new SetPresetCommand(composition->activeLayer(), preset("Blur", "Light"))));
+    window->onFilterHelp();
+    ASSERT_EQ(browser.opened.size(), 3);
+    const QString page = QUrl::fromLocalFile(help.helpDir() + "/index.html").toString();
+    EXPECT_EQ(browser.opened[0].toString(), page);
+    EXPECT_EQ(browser.opened[1].toString(), page);
+    EXPECT_EQ(browser.opened[2].toString(QUrl::RemoveQuery), page);
+    EXPECT_EQ(QUrlQuery(browser.opened[2]).queryItemValue("topic"), "blur");
 }
 
 TEST_F(MainWindowTest, SavedFileNamesEndInPreset) {
@@ -467,3 +502,5 @@ TEST_F(MainWindowTest, WindowSettingsAreStoredAndRestored) {
 
 }  // namespace
 }  // namespace vtest
+
+#include "mainWindowTest.moc"
