@@ -1,7 +1,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -13,23 +12,13 @@
 
 #include "pellux/helpSystem.h"
 #include "tests/pellux/modelFixture.h"
+#include "tests/support/browserCatcher.h"
 
 // Help opens in the browser without the optional help library: the start page with the topic,
 // or a page of the help folder.
 namespace {
 
-// Takes the place of the desktop's browser.
-class BrowserCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    BrowserCatcher() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~BrowserCatcher() override { QDesktopServices::unsetUrlHandler("file"); }
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
+using vtest::BrowserCatcher;
 
 class HelpSystemTest : public vtest::QtAppTest {
 protected:
@@ -189,5 +178,3 @@ TEST(ShippedHelpTest, TopicSectionsNameShippedTopics) {
 }
 
 }  // namespace
-
-#include "helpSystemTest.moc"

@@ -2,7 +2,6 @@
 // question on closing, Done, and the window settings.
 
 #include <QBuffer>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -23,6 +22,7 @@
 #include "pellux/progressMgr.h"
 #include "pellux/setPresetCommand.h"
 #include "pellux/statusMgr.h"
+#include "tests/support/browserCatcher.h"
 #include "tests/ui/windowTest.h"
 
 namespace vtest {
@@ -202,22 +202,9 @@ TEST_F(MainWindowTest, ResetAppliesTheOnlyFiltersDefaultOrClearsThePreset) {
     EXPECT_TRUE(composition->lastLayer()->effect());
 }
 
-// Opened links land here instead of in the desktop's browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    UrlCatcher() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler("file"); }
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
-
 TEST_F(MainWindowTest, HelpOpensTheStartPageOrTheTopFiltersTopic) {
     startRun();
-    UrlCatcher browser;
+    BrowserCatcher browser;
     HelpSystem help(nullptr, appDir.path(), "ctx");
     MainWindow::createDefaultComposition();
     window->onFilterHelp();  // no effect on the top layer: the start page
@@ -502,5 +489,3 @@ TEST_F(MainWindowTest, WindowSettingsAreStoredAndRestored) {
 
 }  // namespace
 }  // namespace vtest
-
-#include "mainWindowTest.moc"
