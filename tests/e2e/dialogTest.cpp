@@ -90,8 +90,7 @@ protected:
             env.insert(folder, path(folder));
         }
         // Under the sanitizers the driver comes before the runtime in the preload list.
-        env.insert("ASAN_OPTIONS",
-                   env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0:detect_leaks=0");
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
         QProcess host;
         host.setProcessEnvironment(env);
         host.setProcessChannelMode(QProcess::MergedChannels);
