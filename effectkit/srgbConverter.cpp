@@ -1,0 +1,143 @@
+#include "effectkit/srgbConverter.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr int kFull16 = 32768;
+
+struct SrgbTables {
+    uint16_t decode8[256];
+    uint16_t decode16[kFull16 + 1];
+    uint8_t encode8[kFull16 + 1];
+    uint16_t encode16[kFull16 + 1];
+
+    SrgbTables() {
+        for (int i = 0; i < 256; ++i) decode8[i] = decode(float(i) / 255.0f);
+        for (int i = 0; i <= kFull16; ++i) {
+            decode16[i] = decode(float(i) * (1.0f / 32768.0f));
+            const float y = encode(float(i) * (1.0f / 32768.0f));
+            encode8[i] = uint8_t(int(y * 255.0f));
+            encode16[i] = uint16_t(int(y * 32768.0f));
+        }
+        // In single precision the curve's end lands a hair below 1; full scale must stay full
+        // scale, or white turns 254 after a round trip.
+        decode8[255] = kFull16;
+        decode16[kFull16] = kFull16;
+        encode8[kFull16] = 255;
+        encode16[kFull16] = kFull16;
+    }
+
+    static uint16_t decode(float x) {
+        float y;
+        if (x <= 0.04045f) {
+            y = x / 12.92f;
+        } else {
+            const float base = (x + 0.055f) / 1.055f;
+            y = std::pow(base, 2.4f);
+        }
+        return uint16_t(int(y * 32768.0f));
+    }
+
+    static float encode(float x) {
+        float y;
+        if (x <= 0.003130805f) {
+            y = x * 12.92f;
+        } else {
+            y = std::pow(x, 1.0f / 2.4f);
+            y = y * 1.055f - 0.055f;
+        }
+        return y;
+    }
+};
+
+const SrgbTables& tables() {
+    static const SrgbTables t;
+    return t;
+}
+
+inline int clampFull(int v) {
+    return v > kFull16 ? kFull16 : v;
+}
+
+// Alpha is a coverage, not light: 8-bit and 16-bit alphas convert on an exact rounded scale.
+inline uint16_t alpha8To16(unsigned a) {
+    return uint16_t((a * kFull16 + 127) / 255);
+}
+inline uint8_t alpha16To8(unsigned a) {
+    return uint8_t((clampFull(int(a)) * 255 + 16384) >> 15);
+}
+
+bool clipTo(fx::Rect& r, const fx::PixelBuffer& a, const fx::PixelBuffer& b) {
+    return r.intersect(a.bounds) && r.intersect(b.bounds) && !r.isEmpty();
+}
+
+}  // namespace
+
+SrgbConverter::SrgbConverter() {
+    tables();
+}
+
+void SrgbConverter::toLinear(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
+                             const fx::Rect& rect) const {
+    if (source.channels != 4 || destination.channels != 4 || destination.bytesPerChannel != 2)
+        return;
+    fx::Rect r = rect;
+    if (!clipTo(r, source, destination)) return;
+    const SrgbTables& t = tables();
+    if (source.bytesPerChannel == 1) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            const uint8_t* in = source.pixelAddress(r.left, y);
+            uint16_t* out = reinterpret_cast<uint16_t*>(destination.pixelAddress(r.left, y));
+            for (int x = r.left; x < r.right; ++x, in += 4, out += 4) {
+                out[0] = t.decode8[in[0]];
+                out[1] = t.decode8[in[1]];
+                out[2] = t.decode8[in[2]];
+                out[3] = alpha8To16(in[3]);
+            }
+        }
+    } else if (source.bytesPerChannel == 2) {
+        // Each pixel is read whole before it is written, so source and destination may coincide.
+        for (int y = r.top; y < r.bottom; ++y) {
+            const uint16_t* in = reinterpret_cast<const uint16_t*>(source.pixelAddress(r.left, y));
+            uint16_t* out = reinterpret_cast<uint16_t*>(destination.pixelAddress(r.left, y));
+            for (int x = r.left; x < r.right; ++x, in += 4, out += 4) {
+                const uint16_t b = in[0], g = in[1], red = in[2], a = in[3];
+                out[0] = t.decode16[clampFull(b)];
+                out[1] = t.decode16[clampFull(g)];
+                out[2] = t.decode16[clampFull(red)];
+                out[3] = uint16_t(clampFull(a));
+            }
+        }
+    }
+}
+
+void SrgbConverter::fromLinear(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
+                               const fx::Rect& rect) const {
+    if (source.channels != 4 || source.bytesPerChannel != 2 || destination.channels != 4) return;
+    fx::Rect r = rect;
+    if (!clipTo(r, source, destination)) return;
+    const SrgbTables& t = tables();
+    for (int y = r.top; y < r.bottom; ++y) {
+        const uint16_t* in = reinterpret_cast<const uint16_t*>(source.pixelAddress(r.left, y));
+        if (destination.bytesPerChannel == 1) {
+            uint8_t* out = destination.pixelAddress(r.left, y);
+            for (int x = r.left; x < r.right; ++x, in += 4, out += 4) {
+                out[0] = t.encode8[clampFull(in[0])];
+                out[1] = t.encode8[clampFull(in[1])];
+                out[2] = t.encode8[clampFull(in[2])];
+                out[3] = alpha16To8(in[3]);
+            }
+        } else if (destination.bytesPerChannel == 2) {
+            uint16_t* out = reinterpret_cast<uint16_t*>(destination.pixelAddress(r.left, y));
+            for (int x = r.left; x < r.right; ++x, in += 4, out += 4) {
+                const uint16_t b = in[0], g = in[1], red = in[2], a = in[3];
+                out[0] = t.encode16[clampFull(b)];
+                out[1] = t.encode16[clampFull(g)];
+                out[2] = t.encode16[clampFull(red)];
+                out[3] = uint16_t(clampFull(a));
+            }
+        }
+    }
+}
