@@ -1,0 +1,22 @@
+#pragma once
+
+// Small colour helpers that many effects share: a one-channel image shown as grey, a table on
+// the colour channels, and the warm/cool shift.
+
+#include "effectkit/lut.h"
+#include "fx/pixelBuffer.h"
+
+// Writes each grey sample into blue, green and red of the 4-channel target, alpha full.
+void greyToBgra(const fx::PixelBuffer& grey, fx::PixelBuffer& target, const fx::Rect& rect);
+
+// One-channel images get the table on their samples; others on red, green and blue.
+void applyLut8(fx::PixelBuffer& image, const Lut8& table, const fx::Rect& rect);
+void applyLut16(fx::PixelBuffer& image, const Lut16& table, const fx::Rect& rect);
+// Three tables on red, green and blue of a 4-channel image; alpha untouched.
+void applyLuts8(fx::PixelBuffer& image, const Lut8& red, const Lut8& green, const Lut8& blue,
+                const fx::Rect& rect);
+void applyLuts16(fx::PixelBuffer& image, const Lut16& red, const Lut16& green, const Lut16& blue,
+                 const fx::Rect& rect);
+
+// Positive amounts cool (blue x (1 + amount), red x (1 - amount)), negative ones warm; clamped.
+void applyWarmCool(fx::PixelBuffer& image, const fx::Rect& rect, double amount);

@@ -1,0 +1,139 @@
+#include "effectkit/glow.h"
+
+#include <type_traits>
+
+#include "effectkit/clipRect.h"
+#include "effectkit/lights.h"
+#include "effectkit/pixelKernels.h"
+#include "fx/blurFilter.h"
+#include "fx/numeric.h"
+
+namespace {
+
+const char* const kBlendItems[] = {"Screen", "ADD"};
+const char* const kSpreadItems[] = {"Subtle", "Spread"};
+
+void blurWhole(fx::PixelBuffer& image, double radiusX, double radiusY, int iterations) {
+    if (!(radiusX > 0.0) && !(radiusY > 0.0)) return;
+    fx::BlurFilter blur;
+    blur.setRadius(float(radiusX), float(radiusY));
+    blur.setIterations(iterations);
+    blur.blur(image, image.bounds);
+}
+
+template <class T>
+void premultiplyWhole(const fx::PixelBuffer& target, const fx::PixelBuffer& mask,
+                      fx::PixelBuffer& work) {
+    for (int y = 0; y < work.height; ++y) {
+        const T* src = reinterpret_cast<const T*>(target.scanLine(y));
+        const T* m = reinterpret_cast<const T*>(mask.scanLine(y));
+        T* dst = reinterpret_cast<T*>(work.scanLine(y));
+        if constexpr (sizeof(T) == 1)
+            premultiplyRow8(work.width, src, dst, m);
+        else
+            premultiplyRow16(work.width, src, dst, m);
+    }
+}
+
+// Spread: the picture weighted by the mask, blurred, is the light.
+template <class T>
+void spreadGlow(const GlowParams& g, const fx::Rect& r) {
+    fx::PixelBuffer& target = *g.target;
+    fx::PixelBufferPtr work(
+        new fx::PixelBuffer(target.width, target.height, 4, target.bytesPerChannel));
+    premultiplyWhole<T>(target, *g.mask, *work);
+    blurWhole(*work, g.radiusX, g.radiusY, g.iterations);
+    const float brightness = float(g.brightness);
+    const AddLight add(g.color, brightness);
+    using Screen = std::conditional_t<sizeof(T) == 1, ScreenLight8, ScreenLight16>;
+    const Screen screen(g.color, brightness);
+    for (int y = r.top; y < r.bottom; ++y) {
+        T* p = reinterpret_cast<T*>(target.scanLine(y)) + 4 * r.left;
+        const T* light = reinterpret_cast<const T*>(work->scanLine(y)) + 4 * r.left;
+        for (int x = r.left; x < r.right; ++x, p += 4, light += 4) {
+            if (light[3] == 0) continue;
+            if (g.blend != GlowAdd) {
+                screen.apply(p, p, light, nullptr);
+            } else if constexpr (sizeof(T) == 1) {
+                add.apply8(p, p, light, nullptr);
+            } else {
+                add.apply16(p, p, light, nullptr);
+            }
+        }
+    }
+}
+
+// Subtle: the (blurred) mask weighs light of the picture's own colour, filtered by the colour.
+void subtleGlow(const GlowParams& g, const fx::Rect& r) {
+    fx::PixelBufferPtr weight = g.mask;
+    if (g.radiusX > 0.0 || g.radiusY > 0.0) {
+        weight = g.mask->clone();
+        blurWhole(*weight, g.radiusX, g.radiusY, g.iterations);
+    }
+    fx::PixelBuffer& target = *g.target;
+    const float brightness = float(g.brightness);
+    const bool white = g.color[0] == 1.0 && g.color[1] == 1.0 && g.color[2] == 1.0;
+    const bool eight = target.bytesPerChannel == 1;
+    if (white) {
+        if (g.blend == GlowScreen)
+            eight ? selfScreen8(target, *weight, r, brightness)
+                  : selfScreen16(target, *weight, r, brightness);
+        else if (g.blend == GlowAdd)
+            eight ? selfAdd8(target, *weight, r, brightness)
+                  : selfAdd16(target, *weight, r, brightness);
+        return;
+    }
+    if (eight) {
+        const uint8_t c[4] = {uint8_t(fx::truncToInt(g.color[2] * 255.0)),
+                              uint8_t(fx::truncToInt(g.color[1] * 255.0)),
+                              uint8_t(fx::truncToInt(g.color[0] * 255.0)), 255};
+        if (g.blend == GlowScreen)
+            screenMaskColor8(target, *weight, r, c, brightness);
+        else if (g.blend == GlowAdd)
+            addMaskColor8(target, *weight, r, c, brightness);
+    } else {
+        const uint16_t c[4] = {uint16_t(fx::truncToInt(g.color[2] * 32768.0)),
+                               uint16_t(fx::truncToInt(g.color[1] * 32768.0)),
+                               uint16_t(fx::truncToInt(g.color[0] * 32768.0)), 0x8000};
+        if (g.blend == GlowScreen)
+            screenMaskColor16(target, *weight, r, c, brightness);
+        else if (g.blend == GlowAdd)
+            addMaskColor16(target, *weight, r, c, brightness);
+    }
+}
+
+}  // namespace
+
+void applyGlow(GlowParams g) {
+    if (!g.target || !g.mask || !g.rect || !g.color || !g.target->data || !g.mask->data) return;
+    fx::PixelBuffer& target = *g.target;
+    const fx::PixelBuffer& mask = *g.mask;
+    if (target.channels != 4 || mask.channels != 1 ||
+        target.bytesPerChannel != mask.bytesPerChannel || target.width != mask.width ||
+        target.height != mask.height ||
+        (target.bytesPerChannel != 1 && target.bytesPerChannel != 2))
+        return;
+    const fx::Rect r = clipRect(*g.rect, target.bounds);
+    if (g.mode == GlowSpread) {
+        if (target.bytesPerChannel == 1)
+            spreadGlow<uint8_t>(g, r);
+        else
+            spreadGlow<uint16_t>(g, r);
+    } else {
+        subtleGlow(g, r);
+    }
+}
+
+void defineBlendList(fx::ParamRecord& record, const char* key, const char* label,
+                     int defaultIndex) {
+    record.initList(key, label, kBlendItems, 2, defaultIndex);
+}
+
+void defineSpreadList(fx::ParamRecord& record, const char* key, const char* label,
+                      int defaultIndex) {
+    record.initList(key, label, kSpreadItems, 2, defaultIndex);
+}
+
+void defineGlowModeList(fx::ParamRecord& record, int defaultIndex) {
+    record.initList("glowMode", "Glow", kSpreadItems, 2, defaultIndex);
+}

@@ -1,0 +1,298 @@
+#include "effectkit/pixelKernels.h"
+
+#include <cstring>
+
+#include "effectkit/clipRect.h"
+#include "effectkit/luma.h"
+#include "fx/numeric.h"
+
+namespace {
+
+// The integer weights of a float factor: truncated, kept to the low 8 or 16 bits.
+inline unsigned weight8(double f) {
+    return unsigned(fx::truncToInt(f * 255.0)) & 0xffu;
+}
+inline unsigned weight16(double f) {
+    return unsigned(fx::truncToInt(f * 32768.0)) & 0xffffu;
+}
+inline unsigned cap16(unsigned v) {
+    return v > 0x8000u ? 0x8000u : v;
+}
+inline int clampTo(int v, int full) {
+    return v < 0 ? 0 : (v > full ? full : v);
+}
+
+template <class T>
+T* row(const fx::PixelBuffer& b, int y) {
+    return reinterpret_cast<T*>(b.scanLine(y));
+}
+
+// Runs f(x, y) over the part of rect that lies in every image of the call; false when an image
+// has the wrong format.
+template <class F>
+void forEachPixel(const fx::Rect& rect, const fx::PixelBuffer& first, F f) {
+    const fx::Rect r = clipRect(rect, first.bounds);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) f(x, y);
+}
+
+bool formats(const fx::PixelBuffer& b, int channels, int bytes) {
+    return b.channels == channels && b.bytesPerChannel == bytes && b.data;
+}
+
+template <class T, int Full>
+void gelLuts(fx::PixelBuffer& image, const T* tables, float opacity, float lumaRestore,
+             const fx::Rect& rect) {
+    const unsigned o = Full == 255 ? weight8(opacity) : weight16(opacity);
+    const float k = lumaRestore;
+    const T* tr = tables;
+    const T* tg = tables + (Full + 1);
+    const T* tb = tables + 2 * (Full + 1);
+    auto luma = [](int r, int g, int b) {
+        return Full == 255 ? lumaOf8(r, g, b) : lumaOf16(r, g, b);
+    };
+    forEachPixel(rect, image, [&](int x, int y) {
+        T* p = row<T>(image, y) + 4 * x;
+        const int oldB = p[0] > Full ? Full : p[0];
+        const int oldG = p[1] > Full ? Full : p[1];
+        const int oldR = p[2] > Full ? Full : p[2];
+        int nb = tb[oldB], ng = tg[oldG], nr = tr[oldR];
+        if (k != 0.0f) {
+            const int d = fx::truncToInt(double(k) * (luma(oldR, oldG, oldB) - luma(nr, ng, nb)));
+            nb = clampTo(nb + d, Full), ng = clampTo(ng + d, Full), nr = clampTo(nr + d, Full);
+        }
+        if (o >= unsigned(Full)) {
+            p[0] = T(nb), p[1] = T(ng), p[2] = T(nr);
+        } else {
+            p[0] = T((oldB * (Full - o) + nb * o) / Full);
+            p[1] = T((oldG * (Full - o) + ng * o) / Full);
+            p[2] = T((oldR * (Full - o) + nr * o) / Full);
+        }
+    });
+}
+
+}  // namespace
+
+void applyGelLuts8(fx::PixelBuffer& image, const uint8_t* tables, float opacity, float lumaRestore,
+                   const fx::Rect& rect) {
+    if (formats(image, 4, 1)) gelLuts<uint8_t, 255>(image, tables, opacity, lumaRestore, rect);
+}
+
+void applyGelLuts16(fx::PixelBuffer& image, const uint16_t* tables, float opacity,
+                    float lumaRestore, const fx::Rect& rect) {
+    if (formats(image, 4, 2)) gelLuts<uint16_t, 0x8000>(image, tables, opacity, lumaRestore, rect);
+}
+
+void blendByMask16(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::PixelBuffer& mask,
+                   fx::PixelBuffer& out, float amount, const fx::Rect& rect) {
+    if (!formats(a, 4, 2) || !formats(b, 4, 2) || !formats(mask, 1, 2) || !formats(out, 4, 2))
+        return;
+    const unsigned W = weight16(amount);
+    forEachPixel(rect, out, [&](int x, int y) {
+        const unsigned w = cap16((W * cap16(row<uint16_t>(mask, y)[x])) >> 15);
+        if (w == 0) return;
+        const uint16_t* pa = row<uint16_t>(a, y) + 4 * x;
+        const uint16_t* pb = row<uint16_t>(b, y) + 4 * x;
+        uint16_t* po = row<uint16_t>(out, y) + 4 * x;
+        for (int c = 0; c < 3; ++c)
+            po[c] = uint16_t(cap16((w * cap16(pa[c]) + (0x8000u - w) * cap16(pb[c])) / 0x8000u));
+    });
+}
+
+void mixByMask8(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::PixelBuffer& mask,
+                fx::PixelBuffer& out, float amount, const fx::Rect& rect) {
+    if (!formats(a, 4, 1) || !formats(b, 4, 1) || !formats(mask, 1, 1) || !formats(out, 4, 1))
+        return;
+    const unsigned W = weight8(amount);
+    forEachPixel(rect, out, [&](int x, int y) {
+        const unsigned w = row<uint8_t>(mask, y)[x] * W / 255u;
+        const uint8_t* pa = row<uint8_t>(a, y) + 4 * x;
+        const uint8_t* pb = row<uint8_t>(b, y) + 4 * x;
+        uint8_t* po = row<uint8_t>(out, y) + 4 * x;
+        for (int c = 0; c < 3; ++c) po[c] = uint8_t((pb[c] * w + pa[c] * (255u - w)) / 255u);
+    });
+}
+
+void mixByMask16(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::PixelBuffer& mask,
+                 fx::PixelBuffer& out, float amount, const fx::Rect& rect) {
+    if (!formats(a, 4, 2) || !formats(b, 4, 2) || !formats(mask, 1, 2) || !formats(out, 4, 2))
+        return;
+    const unsigned W = weight16(amount);
+    forEachPixel(rect, out, [&](int x, int y) {
+        const unsigned w = cap16((W * cap16(row<uint16_t>(mask, y)[x])) >> 15);
+        const uint16_t* pa = row<uint16_t>(a, y) + 4 * x;
+        const uint16_t* pb = row<uint16_t>(b, y) + 4 * x;
+        uint16_t* po = row<uint16_t>(out, y) + 4 * x;
+        for (int c = 0; c < 3; ++c)
+            po[c] = uint16_t(cap16((w * cap16(pb[c]) + (0x8000u - w) * cap16(pa[c])) / 0x8000u));
+    });
+}
+
+void darkenByMask8(fx::PixelBuffer& image, const fx::PixelBuffer& mask, const fx::Rect& rect,
+                   double amount) {
+    if (!formats(image, 4, 1) || !formats(mask, 1, 1)) return;
+    const unsigned W = weight8(amount);
+    forEachPixel(rect, image, [&](int x, int y) {
+        const unsigned m = row<uint8_t>(mask, y)[x];
+        if (m == 0) return;
+        const unsigned t = 255u - m * W / 255u;
+        uint8_t* p = row<uint8_t>(image, y) + 4 * x;
+        for (int c = 0; c < 3; ++c) p[c] = uint8_t(p[c] * t / 255u);
+    });
+}
+
+void darkenByMask16(fx::PixelBuffer& image, const fx::PixelBuffer& mask, const fx::Rect& rect,
+                    double amount) {
+    if (!formats(image, 4, 2) || !formats(mask, 1, 2)) return;
+    const unsigned W = weight16(amount);
+    forEachPixel(rect, image, [&](int x, int y) {
+        const unsigned m = cap16(row<uint16_t>(mask, y)[x]);
+        if (m == 0) return;
+        const unsigned t = 0x8000u - cap16((m * W) >> 15);
+        uint16_t* p = row<uint16_t>(image, y) + 4 * x;
+        for (int c = 0; c < 3; ++c) p[c] = uint16_t((t * cap16(p[c])) >> 15);
+    });
+}
+
+void multiplyMask8(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect) {
+    if (!formats(a, 1, 1) || !formats(b, 1, 1)) return;
+    forEachPixel(rect, a, [&](int x, int y) {
+        uint8_t& v = row<uint8_t>(a, y)[x];
+        v = uint8_t(v * row<uint8_t>(b, y)[x] / 255u);
+    });
+}
+
+void multiplyMask16(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect) {
+    if (!formats(a, 1, 2) || !formats(b, 1, 2)) return;
+    forEachPixel(rect, a, [&](int x, int y) {
+        uint16_t& v = row<uint16_t>(a, y)[x];
+        v = uint16_t(cap16(v) * cap16(row<uint16_t>(b, y)[x]) / 0x8000u);
+    });
+}
+
+void mixImages8(fx::PixelBuffer& destination, const fx::PixelBuffer& source, const fx::Rect& rect,
+                float amount) {
+    if (!formats(destination, 4, 1) || !formats(source, 4, 1)) return;
+    const unsigned b = weight8(amount), c = 255u - b;
+    forEachPixel(rect, destination, [&](int x, int y) {
+        uint8_t* d = row<uint8_t>(destination, y) + 4 * x;
+        const uint8_t* s = row<uint8_t>(source, y) + 4 * x;
+        for (int k = 0; k < 3; ++k) d[k] = uint8_t((s[k] * b + d[k] * c) / 255u);
+    });
+}
+
+void mixImages16(fx::PixelBuffer& destination, const fx::PixelBuffer& source, const fx::Rect& rect,
+                 float amount) {
+    if (!formats(destination, 4, 2) || !formats(source, 4, 2)) return;
+    const unsigned W = cap16(weight16(amount));
+    forEachPixel(rect, destination, [&](int x, int y) {
+        uint16_t* d = row<uint16_t>(destination, y) + 4 * x;
+        const uint16_t* s = row<uint16_t>(source, y) + 4 * x;
+        for (int k = 0; k < 3; ++k)
+            d[k] = uint16_t((W * cap16(s[k]) + (0x8000u - W) * cap16(d[k])) / 0x8000u);
+    });
+}
+
+void overlayPixel8(uint8_t* out, const uint8_t* p, const uint8_t* q) {
+    const uint8_t alpha = q[3];
+    for (int c = 0; c < 3; ++c) out[c] = uint8_t(overlayChannel8(p[c], q[c]));
+    out[3] = alpha;
+}
+
+void overlayPixel16(uint16_t* out, const uint16_t* p, const uint16_t* q) {
+    const uint16_t alpha = q[3];
+    for (int c = 0; c < 3; ++c) out[c] = uint16_t(overlayChannel16(p[c], q[c]));
+    out[3] = alpha;
+}
+
+void lumaLookupGrey8(const fx::Rect& rect, const fx::PixelBuffer& source,
+                     fx::PixelBuffer& destination, const uint8_t* table) {
+    if (!formats(source, 4, 1) || !formats(destination, 4, 1)) return;
+    forEachPixel(rect, destination, [&](int x, int y) {
+        const uint8_t v = table[luma8(row<uint8_t>(source, y) + 4 * x)];
+        uint8_t* d = row<uint8_t>(destination, y) + 4 * x;
+        d[0] = d[1] = d[2] = v;
+        d[3] = 255;
+    });
+}
+
+void blendOver8(const uint8_t* s, const uint8_t* d, uint8_t* out) {
+    const unsigned a = s[3];
+    if (a == 255) {
+        std::memmove(out, s, 4);
+        return;
+    }
+    if (a == 0) {
+        std::memmove(out, d, 4);
+        return;
+    }
+    uint8_t r[4];
+    for (int c = 0; c < 3; ++c) r[c] = uint8_t((s[c] * a + d[c] * (255u - a)) / 255u);
+    r[3] = uint8_t(a + d[3] * (255u - a) / 255u);
+    std::memcpy(out, r, 4);
+}
+
+void blendOver16(const uint16_t* s, const uint16_t* d, uint16_t* out) {
+    const uint32_t a = cap16(s[3]);
+    if (a == 0x8000u) {
+        const uint16_t r[4] = {s[0], s[1], s[2], 0x8000};
+        std::memcpy(out, r, 8);
+        return;
+    }
+    if (a == 0) {
+        std::memmove(out, d, 8);
+        return;
+    }
+    uint16_t r[4];
+    for (int c = 0; c < 3; ++c)
+        r[c] = uint16_t(cap16((cap16(s[c]) * a + cap16(d[c]) * (0x8000u - a)) >> 15));
+    r[3] = uint16_t(a + ((cap16(d[3]) * (0x8000u - a)) >> 15));
+    std::memcpy(out, r, 8);
+}
+
+void blendOverFloat(const float* s, const float* d, float* out) {
+    const float a = s[3];
+    if (a == 1.0f) {
+        std::memmove(out, s, 16);
+        return;
+    }
+    if (a == 0.0f) {
+        std::memmove(out, d, 16);
+        return;
+    }
+    float r[4];
+    for (int c = 0; c < 3; ++c) r[c] = a * s[c] + (1.0f - a) * d[c];
+    r[3] = a + (1.0f - a) * d[3];
+    std::memcpy(out, r, 16);
+}
+
+void premultiplyRow8(int count, const uint8_t* source, uint8_t* destination, const uint8_t* mask) {
+    for (int i = 0; i < count; ++i, source += 4, destination += 4) {
+        const unsigned m = mask[i];
+        if (m == 0) {
+            std::memset(destination, 0, 4);
+        } else if (m == 255) {
+            std::memmove(destination, source, 3);
+            destination[3] = 255;
+        } else {
+            for (int c = 0; c < 3; ++c) destination[c] = uint8_t(source[c] * m / 255u);
+            destination[3] = uint8_t(m);
+        }
+    }
+}
+
+void premultiplyRow16(int count, const uint16_t* source, uint16_t* destination,
+                      const uint16_t* mask) {
+    for (int i = 0; i < count; ++i, source += 4, destination += 4) {
+        const unsigned m = cap16(mask[i]);
+        if (m == 0) {
+            std::memset(destination, 0, 8);
+        } else if (m == 0x8000u) {
+            std::memmove(destination, source, 6);
+            destination[3] = 0x8000;
+        } else {
+            for (int c = 0; c < 3; ++c) destination[c] = uint16_t((m * cap16(source[c])) >> 15);
+            destination[3] = uint16_t(m);
+        }
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// Small region kernels shared by many effects: per-channel tables with opacity and luma
+// restore, mixes and blends through a one-channel mask, darkening through a mask, mask
+// products, uniform mixes, the overlay blend, a grey luma lookup and alpha-over compositing.
+// 4-channel BGRA images (masks: 1 channel) of one depth, 8-bit (full 255) or 16-bit (full
+// 0x8000); all images of one call are addressed at the same row and column. Only blue, green
+// and red change unless stated. Results never leave 0..full scale.
+
+#include <cstdint>
+
+#include "fx/pixelBuffer.h"
+
+// Three tables (red, green, blue; 256 or 32769 entries each, one after the other), mixed with
+// the original by opacity; lumaRestore puts back that fraction of the luma the tables changed.
+void applyGelLuts8(fx::PixelBuffer& image, const uint8_t* tables, float opacity, float lumaRestore,
+                   const fx::Rect& rect);
+void applyGelLuts16(fx::PixelBuffer& image, const uint16_t* tables, float opacity,
+                    float lumaRestore, const fx::Rect& rect);
+
+// Where the weight is not 0: out = a weighted over b; elsewhere out is not touched.
+void blendByMask16(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::PixelBuffer& mask,
+                   fx::PixelBuffer& out, float amount, const fx::Rect& rect);
+// out = a mixed towards b by mask x amount, for every pixel.
+void mixByMask8(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::PixelBuffer& mask,
+                fx::PixelBuffer& out, float amount, const fx::Rect& rect);
+void mixByMask16(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::PixelBuffer& mask,
+                 fx::PixelBuffer& out, float amount, const fx::Rect& rect);
+// Darkens towards black by mask x amount (a neutral-density grad).
+void darkenByMask8(fx::PixelBuffer& image, const fx::PixelBuffer& mask, const fx::Rect& rect,
+                   double amount);
+void darkenByMask16(fx::PixelBuffer& image, const fx::PixelBuffer& mask, const fx::Rect& rect,
+                    double amount);
+// a = a x b on one-channel masks.
+void multiplyMask8(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect);
+void multiplyMask16(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect);
+// destination = source x amount + destination x (1 - amount).
+void mixImages8(fx::PixelBuffer& destination, const fx::PixelBuffer& source, const fx::Rect& rect,
+                float amount);
+void mixImages16(fx::PixelBuffer& destination, const fx::PixelBuffer& source, const fx::Rect& rect,
+                 float amount);
+
+// Overlay of colour q onto base p, per colour channel; out alpha = q's alpha. out may be p or q.
+void overlayPixel8(uint8_t* out, const uint8_t* p, const uint8_t* q);
+void overlayPixel16(uint16_t* out, const uint16_t* p, const uint16_t* q);
+// One overlay channel: base p, blend q.
+inline int overlayChannel8(int p, int q) {
+    return p < 128 ? 2 * p * q / 255 : 255 - (255 - q) * (511 - 2 * p) / 255;
+}
+inline int overlayChannel16(int p, int q) {
+    const int64_t P = p, Q = q;
+    const int64_t v =
+        P < 0x4000 ? 2 * P * Q / 0x8000 : 0x8000 - 2 * (0x8000 - Q) * (0x8000 - P) / 0x8000;
+    return v < 0 ? 0 : (v > 0x8000 ? 0x8000 : int(v));
+}
+
+// destination = opaque grey table[luma8(source)].
+void lumaLookupGrey8(const fx::Rect& rect, const fx::PixelBuffer& source,
+                     fx::PixelBuffer& destination, const uint8_t* table);
+
+// Source pixel s over destination pixel d into out (out may be s or d).
+void blendOver8(const uint8_t* s, const uint8_t* d, uint8_t* out);
+void blendOver16(const uint16_t* s, const uint16_t* d, uint16_t* out);
+void blendOverFloat(const float* s, const float* d, float* out);
+
+// A row weighted by a mask: mask 0 gives zero, full copies, else channel x mask / full; alpha =
+// mask.
+void premultiplyRow8(int count, const uint8_t* source, uint8_t* destination, const uint8_t* mask);
+void premultiplyRow16(int count, const uint16_t* source, uint16_t* destination,
+                      const uint16_t* mask);

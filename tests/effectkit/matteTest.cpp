@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "effectkit/matte.h"
+#include "effectkit/renderInfo.h"
+#include "tests/support/pictures.h"
+
+using vtest::sample;
+
+namespace {
+
+// A one-row picture of grey levels (or of any BGRA pixels).
+fx::PixelBufferPtr greys(int bytes, const std::vector<int>& levels) {
+    return vtest::makePicture(int(levels.size()), 1, bytes, [&](int x, int, int c) {
+        return c == 3 ? (bytes == 1 ? 255 : 32768) : levels[x];
+    });
+}
+
+fx::PixelBufferPtr oneChannel(int w, int h, int bytes, int value) {
+    fx::PixelBufferPtr m(new fx::PixelBuffer(w, h, 1, bytes));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) vtest::setSample(*m, x, y, 0, value);
+    return m;
+}
+
+struct Request {
+    explicit Request(int bytes) : info(nullptr) {
+        info.bytesPerChannel = bytes;
+        info.is16Bit = bytes != 1;
+        info.fullWidth = 100;
+        info.fullHeight = 100;
+    }
+    const fx::Plugin::RenderInfo* operator&() const { return &info; }
+    RenderInfo info;
+};
+
+TEST(Matte, DefaultLuminanceBand) {
+    const std::vector<int> levels = {0, 32, 255, 64, 191, 127, 128};
+    const int expected[] = {0, 0, 0, 51, 51, 254, 254};
+    fx::PixelBufferPtr picture = greys(1, levels);
+    Matte matte;
+    matte.updateCurve();
+    Request request(1);
+    fx::PixelBufferPtr m = matte.render(*picture, picture->bounds, &request);
+    ASSERT_EQ(m->channels, 1);
+    for (size_t i = 0; i < levels.size(); ++i)
+        EXPECT_EQ(sample(*m, int(i), 0, 0), expected[i]) << "luma " << levels[i];
+
+    matte.setRange(0);
+    matte.updateCurve();
+    m = matte.render(*picture, picture->bounds, &request);
+    for (size_t i = 0; i < levels.size(); ++i) EXPECT_EQ(sample(*m, int(i), 0, 0), 0);
+}
+
+TEST(ChannelExtractor, ChannelsHueOfGreyAndClips) {
+    // Pixels as (blue, green, red, alpha).
+    fx::PixelBufferPtr picture = vtest::makePicture(3, 1, 1, [](int x, int, int c) {
+        const int px[3][4] = {{10, 20, 240, 99}, {90, 90, 90, 255}, {200, 100, 0, 0}};
+        return px[x][c];
+    });
+    fx::PixelBuffer out(3, 1, 1, 1);
+    ChannelExtractor e;
+    struct Case {
+        int channel;
+        int expected[3];
+    };
+    const Case cases[] = {
+        {ExtractRed, {240, 90, 0}},         {ExtractGreen, {20, 90, 100}},
+        {ExtractBlue, {10, 90, 200}},       {ExtractLayerMask, {99, 255, 0}},
+        {ExtractAverage, {90, 90, 100}},    {ExtractCyan, {15, 90, 150}},
+        {ExtractMagenta, {125, 90, 100}},   {ExtractYellow, {130, 90, 50}},
+        {ExtractSaturation, {244, 0, 255}}, {ExtractHue, {1, 0, 148}},
+    };
+    for (const Case& c : cases) {
+        e.extract(*picture, out, out.bounds, c.channel);
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(sample(out, x, 0, 0), c.expected[x]) << c.channel << " at " << x;
+    }
+    // A grey pixel: Hue gives 0 whatever the curve, Saturation gives the table's first entry.
+    e.setCurve(lowContrastCurve());
+    e.extract(*picture, out, out.bounds, ExtractHue);
+    EXPECT_EQ(sample(out, 1, 0, 0), 0);
+    e.extract(*picture, out, out.bounds, ExtractSaturation);
+    EXPECT_EQ(sample(out, 1, 0, 0), 255);
+
+    ChannelExtractor clip;
+    clip.setDepth(1);
+    clip.setClip(0.2f, 0.2f, 0.25f, 0.25f);
+    const Lut8& t = clip.table8();
+    EXPECT_EQ(t[50], 0);
+    EXPECT_EQ(t[51], 0);
+    EXPECT_EQ(t[128], 128);
+    EXPECT_EQ(t[204], 255);
+    EXPECT_EQ(t[205], 255);
+    clip.setClip(0.8f, 0.5f, 0, 0);
+    EXPECT_FLOAT_EQ(clip.clipBlack(), 0.5f);
+    // The clips stay part of the table when the depth changes under them.
+    clip.setClip(0.2f, 0.2f, 0, 0);
+    fx::PixelBufferPtr p16 = greys(2, {1000, 16384, 30000});
+    fx::PixelBuffer out16(3, 1, 1, 2);
+    clip.extract(*p16, out16, out16.bounds, ExtractRed);
+    EXPECT_EQ(sample(out16, 0, 0, 0), 0);
+    EXPECT_EQ(sample(out16, 2, 0, 0), 32768);
+}
+
+TEST(MatteMorphology, GrowAWhitePixelWithAFractionalRadius) {
+    fx::PixelBufferPtr m = oneChannel(11, 11, 1, 0);
+    vtest::setSample(*m, 5, 5, 0, 255);
+    fx::PixelBufferPtr out = oneChannel(11, 11, 1, 9);
+    MatteMorphology::shrinkGrow(*m, *out, m->bounds, 2.5f, 2.5f);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 11; ++x) {
+            const int dx = std::abs(x - 5), dy = std::abs(y - 5);
+            int expected = 0;
+            if (dx <= 2 && dy <= 2)
+                expected = 255;
+            else if (dx <= 3 && dy <= 3)
+                expected = (dx == 3 && dy == 3) ? 63 : 127;
+            EXPECT_EQ(sample(*out, x, y, 0), expected) << x << "," << y;
+        }
+}
+
+TEST(MatteMorphology, ShrinkNeverGoesBelowTheWindowMinimum) {
+    // A bright line with one darker sample: shrinking pulls the neighbours down towards it,
+    // never below it; the fractional edge gives 255 - trunc(0.5 x 155) = 178.
+    fx::PixelBufferPtr m = oneChannel(13, 1, 1, 255);
+    vtest::setSample(*m, 6, 0, 0, 100);
+    fx::PixelBufferPtr out = oneChannel(13, 1, 1, 0);
+    MatteMorphology::shrinkGrow(*m, *out, m->bounds, -2.5f, -2.5f);
+    const int expected[13] = {255, 255, 255, 178, 100, 100, 100, 100, 100, 178, 255, 255, 255};
+    for (int x = 0; x < 13; ++x) EXPECT_EQ(sample(*out, x, 0, 0), expected[x]) << x;
+
+    // 16-bit: a black pixel in white grows a dark square with a soft ring, its dual.
+    fx::PixelBufferPtr w = oneChannel(9, 9, 2, 32768);
+    vtest::setSample(*w, 4, 4, 0, 0);
+    fx::PixelBufferPtr o = oneChannel(9, 9, 2, 0);
+    MatteMorphology::shrinkGrow(*w, *o, w->bounds, -1.5f, -1.5f);
+    EXPECT_EQ(sample(*o, 4, 4, 0), 0);
+    EXPECT_EQ(sample(*o, 3, 5, 0), 0);
+    EXPECT_EQ(sample(*o, 2, 4, 0), 16384);
+    EXPECT_EQ(sample(*o, 2, 2, 0), 24576);
+    EXPECT_EQ(sample(*o, 0, 0, 0), 32768);
+}
+
+TEST(MatteMorphology, PixelsWithinTheRadiusAtALineEndCountFully) {
+    fx::PixelBufferPtr m = oneChannel(8, 1, 1, 0);
+    vtest::setSample(*m, 0, 0, 0, 255);
+    fx::PixelBufferPtr out = oneChannel(8, 1, 1, 0);
+    MatteMorphology::shrinkGrow(*m, *out, m->bounds, 2.5f, 2.5f);
+    const int expected[8] = {255, 255, 255, 127, 0, 0, 0, 0};
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(sample(*out, x, 0, 0), expected[x]) << x;
+
+    // Only the rectangle is touched; its edges act as the image's edges.
+    fx::PixelBufferPtr big = oneChannel(8, 3, 1, 0);
+    vtest::setSample(*big, 0, 1, 0, 255);
+    fx::PixelBufferPtr dst = oneChannel(8, 3, 1, 7);
+    MatteMorphology::shrinkGrow(*big, *dst, fx::Rect{1, 1, 2, 8}, 2.0f, 2.0f);
+    EXPECT_EQ(sample(*dst, 1, 1, 0), 0);  // the white pixel lies outside the rectangle
+    EXPECT_EQ(sample(*dst, 0, 1, 0), 7);
+    EXPECT_EQ(sample(*dst, 3, 0, 0), 7);
+}
+
+TEST(MatteMorphology, InvertSixteenBit) {
+    fx::PixelBufferPtr m = oneChannel(2, 1, 2, 0);
+    vtest::setSample(*m, 1, 0, 0, 32768);
+    MatteMorphology::invert(*m, m->bounds);
+    EXPECT_EQ(sample(*m, 0, 0, 0), 32768);
+    EXPECT_EQ(sample(*m, 1, 0, 0), 0);
+}
+
+class MatteParams : public testing::Test {
+protected:
+    void SetUp() override { matte.defineParameters(records, Matte::kRecordCount); }
+    fx::ParamRecord records[Matte::kRecordCount];
+    Matte matte;
+};
+
+TEST_F(MatteParams, RecordsAndGang) {
+    EXPECT_STREQ(records[0].key, "extractOn");
+    EXPECT_EQ(records[0].v.list.count, 11);
+    EXPECT_STREQ(records[0].v.list.items[7], "Layer Mask");
+    EXPECT_EQ(records[1].v.range.defaultValue, 50);
+    EXPECT_EQ(records[2].v.range.defaultValue, 25);
+    EXPECT_TRUE(records[1].hasFlag(fx::ParamGroupOpen));
+    EXPECT_TRUE(records[4].hasFlag(0x4000));
+    EXPECT_TRUE(records[8].hasFlag(fx::ParamNotify));
+    EXPECT_EQ(records[5].v.range.minimum, -50);
+
+    records[8].v.toggle.value = 1;
+    Matte::parameterChanged(records, 8);
+    EXPECT_FALSE(records[7].isEnabled());
+    records[8].v.toggle.value = 0;
+    Matte::parameterChanged(records, 8);
+    EXPECT_TRUE(records[7].isEnabled());
+
+    fx::ParamRecord prefixed[Matte::kRecordCount];
+    Matte other;
+    other.defineParameters(prefixed, Matte::kRecordCount, "glow");
+    EXPECT_STREQ(prefixed[1].key, "glowposition");
+    EXPECT_STREQ(prefixed[9].key, "glowinvert");
+}
+
+TEST_F(MatteParams, ReadingReportsChanges) {
+    Request request(1);
+    EXPECT_TRUE(matte.readParameters(records, Matte::kRecordCount, &request));
+    EXPECT_FALSE(matte.readParameters(records, Matte::kRecordCount, &request));
+    records[5].v.range.value = 3;
+    EXPECT_TRUE(matte.readParameters(records, Matte::kRecordCount, &request));
+    EXPECT_EQ(matte.shrinkGrow(), 3);
+    records[1].v.range.value = 40;
+    records[2].v.range.value = 60;
+    EXPECT_TRUE(matte.readParameters(records, Matte::kRecordCount, &request));
+    EXPECT_FLOAT_EQ(matte.position(), 0.4f);
+    EXPECT_FLOAT_EQ(matte.range(), 1.2f);
+    Request deeper(2);
+    EXPECT_TRUE(matte.readParameters(records, Matte::kRecordCount, &deeper));
+}
+
+TEST_F(MatteParams, GangIgnoresTheVerticalBlurAndInvertFlips) {
+    fx::PixelBufferPtr picture = vtest::makeScene(40, 30, 1, 4);
+    Request request(1);
+    records[6].v.range.value = 40;
+    records[7].v.range.value = 5;
+    matte.readParameters(records, Matte::kRecordCount, &request);
+    fx::PixelBufferPtr a = matte.render(*picture, picture->bounds, &request);
+    records[7].v.range.value = 200;
+    matte.readParameters(records, Matte::kRecordCount, &request);
+    fx::PixelBufferPtr b = matte.render(*picture, picture->bounds, &request);
+    EXPECT_EQ(vtest::maxDifference(*a, *b), 0);
+    records[8].v.toggle.value = 0;
+    matte.readParameters(records, Matte::kRecordCount, &request);
+    fx::PixelBufferPtr c = matte.render(*picture, picture->bounds, &request);
+    EXPECT_GT(vtest::maxDifference(*a, *c), 0);
+
+    records[9].v.toggle.value = 1;
+    matte.readParameters(records, Matte::kRecordCount, &request);
+    fx::PixelBufferPtr d = matte.render(*picture, picture->bounds, &request);
+    for (int x = 0; x < 40; x += 3) EXPECT_EQ(sample(*d, x, 7, 0), 255 - sample(*c, x, 7, 0));
+}
+
+}  // namespace
