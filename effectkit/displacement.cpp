@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "effectkit/lumaWeights.h"
+#include "effectkit/luma.h"
 
 namespace {
 
@@ -29,9 +29,9 @@ void displaceRows(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Pi
         for (int k = 0; k < map.width; ++k, m += 4) {
             double d;
             if constexpr (sizeof(T) == 1)
-                d = (lumaBgra8(m) - 127.5) / 127.5;
+                d = (luma8(m) - 127.5) / 127.5;
             else
-                d = (lumaBgra16(m) - 16384) * (1.0 / 16384.0);
+                d = (luma16(m) - 16384) * (1.0 / 16384.0);
             const double sx = (double(frame.left) + k + amountX * d) * kx;
             const double sy = ky * (amountY * d + i + double(frame.top));
             const long long x0 = cellOf(sx), y0 = cellOf(sy);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "effectkit/lumaWeights.h"
+#include "effectkit/luma.h"
 
 namespace {
 
@@ -13,9 +13,9 @@ template <class T>
 int32_t lumaAt(const fx::PixelBuffer& src, int x, int y) {
     const T* p = reinterpret_cast<const T*>(src.pixelAddress(x, y));
     if constexpr (sizeof(T) == 1)
-        return lumaBgra8(p);
+        return luma8(p);
     else
-        return lumaBgra16(p);
+        return luma16(p);
 }
 
 // One row of luma over the rectangle's columns and one column on each side. Rows and columns
