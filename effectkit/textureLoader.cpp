@@ -172,6 +172,12 @@ struct JpegErrors {
     longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
 }
 
+// Warnings are counted but not printed, as PNG warnings are ignored: a file that is cut short
+// is refused anyway, and damaged data that still decodes is no reason for a message.
+void jpegEmitMessage(j_common_ptr info, int level) {
+    if (level < 0) ++info->err->num_warnings;
+}
+
 // Hands libjpeg the whole block at once; at its end it supplies an end-of-image marker instead
 // of reading on, and notes that the data ran out.
 struct JpegSource {
@@ -225,6 +231,7 @@ public:
     JpegDecoder() {
         info.err = jpeg_std_error(&errors.manager);
         errors.manager.error_exit = jpegErrorExit;
+        errors.manager.emit_message = jpegEmitMessage;
     }
     ~JpegDecoder() {
         if (created) jpeg_destroy_decompress(&info);
