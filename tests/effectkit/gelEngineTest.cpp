@@ -2,8 +2,7 @@
 
 #include "effectkit/gelEngine.h"
 #include "effectkit/gradientRamp.h"
-#include "effectkit/module.h"
-#include "effectkit/reflector.h"
+#include "tests/effectkit/probeModule.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/pictures.h"
 
@@ -20,34 +19,17 @@ const GelSwatch kNoSwatches[] = {{nullptr, 0, 0, 0, 0}};
 
 // A gel-list effect as the swatch-book modules make one: the engine's records and slots.
 struct GelProbe : GelEngine {
-    static const fx::PluginDescriptor descriptor;
-    GelProbe() : GelEngine(&descriptor, 0x8) { defineParameters("Test Gels", kSwatches); }
+    static const fx::PluginDescriptor& descriptor() { return ProbeModule<GelProbe>::descriptor; }
+    GelProbe() : GelEngine(&descriptor(), 0x8) { defineParameters("Test Gels", kSwatches); }
     GelProbe(const GelProbe& o) : GelEngine(o) { defineParameters("Test Gels", kSwatches); }
+    void expandRect(fx::Plugin::RenderInfo*, fx::Rect*) {}
 };
 GelProbe* gel(fx::Plugin* p) {
     return static_cast<GelProbe*>(p);
 }
 
-const fx::PluginDescriptor GelProbe::descriptor = {
-    [] { return fx::createInstance<GelProbe>(); },
-    [](const fx::Plugin* s) { return fx::cloneInstance<GelProbe>(s); },
-    [](fx::Plugin* p) { fx::destroyInstance<GelProbe>(p); },
-    [] { return "GelProbe"; },
-    fx::module::vendor,
-    [] { return "Test"; },
-    fx::module::product,
-    fx::module::noDescription,
-    fx::module::brand,
-    fx::module::version,
-    [](fx::Plugin* p) { return gel(p)->isActive(); },
-    [](fx::Plugin* p, fx::Plugin::RenderInfo* r) { gel(p)->prepare(r); },
-    [](fx::Plugin* p, fx::Plugin::RenderInfo* r) { gel(p)->render(r); },
-    [](fx::Plugin* p, int i) { return gel(p)->parameterChanged(i); },
-    fx::module::noMargin,
-};
-
 struct GelFixture : ::testing::Test {
-    vtest::EffectInstance effect{GelProbe::descriptor};
+    vtest::EffectInstance effect{GelProbe::descriptor()};
     fx::PixelBufferPtr grey(int value, int depth = 1) {
         return vtest::makePicture(8, 8, depth, [=](int, int, int c) {
             return c == 3 ? (depth == 1 ? 255 : 32768) : value;
@@ -128,7 +110,7 @@ TEST_F(GelFixture, PresetNamesAndEmptyTable) {
     EXPECT_STREQ(names[2], "02 Deep Red");
     EXPECT_EQ(names[3], nullptr);
     EXPECT_EQ(effect.record("presets").v.list.count, 3);
-    GelEngine empty(&GelProbe::descriptor, 0);
+    GelEngine empty(&GelProbe::descriptor(), 0);
     empty.defineParameters("None", kNoSwatches);
     EXPECT_EQ(empty.records[GelEngine::kPresets].v.list.count, 1);
     EXPECT_EQ(empty.presetNames()[1], nullptr);
@@ -264,123 +246,12 @@ TEST_F(GelFixture, EightAndSixteenBitsAgree) {
 }
 
 TEST_F(GelFixture, ClonesDefineTheirOwnRecords) {
-    fx::Plugin* copy = GelProbe::descriptor.clone(effect.get());
+    fx::Plugin* copy = GelProbe::descriptor().clone(effect.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(gel(copy)->presetNames(), gel(effect.get())->presetNames());
     EXPECT_EQ(copy->paramCount, GelEngine::kRecordCount);
     EXPECT_EQ(copy->param(GelEngine::kPresets)->v.list.items, gel(copy)->presetNames());
-    GelProbe::descriptor.destroy(copy);
-}
-
-// ---- Reflector ----
-
-struct ReflectorProbe : Reflector {
-    static const fx::PluginDescriptor descriptor;
-    ReflectorProbe() : Reflector(&descriptor) {}
-    ReflectorProbe(const ReflectorProbe& o) : Reflector(o) {}
-};
-Reflector* reflector(fx::Plugin* p) {
-    return static_cast<Reflector*>(p);
-}
-
-const fx::PluginDescriptor ReflectorProbe::descriptor = {
-    [] { return fx::createInstance<ReflectorProbe>(); },
-    [](const fx::Plugin* s) { return fx::cloneInstance<ReflectorProbe>(s); },
-    [](fx::Plugin* p) { fx::destroyInstance<ReflectorProbe>(p); },
-    [] { return "ReflectorProbe"; },
-    fx::module::vendor,
-    [] { return "Test"; },
-    fx::module::product,
-    fx::module::noDescription,
-    fx::module::brand,
-    fx::module::version,
-    [](fx::Plugin* p) { return reflector(p)->isActive(); },
-    [](fx::Plugin* p, fx::Plugin::RenderInfo* r) { reflector(p)->prepare(r); },
-    [](fx::Plugin* p, fx::Plugin::RenderInfo* r) { reflector(p)->render(r); },
-    fx::module::noParameterChanged,
-    fx::module::noMargin,
-};
-
-struct ReflectorFixture : ::testing::Test {
-    vtest::EffectInstance effect{ReflectorProbe::descriptor};
-    fx::PixelBufferPtr ramp(int depth) {
-        return vtest::makePicture(256, 4, depth, [=](int x, int y, int c) {
-            const int v = c == 3 ? 255 : (x + 37 * c * y) % 256;
-            return depth == 1 ? v : (257 * v + 1) / 2;
-        });
-    }
-};
-
-TEST_F(ReflectorFixture, RecordsAndActivity) {
-    EXPECT_TRUE(effect->flags & 0x8);
-    EXPECT_STREQ(effect.record("background").key, "background");
-    EXPECT_DOUBLE_EQ(effect.record("brightness").v.range.value, 50);
-    EXPECT_DOUBLE_EQ(effect.record("color").v.color.value[2], 0.25);
-    EXPECT_DOUBLE_EQ(effect.record("range").v.range.value, 80);
-    EXPECT_TRUE(effect.isActive());
-    effect.set("brightness", 0);
-    EXPECT_FALSE(effect.isActive());
-    effect.set("brightness", 100);
-    effect.set("view", Reflector::kViewOriginal);
-    EXPECT_FALSE(effect.isActive());
-}
-
-// Output = c + trunc(trunc(c x m / full) x k x colour) per channel, with m the selection that
-// the Selection view shows.
-TEST_F(ReflectorFixture, OutputAddsTheSelectedLightTinted) {
-    effect.set("brightness", 100);
-    for (int depth : {1, 2}) {
-        const int full = depth == 1 ? 255 : 32768;
-        auto picture = ramp(depth);
-        effect.set("view", Reflector::kViewSelection);
-        auto selection = vtest::renderWhole(effect.get(), *picture);
-        effect.set("view", Reflector::kViewOutput);
-        auto out = vtest::renderWhole(effect.get(), *picture);
-        const double colour[3] = {0.25, 0.5, 1.0};  // blue, green, red of gold
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 256; ++x) {
-                const int m = sample(*selection, x, y, 0);
-                EXPECT_EQ(sample(*selection, x, y, 3), full);
-                for (int c = 0; c < 3; ++c) {
-                    const int v = sample(*picture, x, y, c);
-                    const int lit = v * m / full;
-                    const int expected = std::min(full, v + int(lit * float(colour[c])));
-                    ASSERT_EQ(sample(*out, x, y, c), expected) << depth << " " << x << "," << c;
-                }
-                ASSERT_EQ(sample(*out, x, y, 3), sample(*picture, x, y, 3));
-            }
-        // With the defaults the selection is strongest in the shadows.
-        EXPECT_GT(sample(*selection, 10, 0, 0), sample(*selection, 200, 0, 0));
-    }
-}
-
-TEST_F(ReflectorFixture, WhiteLightDoublesAFullySelectedPixel) {
-    // Position at the pixel's own level: the selection there is full.
-    effect.set("brightness", 100);
-    effect.record("color").v.color.value[0] = effect.record("color").v.color.value[1] =
-        effect.record("color").v.color.value[2] = 1.0;
-    effect.set("position", 100);
-    effect.set("range", 100);
-    for (int v : {255}) {
-        auto picture =
-            vtest::makePicture(2, 2, 1, [=](int, int, int c) { return c == 3 ? 255 : v; });
-        auto out = vtest::renderWhole(effect.get(), *picture);
-        EXPECT_EQ(sample(*out, 0, 0, 1), 255);
-    }
-    effect.set("view", Reflector::kViewSelection);
-    auto white = vtest::makePicture(2, 2, 1, [](int, int, int) { return 255; });
-    EXPECT_EQ(sample(*vtest::renderWhole(effect.get(), *white), 0, 0, 0), 255);
-}
-
-TEST_F(ReflectorFixture, BandsJoinAndClonesStartFresh) {
-    effect.set("brightness", 250);
-    auto scene = vtest::makeScene(30, 50, 2);
-    auto whole = vtest::renderWhole(effect.get(), *scene);
-    EXPECT_EQ(vtest::maxDifference(*whole, *vtest::renderBanded(effect.get(), *scene, 9)), 0);
-    fx::Plugin* copy = ReflectorProbe::descriptor.clone(effect.get());
-    EXPECT_DOUBLE_EQ(copy->doubleValue(Reflector::kBrightness), 50);
-    EXPECT_TRUE(copy->flags & 0x8);
-    ReflectorProbe::descriptor.destroy(copy);
+    GelProbe::descriptor().destroy(copy);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "effectkit/blurFilter.h"
 #include "effectkit/grainEngine.h"
-#include "effectkit/module.h"
+#include "tests/effectkit/probeModule.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/pictures.h"
 
@@ -15,14 +15,27 @@ using vtest::sample;
 // A minimal effect around the grain engine, as a film effect would hold it: an image input and
 // the 14 grain records, with margins that cover the softness blur.
 struct GrainProbe : fx::Plugin {
-    static const fx::PluginDescriptor descriptor;
-    GrainProbe() : fx::Plugin(&descriptor) { define(); }
+    static const fx::PluginDescriptor& descriptor() { return ProbeModule<GrainProbe>::descriptor; }
+    GrainProbe() : fx::Plugin(&descriptor()) { define(); }
     GrainProbe(const GrainProbe& o) : fx::Plugin(o) { define(); }
     void define() {
         records[0].initInput("input", "Input");
         engine.defineParameters(records + 1);
         setParams(records, 1 + GrainEngine::kParamCount);
     }
+    bool isActive() const { return engine.isActive(); }
+    void prepare(fx::Plugin::RenderInfo*) { engine.readParameters(records + 1); }
+    void render(fx::Plugin::RenderInfo* r) {
+        engine.render(r->image, &r->bufferRect, this, r, mono);
+    }
+    int parameterChanged(int) { return 0; }
+    // Margins that cover the softness blur.
+    void expandRect(fx::Plugin::RenderInfo*, fx::Rect* rect) const {
+        const float soft = std::max({engine.softness[0], engine.softness[1], engine.softness[2]});
+        const int m = BlurFilter::margin(soft, false, 0) + 1;
+        rect->left -= m, rect->top -= m, rect->right += m, rect->bottom += m;
+    }
+
     fx::ParamRecord records[1 + GrainEngine::kParamCount];
     GrainEngine engine;
     bool mono = false;
@@ -32,35 +45,8 @@ GrainProbe* probe(fx::Plugin* p) {
     return static_cast<GrainProbe*>(p);
 }
 
-const fx::PluginDescriptor GrainProbe::descriptor = {
-    [] { return fx::createInstance<GrainProbe>(); },
-    [](const fx::Plugin* s) { return fx::cloneInstance<GrainProbe>(s); },
-    [](fx::Plugin* p) { fx::destroyInstance<GrainProbe>(p); },
-    [] { return "GrainProbe"; },
-    fx::module::vendor,
-    [] { return "Test"; },
-    fx::module::product,
-    fx::module::noDescription,
-    fx::module::brand,
-    fx::module::version,
-    [](fx::Plugin* p) { return probe(p)->engine.isActive(); },
-    [](fx::Plugin* p, fx::Plugin::RenderInfo*) {
-        probe(p)->engine.readParameters(probe(p)->records + 1);
-    },
-    [](fx::Plugin* p, fx::Plugin::RenderInfo* r) {
-        probe(p)->engine.render(r->image, &r->bufferRect, p, r, probe(p)->mono);
-    },
-    fx::module::noParameterChanged,
-    [](fx::Plugin* p, fx::Plugin::RenderInfo*, fx::Rect* rect) {
-        const GrainEngine& e = probe(p)->engine;
-        const float soft = std::max({e.softness[0], e.softness[1], e.softness[2]});
-        const int m = BlurFilter::margin(soft, false, 0) + 1;
-        rect->left -= m, rect->top -= m, rect->right += m, rect->bottom += m;
-    },
-};
-
 struct GrainFixture : ::testing::Test {
-    vtest::EffectInstance effect{GrainProbe::descriptor};
+    vtest::EffectInstance effect{GrainProbe::descriptor()};
     void setGrain(double size, double amount, double softness) {
         for (const char* c : {"R", "G", "B"}) {
             effect.set((std::string("grain") + c + "Size").c_str(), size);
