@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "effectkit/blurFilter.h"
 #include "effectkit/cornerPinWarp.h"
@@ -239,54 +240,77 @@ void GrainEngine::generate(const fx::Plugin::RenderInfo* request, bool mono) {
 
 namespace {
 
-struct MixSettings {
-    const uint8_t* response;
-    double amounts[3];
-    int channels;  // 1 in monochrome
+// What a noise value n does at a response-table index: the change of a colour channel, or in
+// monochrome the alpha of the white or black laid over the pixel. Made once per render for
+// every (index, n), so that the pixels cost table lookups only.
+class GrainTable {
+public:
+    GrainTable(const uint8_t* response, double amount, bool wide, bool mono) : values_(256 * 256) {
+        for (int index = 0; index < 256; ++index) {
+            const float w = float(response[index]) / 255.0f;
+            for (int n = 0; n < 256; ++n)
+                values_[index * 256 + n] = value(w, n, amount, wide, mono);
+        }
+    }
+    int operator()(int index, int n) const { return values_[index * 256 + n]; }
+
+private:
+    static int value(float w, int n, double amount, bool wide, bool mono) {
+        if (w == 0.0f) return 0;
+        const int d = n - kNeutral;
+        if (!mono) return fx::truncToInt(wide ? double(d) * (amount * 128.0) * w : amount * d * w);
+        if (d == 0) return 0;
+        const int full = wide ? 0x8000 : 255;
+        const int alpha = wide ? fx::truncToInt(amount * int(128.5 * std::abs(d) + 0.5) * w)
+                               : fx::truncToInt(w * amount * std::abs(d));
+        return std::clamp(alpha, 0, full);
+    }
+
+    std::vector<int32_t> values_;
 };
 
-// One work sample per pixel and channel, counted from the rectangle's corner.
 template <class T>
-void mixGrain(fx::PixelBuffer& image, const fx::Rect& r, const fx::PixelBufferPtr* work,
-              const MixSettings& s, bool mono) {
-    constexpr bool wide = sizeof(T) == 2;
-    constexpr int full = wide ? 0x8000 : 255;
+inline int responseIndex(const T* p) {
+    if constexpr (sizeof(T) == 2)
+        return int((luma16(reinterpret_cast<const uint16_t*>(p)) + 64) / 128.5) & 255;
+    else
+        return luma8(reinterpret_cast<const uint8_t*>(p));
+}
+
+// One work sample per pixel and channel (red, green, blue), counted from the rectangle's corner.
+template <class T>
+void mixColourGrain(fx::PixelBuffer& image, const fx::Rect& r, const fx::PixelBufferPtr* work,
+                    const GrainTable* tables[3]) {
+    constexpr int full = sizeof(T) == 2 ? 0x8000 : 255;
     for (int y = r.top; y < r.bottom; ++y) {
         T* p = reinterpret_cast<T*>(image.pixelAddress(r.left, y));
-        const uint8_t* n[3];
-        for (int c = 0; c < s.channels; ++c) n[c] = work[c]->scanLine(y - r.top);
+        const uint8_t* n[3] = {work[0]->scanLine(y - r.top), work[1]->scanLine(y - r.top),
+                               work[2]->scanLine(y - r.top)};
         for (int x = 0; x < r.width(); ++x, p += 4) {
-            int index;
-            if constexpr (wide)
-                index = int((luma16(reinterpret_cast<const uint16_t*>(p)) + 64) / 128.5) & 255;
-            else
-                index = luma8(reinterpret_cast<const uint8_t*>(p));
-            const float w = float(s.response[index]) / 255.0f;
-            if (w == 0.0f) continue;
-            if (!mono) {
-                // Memory order is blue, green, red; channel c is red, green, blue.
-                for (int c = 0; c < 3; ++c) {
-                    const int d = int(n[c][x]) - kNeutral;
-                    const double delta =
-                        wide ? double(d) * (s.amounts[c] * 128.0) * w : s.amounts[c] * d * w;
-                    const int v = int(p[2 - c]) + fx::truncToInt(delta);
-                    p[2 - c] = T(v < 0 ? 0 : (v > full ? full : v));
-                }
-                continue;
+            const int index = responseIndex(p);
+            // Memory order is blue, green, red; channel c is red, green, blue.
+            for (int c = 0; c < 3; ++c) {
+                const int v = int(p[2 - c]) + (*tables[c])(index, n[c][x]);
+                p[2 - c] = T(v < 0 ? 0 : (v > full ? full : v));
             }
-            const int v = n[0][x];
-            if (v == kNeutral) continue;
-            int alpha;
-            if constexpr (wide) {
-                const int d = int(128.5 * std::abs(v - kNeutral) + 0.5);
-                alpha = fx::truncToInt(s.amounts[0] * d * w);
-            } else {
-                alpha = fx::truncToInt(w * s.amounts[0] * std::abs(v - kNeutral));
-            }
-            alpha = std::clamp(alpha, 0, full);
-            const T tone = T(v > kNeutral ? full : 0);
+        }
+    }
+}
+
+// Monochrome: white composited over the pixel above the neutral value, black below.
+template <class T>
+void mixMonoGrain(fx::PixelBuffer& image, const fx::Rect& r, const fx::PixelBuffer& work,
+                  const GrainTable& alphas) {
+    constexpr int full = sizeof(T) == 2 ? 0x8000 : 255;
+    for (int y = r.top; y < r.bottom; ++y) {
+        T* p = reinterpret_cast<T*>(image.pixelAddress(r.left, y));
+        const uint8_t* n = work.scanLine(y - r.top);
+        for (int x = 0; x < r.width(); ++x, p += 4) {
+            const int alpha = alphas(responseIndex(p), n[x]);
+            if (alpha == 0) continue;
+            const T tone = T(n[x] > kNeutral ? full : 0);
             const T over[4] = {tone, tone, tone, T(alpha)};
-            if constexpr (wide)
+            if constexpr (sizeof(T) == 2)
                 blendOver16(over, p, p);
             else
                 blendOver8(over, p, p);
@@ -354,11 +378,19 @@ void GrainEngine::render(fx::PixelBuffer* image, const fx::Rect* rect, fx::Plugi
         warpCornerPin(noise_[c].get(), &w, &w.bounds, offset, full, quad, 1.0);
     }
 
-    MixSettings s{responseLut_, {amounts[0], amounts[1], amounts[2]}, channels};
-    if (image->bytesPerChannel == 2)
-        mixGrain<uint16_t>(*image, r, work, s, mono);
-    else
-        mixGrain<uint8_t>(*image, r, work, s, mono);
+    const bool wide = image->bytesPerChannel == 2;
+    if (mono) {
+        const GrainTable alphas(responseLut_, amounts[0], wide, true);
+        wide ? mixMonoGrain<uint16_t>(*image, r, *work[0], alphas)
+             : mixMonoGrain<uint8_t>(*image, r, *work[0], alphas);
+    } else {
+        const GrainTable red(responseLut_, amounts[0], wide, false);
+        const GrainTable green(responseLut_, amounts[1], wide, false);
+        const GrainTable blue(responseLut_, amounts[2], wide, false);
+        const GrainTable* tables[3] = {&red, &green, &blue};
+        wide ? mixColourGrain<uint16_t>(*image, r, work, tables)
+             : mixColourGrain<uint8_t>(*image, r, work, tables);
+    }
 
     if (request->mode == request->seed + 1) releaseNoise();
 }
