@@ -32,11 +32,9 @@ void hueSaturation(fx::PixelBuffer& image, const fx::Rect& r, double hue, double
             if (saturation != 0.0) s = float(fx::clampUnit((saturation + 1.0) * s));
             float red, green, blue;
             hsvToRgb(h, s, v, &red, &green, &blue);
-            const auto toChannel = [full](float c) {
-                const int i = fx::truncToInt(double(c) * full);
-                return T(i < 0 ? 0 : (i > int(full) ? int(full) : i));
-            };
-            p[2] = toChannel(red), p[1] = toChannel(green), p[0] = toChannel(blue);
+            p[2] = T(unitToLevel(red, int(full)));
+            p[1] = T(unitToLevel(green, int(full)));
+            p[0] = T(unitToLevel(blue, int(full)));
         }
     }
 }

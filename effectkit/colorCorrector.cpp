@@ -33,6 +33,16 @@ float percent(const fx::ParamRecord& r) {
     return float(r.v.range.value / 100.0);
 }
 
+// fmod(h, 360) made non-negative; the usual sums (a hue plus a shift within one turn) take
+// the exact shortcut.
+inline float wrapHue(float h) {
+    if (h >= 360.0f && h < 720.0f) return h - 360.0f;
+    if (h >= 0.0f && h < 360.0f) return h;
+    if (h < 0.0f && h > -360.0f) return h + 360.0f;
+    h = std::fmod(h, 360.0f);
+    return h < 0.0f ? h + 360.0f : h;
+}
+
 inline int clampTo(int v, int full) {
     return v < 0 ? 0 : (v > full ? full : v);
 }
@@ -360,17 +370,14 @@ void ColorCorrector::correctRow(const T* src, T* dst, int count) const {
                 else
                     rgbToHsv(r * scale, g * scale, b * scale, &h, &s, &v);
                 if (h != -1.0f) {
-                    if (hue_ != 0) {
-                        h = std::fmod(h + hue_, 360.0f);
-                        if (h < 0) h += 360.0f;
-                    }
+                    if (hue_ != 0) h = wrapHue(h + hue_);
                     if (saturation_ != 0)
                         s = float(fx::clampUnit(double(s) * (1.0 + saturation_ / 100.0)));
                     float nr, ng, nb;
                     hsvToRgb(h, s, v, &nr, &ng, &nb);
-                    r = clampTo(fx::truncToInt(double(Full) * nr), Full);
-                    g = clampTo(fx::truncToInt(double(Full) * ng), Full);
-                    b = clampTo(fx::truncToInt(double(Full) * nb), Full);
+                    r = unitToLevel(nr, Full);
+                    g = unitToLevel(ng, Full);
+                    b = unitToLevel(nb, Full);
                 }
             }
             const int L = eight ? lumaOf8(r, g, b) : lumaOf16(r, g, b);

@@ -25,6 +25,18 @@ inline int screen16(int c, int L) {
     return clampTo(int64_t(c) + L - ((int64_t(c) * L) >> 15), kFull16);
 }
 
+// n screen passes with the same light. Once a pass changes nothing no later one can, so the
+// loop stops there: a huge intensity (a stored preset) costs no more than a few passes.
+template <class Screen>
+inline int repeatScreen(int v, int L, int n, Screen screen) {
+    for (int i = 0; i < n; ++i) {
+        const int next = screen(v, L);
+        if (next == v) break;
+        v = next;
+    }
+    return v;
+}
+
 template <class T>
 T* at(const fx::PixelBuffer& b, int x, int y) {
     return reinterpret_cast<T*>(b.scanLine(y)) + x * b.channels;
@@ -130,7 +142,7 @@ void ScreenLight8::apply(uint8_t* out, const uint8_t* base, const uint8_t* light
     for (int c = 0; c < 3; ++c) {
         int v = out[c];
         const int L = (k[c] * m / 255) * light[c] / 255;
-        for (int i = 0; i < passes.whole; ++i) v = screen8(v, L);
+        v = repeatScreen(v, L, passes.whole, screen8);
         if (passes.rest > 0)
             v = screen8(v, clampTo((int64_t(q[c]) * m / 255) * light[c] / 255, kFull8));
         out[c] = uint8_t(v);
@@ -159,7 +171,7 @@ void ScreenLight16::apply(uint16_t* out, const uint16_t* base, const uint16_t* l
         int v = cap(out[c], kFull16);
         const int64_t l = cap(light[c], kFull16);
         const int L = clampTo(l * ((m * k[c]) >> 15) / 0x8000, kFull16);
-        for (int i = 0; i < passes.whole; ++i) v = screen16(v, L);
+        v = repeatScreen(v, L, passes.whole, screen16);
         if (passes.rest > 0) v = screen16(v, clampTo(l * ((m * q[c]) >> 15) / 0x8000, kFull16));
         out[c] = uint16_t(v);
     }
@@ -185,128 +197,125 @@ void addLightRow16(int count, const uint16_t* light, uint16_t* out, const uint16
     }
 }
 
-void screenMaskColor8(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx::Rect& rect,
-                      const uint8_t color[4], float intensity) {
-    const ScreenPasses s = screenPasses8(intensity);
+// The region kernels, one body for both depths: every product of two levels is divided by
+// full scale (for 16 bits a shift by 15 on non-negative values, the same thing).
+namespace {
+
+template <class T, int Full>
+struct Depth {
+    static int64_t mul(int64_t a, int64_t b) { return a * b / Full; }
+    static int screen(int c, int L) { return Full == 255 ? screen8(c, L) : screen16(c, L); }
+};
+
+template <class T, int Full>
+void screenColour(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx::Rect& rect,
+                  const T color[4], const ScreenPasses& s) {
+    using D = Depth<T, Full>;
     if (s.whole == 0 && s.rest == 0) return;
-    int kr[3];
-    for (int c = 0; c < 3; ++c) kr[c] = color[c] * s.rest / 255;
-    forMasked<uint8_t, kFull8>(target, mask, rect, [&](uint8_t* p, int m) {
+    int64_t k[3], kr[3];
+    for (int c = 0; c < 3; ++c) {
+        k[c] = cap(color[c], Full);
+        kr[c] = D::mul(k[c], s.rest);
+    }
+    forMasked<T, Full>(target, mask, rect, [&](T* p, int m) {
         for (int c = 0; c < 3; ++c) {
             int v = p[c];
-            const int L = (color[c] * m / 255) * p[c] / 255;
-            for (int i = 0; i < s.whole; ++i) v = screen8(v, L);
-            if (s.rest > 0) v = screen8(v, (kr[c] * m / 255) * v / 255);
-            p[c] = uint8_t(v);
+            const int L = int(D::mul(D::mul(k[c], m), p[c]));
+            v = repeatScreen(v, L, s.whole, D::screen);
+            if (s.rest > 0) v = D::screen(v, int(D::mul(D::mul(kr[c], m), v)));
+            p[c] = T(v);
         }
     });
+}
+
+template <class T, int Full>
+void addColour(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx::Rect& rect,
+               const T color[4], const ScreenPasses& s) {
+    using D = Depth<T, Full>;
+    if (s.whole == 0 && s.rest == 0) return;
+    int64_t k[3], kr[3];
+    for (int c = 0; c < 3; ++c) {
+        k[c] = cap(color[c], Full);
+        kr[c] = D::mul(s.rest, k[c]);
+    }
+    forMasked<T, Full>(target, mask, rect, [&](T* p, int m) {
+        for (int c = 0; c < 3; ++c) {
+            const int64_t v = p[c];
+            const int64_t whole = D::mul(D::mul(k[c], m), v);
+            const int64_t part = D::mul(D::mul(kr[c], m), v);
+            p[c] = T(clampTo(v + s.whole * whole + part, Full));
+        }
+    });
+}
+
+// The light is the pixel itself, weighted by the mask.
+template <class T, int Full>
+void screenSelf(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx::Rect& rect,
+                const ScreenPasses& s) {
+    using D = Depth<T, Full>;
+    if (s.whole == 0 && s.rest == 0) return;
+    forMasked<T, Full>(target, mask, rect, [&](T* p, int m) {
+        for (int c = 0; c < 3; ++c) {
+            int v = p[c];
+            const int L = int(D::mul(p[c], m));
+            v = repeatScreen(v, L, s.whole, D::screen);
+            if (s.rest > 0) v = D::screen(v, int(D::mul(L, s.rest)));
+            p[c] = T(v);
+        }
+    });
+}
+
+template <class T, int Full>
+void addSelf(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx::Rect& rect,
+             const ScreenPasses& s) {
+    using D = Depth<T, Full>;
+    if (s.whole == 0 && s.rest == 0) return;
+    forMasked<T, Full>(target, mask, rect, [&](T* p, int m) {
+        for (int c = 0; c < 3; ++c) {
+            const int64_t L = D::mul(p[c], m);
+            p[c] = T(clampTo(p[c] + s.whole * L + D::mul(L, s.rest), Full));
+        }
+    });
+}
+
+}  // namespace
+
+void screenMaskColor8(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx::Rect& rect,
+                      const uint8_t color[4], float intensity) {
+    screenColour<uint8_t, kFull8>(target, mask, rect, color, screenPasses8(intensity));
 }
 
 void screenMaskColor16(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx::Rect& rect,
                        const uint16_t color[4], float intensity) {
-    const ScreenPasses s = screenPasses16(intensity);
-    if (s.whole == 0 && s.rest == 0) return;
-    int64_t k[3], kr[3];
-    for (int c = 0; c < 3; ++c) {
-        k[c] = cap(color[c], kFull16);
-        kr[c] = (k[c] * s.rest) >> 15;
-    }
-    forMasked<uint16_t, kFull16>(target, mask, rect, [&](uint16_t* p, int m) {
-        for (int c = 0; c < 3; ++c) {
-            int v = p[c];
-            const int L = int((((k[c] * m) >> 15) * p[c]) >> 15);
-            for (int i = 0; i < s.whole; ++i) v = screen16(v, L);
-            if (s.rest > 0) v = screen16(v, int((((kr[c] * m) >> 15) * v) >> 15));
-            p[c] = uint16_t(v);
-        }
-    });
-}
-
-void selfScreen8(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx::Rect& rect,
-                 float intensity) {
-    const ScreenPasses s = screenPasses8(intensity);
-    if (s.whole == 0 && s.rest == 0) return;
-    forMasked<uint8_t, kFull8>(target, mask, rect, [&](uint8_t* p, int m) {
-        for (int c = 0; c < 3; ++c) {
-            int v = p[c];
-            const int L = p[c] * m / 255;
-            for (int i = 0; i < s.whole; ++i) v = screen8(v, L);
-            if (s.rest > 0) v = screen8(v, L * s.rest / 255);
-            p[c] = uint8_t(v);
-        }
-    });
-}
-
-void selfScreen16(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx::Rect& rect,
-                  float intensity) {
-    const ScreenPasses s = screenPasses16(intensity);
-    if (s.whole == 0 && s.rest == 0) return;
-    forMasked<uint16_t, kFull16>(target, mask, rect, [&](uint16_t* p, int m) {
-        for (int c = 0; c < 3; ++c) {
-            int v = p[c];
-            const int L = (m * p[c]) >> 15;
-            for (int i = 0; i < s.whole; ++i) v = screen16(v, L);
-            if (s.rest > 0) v = screen16(v, int((int64_t(L) * s.rest) >> 15));
-            p[c] = uint16_t(v);
-        }
-    });
-}
-
-void selfAdd8(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx::Rect& rect,
-              float intensity) {
-    const ScreenPasses s = screenPasses8(intensity);
-    if (s.whole == 0 && s.rest == 0) return;
-    forMasked<uint8_t, kFull8>(target, mask, rect, [&](uint8_t* p, int m) {
-        for (int c = 0; c < 3; ++c) {
-            const int64_t L = p[c] * m / 255;
-            p[c] = uint8_t(clampTo(p[c] + s.whole * L + s.rest * L / 255, kFull8));
-        }
-    });
-}
-
-void selfAdd16(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx::Rect& rect,
-               float intensity) {
-    const ScreenPasses s = screenPasses16(intensity);
-    if (s.whole == 0 && s.rest == 0) return;
-    forMasked<uint16_t, kFull16>(target, mask, rect, [&](uint16_t* p, int m) {
-        for (int c = 0; c < 3; ++c) {
-            const int64_t L = (m * p[c]) >> 15;
-            p[c] = uint16_t(clampTo(p[c] + s.whole * L + ((L * s.rest) >> 15), kFull16));
-        }
-    });
+    screenColour<uint16_t, kFull16>(target, mask, rect, color, screenPasses16(intensity));
 }
 
 void addMaskColor8(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx::Rect& rect,
                    const uint8_t color[4], float intensity) {
-    const ScreenPasses s = screenPasses8(intensity);
-    if (s.whole == 0 && s.rest == 0) return;
-    int kr[3];
-    for (int c = 0; c < 3; ++c) kr[c] = s.rest * color[c] / 255;
-    forMasked<uint8_t, kFull8>(target, mask, rect, [&](uint8_t* p, int m) {
-        for (int c = 0; c < 3; ++c) {
-            const int64_t v = p[c];
-            const int64_t whole = (color[c] * m / 255) * v / 255;
-            const int64_t part = (kr[c] * m / 255) * v / 255;
-            p[c] = uint8_t(clampTo(v + s.whole * whole + part, kFull8));
-        }
-    });
+    addColour<uint8_t, kFull8>(target, mask, rect, color, screenPasses8(intensity));
 }
 
 void addMaskColor16(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx::Rect& rect,
                     const uint16_t color[4], float intensity) {
-    const ScreenPasses s = screenPasses16(intensity);
-    if (s.whole == 0 && s.rest == 0) return;
-    int64_t k[3], kr[3];
-    for (int c = 0; c < 3; ++c) {
-        k[c] = cap(color[c], kFull16);
-        kr[c] = int64_t(s.rest) * k[c] / 0x8000;
-    }
-    forMasked<uint16_t, kFull16>(target, mask, rect, [&](uint16_t* p, int m) {
-        for (int c = 0; c < 3; ++c) {
-            const int64_t v = p[c];
-            const int64_t whole = v * ((m * k[c]) >> 15) / 0x8000;
-            const int64_t part = v * (kr[c] * m / 0x8000) / 0x8000;
-            p[c] = uint16_t(clampTo(v + s.whole * whole + part, kFull16));
-        }
-    });
+    addColour<uint16_t, kFull16>(target, mask, rect, color, screenPasses16(intensity));
+}
+
+void selfScreen8(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx::Rect& rect,
+                 float intensity) {
+    screenSelf<uint8_t, kFull8>(target, mask, rect, screenPasses8(intensity));
+}
+
+void selfScreen16(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx::Rect& rect,
+                  float intensity) {
+    screenSelf<uint16_t, kFull16>(target, mask, rect, screenPasses16(intensity));
+}
+
+void selfAdd8(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx::Rect& rect,
+              float intensity) {
+    addSelf<uint8_t, kFull8>(target, mask, rect, screenPasses8(intensity));
+}
+
+void selfAdd16(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx::Rect& rect,
+               float intensity) {
+    addSelf<uint16_t, kFull16>(target, mask, rect, screenPasses16(intensity));
 }

@@ -350,6 +350,22 @@ void Matte::render(fx::PixelBufferPtr& matte, const fx::PixelBuffer& source, con
     if (invert_) MatteMorphology::invert(*matte, rect);
 }
 
+void Matte::reach(const fx::Plugin::RenderInfo& request, int* x, int* y) const {
+    auto morphology = [](float radius) {
+        const double r = std::fabs(double(radius));
+        return r > 0.0 ? int(std::min(std::ceil(r), double(1 << 29))) : 0;
+    };
+    int rx = shrinkGrow_ != 0.0f ? morphology(request.proxyScaleX * shrinkGrow_) : 0;
+    int ry = shrinkGrow_ != 0.0f ? morphology(request.proxyScaleY * shrinkGrow_) : 0;
+    if (blurX_ > 0.0f || blurY_ > 0.0f) {
+        rx += fx::BlurFilter::margin(request.scaleX(blurX_), false, request.intParam0);
+        ry += fx::BlurFilter::margin(request.scaleY(gang_ ? blurX_ : blurY_), false,
+                                     request.intParam0);
+    }
+    if (x) *x = rx;
+    if (y) *y = ry;
+}
+
 fx::PixelBufferPtr Matte::render(const fx::PixelBuffer& source, const fx::Rect& rect,
                                  const fx::Plugin::RenderInfo* request,
                                  const fx::ParamRecord* record) {

@@ -107,6 +107,10 @@ public:
                               const fx::Plugin::RenderInfo* request,
                               const fx::ParamRecord* record = nullptr);
 
+    // How far a matte pixel reads from the source (shrink/grow and blur added up), in pixels
+    // of the request's buffer: the margin a band needs to come out as in the whole picture.
+    void reach(const fx::Plugin::RenderInfo& request, int* x, int* y) const;
+
     ChannelExtractor& extractor() { return extractor_; }
     int channel() const { return channel_; }
     float position() const { return position_; }

@@ -44,6 +44,22 @@ void destroyInstance(Plugin* instance) {
 }
 
 namespace module {
+// The descriptor slots of a module class T: instance management and the calls forwarded to T's
+// isActive(), prepare(request) and render(request).
+template <class T>
+struct Slots {
+    static Plugin* create() { return createInstance<T>(); }
+    static Plugin* clone(const Plugin* source) { return cloneInstance<T>(source); }
+    static void destroy(Plugin* instance) { destroyInstance<T>(instance); }
+    static bool isActive(Plugin* instance) { return static_cast<T*>(instance)->isActive(); }
+    static void prepare(Plugin* instance, Plugin::RenderInfo* request) {
+        static_cast<T*>(instance)->prepare(*request);
+    }
+    static void render(Plugin* instance, Plugin::RenderInfo* request) {
+        static_cast<T*>(instance)->render(*request);
+    }
+};
+
 const char* vendor();
 const char* product();
 const char* brand();

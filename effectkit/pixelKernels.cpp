@@ -1,6 +1,8 @@
 #include "effectkit/pixelKernels.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "effectkit/clipRect.h"
 #include "effectkit/luma.h"
@@ -99,98 +101,118 @@ void blendByMask16(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx:
     });
 }
 
+// The mask kernels, one body for both depths: a float factor becomes the depth's integer
+// weight, and a product of two levels is divided by full scale (for 16 bits the shift by 15).
+namespace {
+
+template <class T, int Full>
+struct Depth {
+    static unsigned weight(double f) { return Full == 255 ? weight8(f) : cap16(weight16(f)); }
+    static unsigned level(unsigned v) { return Full == 255 ? v : cap16(v); }
+    static unsigned mul(unsigned a, unsigned b) { return unsigned(uint64_t(a) * b / Full); }
+};
+
+template <class T, int Full>
+bool depthFormats(std::initializer_list<std::pair<const fx::PixelBuffer*, int>> images) {
+    for (const auto& [image, channels] : images)
+        if (!formats(*image, channels, int(sizeof(T)))) return false;
+    return true;
+}
+
+template <class T, int Full>
+void mixMasked(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::PixelBuffer& mask,
+               fx::PixelBuffer& out, float amount, const fx::Rect& rect) {
+    using D = Depth<T, Full>;
+    if (!depthFormats<T, Full>({{&a, 4}, {&b, 4}, {&mask, 1}, {&out, 4}})) return;
+    const unsigned W = D::weight(amount);
+    forEachPixel(rect, out, [&](int x, int y) {
+        const unsigned w = D::level(D::mul(W, D::level(row<T>(mask, y)[x])));
+        const T* pa = row<T>(a, y) + 4 * x;
+        const T* pb = row<T>(b, y) + 4 * x;
+        T* po = row<T>(out, y) + 4 * x;
+        for (int c = 0; c < 3; ++c)
+            po[c] =
+                T((uint64_t(D::level(pb[c])) * w + uint64_t(D::level(pa[c])) * (Full - w)) / Full);
+    });
+}
+
+template <class T, int Full>
+void darkenMasked(fx::PixelBuffer& image, const fx::PixelBuffer& mask, const fx::Rect& rect,
+                  double amount) {
+    using D = Depth<T, Full>;
+    if (!depthFormats<T, Full>({{&image, 4}, {&mask, 1}})) return;
+    const unsigned W = D::weight(amount);
+    forEachPixel(rect, image, [&](int x, int y) {
+        const unsigned m = D::level(row<T>(mask, y)[x]);
+        if (m == 0) return;
+        const unsigned t = Full - D::level(D::mul(m, W));
+        T* p = row<T>(image, y) + 4 * x;
+        for (int c = 0; c < 3; ++c) p[c] = T(D::mul(D::level(p[c]), t));
+    });
+}
+
+template <class T, int Full>
+void multiplyMasks(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect) {
+    using D = Depth<T, Full>;
+    if (!depthFormats<T, Full>({{&a, 1}, {&b, 1}})) return;
+    forEachPixel(rect, a, [&](int x, int y) {
+        T& v = row<T>(a, y)[x];
+        v = T(D::mul(D::level(v), D::level(row<T>(b, y)[x])));
+    });
+}
+
+template <class T, int Full>
+void mixUniform(fx::PixelBuffer& destination, const fx::PixelBuffer& source, const fx::Rect& rect,
+                float amount) {
+    using D = Depth<T, Full>;
+    if (!depthFormats<T, Full>({{&destination, 4}, {&source, 4}})) return;
+    const unsigned W = D::weight(amount);
+    forEachPixel(rect, destination, [&](int x, int y) {
+        T* d = row<T>(destination, y) + 4 * x;
+        const T* s = row<T>(source, y) + 4 * x;
+        for (int k = 0; k < 3; ++k)
+            d[k] = T((uint64_t(W) * D::level(s[k]) + uint64_t(Full - W) * D::level(d[k])) / Full);
+    });
+}
+
+}  // namespace
+
 void mixByMask8(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::PixelBuffer& mask,
                 fx::PixelBuffer& out, float amount, const fx::Rect& rect) {
-    if (!formats(a, 4, 1) || !formats(b, 4, 1) || !formats(mask, 1, 1) || !formats(out, 4, 1))
-        return;
-    const unsigned W = weight8(amount);
-    forEachPixel(rect, out, [&](int x, int y) {
-        const unsigned w = row<uint8_t>(mask, y)[x] * W / 255u;
-        const uint8_t* pa = row<uint8_t>(a, y) + 4 * x;
-        const uint8_t* pb = row<uint8_t>(b, y) + 4 * x;
-        uint8_t* po = row<uint8_t>(out, y) + 4 * x;
-        for (int c = 0; c < 3; ++c) po[c] = uint8_t((pb[c] * w + pa[c] * (255u - w)) / 255u);
-    });
+    mixMasked<uint8_t, 255>(a, b, mask, out, amount, rect);
 }
 
 void mixByMask16(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::PixelBuffer& mask,
                  fx::PixelBuffer& out, float amount, const fx::Rect& rect) {
-    if (!formats(a, 4, 2) || !formats(b, 4, 2) || !formats(mask, 1, 2) || !formats(out, 4, 2))
-        return;
-    const unsigned W = weight16(amount);
-    forEachPixel(rect, out, [&](int x, int y) {
-        const unsigned w = cap16((W * cap16(row<uint16_t>(mask, y)[x])) >> 15);
-        const uint16_t* pa = row<uint16_t>(a, y) + 4 * x;
-        const uint16_t* pb = row<uint16_t>(b, y) + 4 * x;
-        uint16_t* po = row<uint16_t>(out, y) + 4 * x;
-        for (int c = 0; c < 3; ++c)
-            po[c] = uint16_t(cap16((w * cap16(pb[c]) + (0x8000u - w) * cap16(pa[c])) / 0x8000u));
-    });
+    mixMasked<uint16_t, 0x8000>(a, b, mask, out, amount, rect);
 }
 
 void darkenByMask8(fx::PixelBuffer& image, const fx::PixelBuffer& mask, const fx::Rect& rect,
                    double amount) {
-    if (!formats(image, 4, 1) || !formats(mask, 1, 1)) return;
-    const unsigned W = weight8(amount);
-    forEachPixel(rect, image, [&](int x, int y) {
-        const unsigned m = row<uint8_t>(mask, y)[x];
-        if (m == 0) return;
-        const unsigned t = 255u - m * W / 255u;
-        uint8_t* p = row<uint8_t>(image, y) + 4 * x;
-        for (int c = 0; c < 3; ++c) p[c] = uint8_t(p[c] * t / 255u);
-    });
+    darkenMasked<uint8_t, 255>(image, mask, rect, amount);
 }
 
 void darkenByMask16(fx::PixelBuffer& image, const fx::PixelBuffer& mask, const fx::Rect& rect,
                     double amount) {
-    if (!formats(image, 4, 2) || !formats(mask, 1, 2)) return;
-    const unsigned W = weight16(amount);
-    forEachPixel(rect, image, [&](int x, int y) {
-        const unsigned m = cap16(row<uint16_t>(mask, y)[x]);
-        if (m == 0) return;
-        const unsigned t = 0x8000u - cap16((m * W) >> 15);
-        uint16_t* p = row<uint16_t>(image, y) + 4 * x;
-        for (int c = 0; c < 3; ++c) p[c] = uint16_t((t * cap16(p[c])) >> 15);
-    });
+    darkenMasked<uint16_t, 0x8000>(image, mask, rect, amount);
 }
 
 void multiplyMask8(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect) {
-    if (!formats(a, 1, 1) || !formats(b, 1, 1)) return;
-    forEachPixel(rect, a, [&](int x, int y) {
-        uint8_t& v = row<uint8_t>(a, y)[x];
-        v = uint8_t(v * row<uint8_t>(b, y)[x] / 255u);
-    });
+    multiplyMasks<uint8_t, 255>(a, b, rect);
 }
 
 void multiplyMask16(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect) {
-    if (!formats(a, 1, 2) || !formats(b, 1, 2)) return;
-    forEachPixel(rect, a, [&](int x, int y) {
-        uint16_t& v = row<uint16_t>(a, y)[x];
-        v = uint16_t(cap16(v) * cap16(row<uint16_t>(b, y)[x]) / 0x8000u);
-    });
+    multiplyMasks<uint16_t, 0x8000>(a, b, rect);
 }
 
 void mixImages8(fx::PixelBuffer& destination, const fx::PixelBuffer& source, const fx::Rect& rect,
                 float amount) {
-    if (!formats(destination, 4, 1) || !formats(source, 4, 1)) return;
-    const unsigned b = weight8(amount), c = 255u - b;
-    forEachPixel(rect, destination, [&](int x, int y) {
-        uint8_t* d = row<uint8_t>(destination, y) + 4 * x;
-        const uint8_t* s = row<uint8_t>(source, y) + 4 * x;
-        for (int k = 0; k < 3; ++k) d[k] = uint8_t((s[k] * b + d[k] * c) / 255u);
-    });
+    mixUniform<uint8_t, 255>(destination, source, rect, amount);
 }
 
 void mixImages16(fx::PixelBuffer& destination, const fx::PixelBuffer& source, const fx::Rect& rect,
                  float amount) {
-    if (!formats(destination, 4, 2) || !formats(source, 4, 2)) return;
-    const unsigned W = cap16(weight16(amount));
-    forEachPixel(rect, destination, [&](int x, int y) {
-        uint16_t* d = row<uint16_t>(destination, y) + 4 * x;
-        const uint16_t* s = row<uint16_t>(source, y) + 4 * x;
-        for (int k = 0; k < 3; ++k)
-            d[k] = uint16_t((W * cap16(s[k]) + (0x8000u - W) * cap16(d[k])) / 0x8000u);
-    });
+    mixUniform<uint16_t, 0x8000>(destination, source, rect, amount);
 }
 
 void overlayPixel8(uint8_t* out, const uint8_t* p, const uint8_t* q) {

@@ -23,8 +23,7 @@ void tintPixel(const T* src, T* out, int mode, int w, int complement, float hue,
     float nr, ng, nb;
     hsvToRgb(hue, mode == TintReplace ? s : sat, v, &nr, &ng, &nb);
     auto mix = [&](int old, float now) {
-        int t = fx::truncToInt(double(Full) * now);
-        t = t < 0 ? 0 : (t > Full ? Full : t);
+        const int t = unitToLevel(now, Full);
         return T((int64_t(complement) * old + int64_t(w) * t) / Full);
     };
     const T alpha = src[3];

@@ -4,5 +4,8 @@
 
 #include "effectkit/pluginRegistry.h"
 
+extern const fx::PluginDescriptor bleachBypassDescriptor;
 extern const fx::PluginDescriptor blurDescriptor;
 extern const fx::PluginDescriptor chromaticAberrationDescriptor;
+extern const fx::PluginDescriptor colorCorrectDescriptor;
+extern const fx::PluginDescriptor crossProcessingDescriptor;

@@ -160,3 +160,28 @@ TEST(GlowLists, ItemsAndKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// A huge intensity saturates after a few passes and returns at once.
+TEST(ApplyGlow, HugeBrightnessSaturatesQuickly) {
+    const double white[3] = {1, 1, 1}, colour[3] = {1, 0.5, 0.25};
+    for (int bytes : {1, 2}) {
+        fx::PixelBufferPtr target = vtest::makeScene(300, 200, bytes);
+        fx::PixelBufferPtr mask(new fx::PixelBuffer(300, 200, 1, bytes));
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                vtest::setSample(*mask, x, y, 0, bytes == 1 ? 200 : 25000);
+        fx::Rect rect = target->bounds;
+        for (int mode : {GlowSubtle, GlowSpread})
+            for (const double* c : {white, colour})
+                applyGlow(
+                    GlowParams{target.get(), mask.get(), &rect, 0, 0, 2e6, mode, GlowScreen, c, 1});
+        const int full = bytes == 1 ? 255 : 32768;
+        EXPECT_EQ(sample(*target, 150, 100, 3),
+                  sample(*vtest::makeScene(300, 200, bytes), 150, 100, 3));
+        EXPECT_LE(sample(*target, 150, 100, 2), full);
+    }
+}
+
+}  // namespace

@@ -240,3 +240,46 @@ TEST_F(MatteParams, GangIgnoresTheVerticalBlurAndInvertFlips) {
 }
 
 }  // namespace
+
+namespace {
+
+// A matte rendered band by band, each band read with the matte's reach around it, equals the
+// matte of the whole picture: shrink/grow and blur reaches add up.
+TEST(Matte, BandsReadWithTheReachMatchTheWholeMatte) {
+    for (int bytes : {1, 2}) {
+        fx::PixelBufferPtr picture = vtest::makeScene(70, 90, bytes, 8);
+        Matte matte;
+        matte.setPosition(0.6f);
+        matte.setRange(0.7f);
+        matte.setShrinkGrow(-2.5f);
+        matte.setBlur(30);  // thousandths of the height: 2.7 pixels
+        matte.updateCurve();
+        RenderInfo whole(nullptr);
+        whole.setImage(picture.get(), picture->bounds);
+        whole.fullWidth = 70;
+        whole.fullHeight = 90;
+        whole.intParam0 = 3;
+        fx::PixelBufferPtr reference = matte.render(*picture, picture->bounds, &whole);
+        int mx = 0, my = 0;
+        matte.reach(whole, &mx, &my);
+        EXPECT_GT(my, 3);
+        for (int top = 0; top < 90; top += 13) {
+            const int bottom = std::min(top + 13, 90);
+            const int readTop = std::max(top - my, 0), readBottom = std::min(bottom + my, 90);
+            fx::PixelBuffer band(70, readBottom - readTop, 4, bytes);
+            band.blit(*picture, fx::Rect{readTop, 0, readBottom, 70}, fx::Point{0, 0});
+            RenderInfo request(nullptr);
+            request.setImage(&band, band.bounds);
+            request.fullWidth = 70;
+            request.fullHeight = 90;
+            request.intParam0 = 3;
+            fx::PixelBufferPtr m = matte.render(band, band.bounds, &request);
+            for (int y = top; y < bottom; ++y)
+                for (int x = 0; x < 70; ++x)
+                    ASSERT_EQ(sample(*m, x, y - readTop, 0), sample(*reference, x, y, 0))
+                        << bytes << " at " << x << "," << y;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+// What a module that renders in place from its image input starts with: the destination, the
+// source (the input record's image, or a copy of the destination when none is set) and the
+// part of the request's rectangle that both hold.
+
+#include "effectkit/plugin.h"
+
+struct RenderSource {
+    fx::PixelBuffer* destination = nullptr;
+    fx::PixelBufferPtr source;
+    fx::Rect rect;
+};
+
+// False when there is nothing to render: no 4-channel destination, or a source of another
+// format.
+bool renderSource(const fx::Plugin& instance, int inputIndex, fx::Plugin::RenderInfo& request,
+                  RenderSource& out);

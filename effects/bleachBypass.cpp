@@ -1,0 +1,165 @@
+// Skipped bleach: a silver-like grey layer stays over the colours. Each pixel (optionally
+// resaturated) is overlaid with a contrast-shaped grey of its own luma, mixed back over the
+// source by an amount, and may be warmed or cooled afterwards.
+
+#include <memory>
+
+#include "effectkit/colorKernels.h"
+#include "effectkit/hsv.h"
+#include "effectkit/luma.h"
+#include "effectkit/lut.h"
+#include "effectkit/module.h"
+#include "effectkit/pixelKernels.h"
+#include "effectkit/renderSource.h"
+#include "effects/modules.h"
+#include "fx/numeric.h"
+
+namespace {
+
+enum Record {
+    kInput = 0,
+    kView = 1,
+    kAmount = 2,
+    kSaturation = 3,
+    kContrast = 4,
+    kTemperature = 5,
+    kRecordCount = 6,
+};
+constexpr int kViewOutput = 0;
+constexpr uint32_t kTemperatureSlider = 0x10000;
+
+const char* const kViewItems[] = {"Output", "Original"};
+
+class BleachBypass : public fx::Plugin {
+public:
+    BleachBypass() : fx::Plugin(&bleachBypassDescriptor) {
+        addFlags(0xa);
+        define();
+    }
+    // A clone carries the module's defaults; the framework applies the values.
+    BleachBypass(const BleachBypass& source) : fx::Plugin(source) {
+        addFlags(0x10a);
+        define();
+    }
+
+    bool isActive() const {
+        return (doubleValue(kAmount) > 0.0 || doubleValue(kTemperature) != 0.0) &&
+               intValue(kView) == kViewOutput;
+    }
+    void render(fx::Plugin::RenderInfo& request);
+
+    fx::ParamRecord records[kRecordCount];
+
+private:
+    void define();
+};
+
+void BleachBypass::define() {
+    records[kInput].initInput("background", "Background");
+    records[kView].initList("view", "View", kViewItems, 2, 0);
+    records[kAmount].initRange("amount", "Amount", 0, 100, 100, 1);
+    records[kSaturation].initRange("saturation", "Saturation", -100, 100, 0, 1);
+    records[kContrast].initRange("contrast", "Contrast", -100, 100, 0, 1);
+    records[kTemperature].initRange("temperature", "Temperature", -100, 100, 0, 1);
+    records[kTemperature].addFlags(kTemperatureSlider);
+    setParams(records, kRecordCount);
+}
+
+// The colour of p with its saturation scaled by (1 + S); a pixel without hue stays as it is.
+template <class T, int Full>
+void resaturate(const T* p, T* q, float factor) {
+    const float scale = 1.0f / float(Full);
+    float h, s, v;
+    if constexpr (Full == 255)
+        rgbToHsv(p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f, &h, &s, &v);
+    else
+        rgbToHsv(p[2] * scale, p[1] * scale, p[0] * scale, &h, &s, &v);
+    if (h == -1.0f) {
+        q[0] = p[0], q[1] = p[1], q[2] = p[2];
+        return;
+    }
+    s = float(fx::clampUnit(double(factor) * s));
+    float r, g, b;
+    hsvToRgb(h, s, v, &r, &g, &b);
+    q[0] = T(unitToLevel(b, Full)), q[1] = T(unitToLevel(g, Full)), q[2] = T(unitToLevel(r, Full));
+}
+
+template <class T, int Full, class Table>
+void bleach(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r, const Table& grey,
+            float saturation, double amount) {
+    constexpr bool eight = Full == 255;
+    const T a = T(fx::truncToInt(amount * Full));
+    const float factor = 1.0f + saturation;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const T* p = reinterpret_cast<const T*>(src.scanLine(y)) + 4 * r.left;
+        T* d = reinterpret_cast<T*>(dst.scanLine(y)) + 4 * r.left;
+        for (int x = r.left; x < r.right; ++x, p += 4, d += 4) {
+            T in[4];
+            for (int c = 0; c < 4; ++c) in[c] = T(p[c] > Full ? Full : p[c]);
+            T q[4] = {in[0], in[1], in[2], in[3]};
+            if (saturation != 0.0f) resaturate<T, Full>(in, q, factor);
+            const int luma = eight ? lumaOf8(in[2], in[1], in[0]) : lumaOf16(in[2], in[1], in[0]);
+            const int g = grey.entries[luma];
+            T over[4];
+            for (int c = 0; c < 3; ++c)
+                over[c] = T(eight ? overlayChannel8(q[c], g) : overlayChannel16(q[c], g));
+            over[3] = a;
+            T mixed[4];
+            if constexpr (eight)
+                blendOver8(over, in, mixed);
+            else
+                blendOver16(over, in, mixed);
+            d[0] = mixed[0], d[1] = mixed[1], d[2] = mixed[2];
+            d[3] = p[3];
+        }
+    }
+}
+
+void BleachBypass::render(fx::Plugin::RenderInfo& request) {
+    RenderSource in;
+    if (!renderSource(*this, kInput, request, in)) return;
+    fx::PixelBuffer* dst = in.destination;
+    const fx::PixelBuffer* src = in.source.get();
+    const fx::Rect r = in.rect;
+    // An amount beyond 0..100 (a stored preset) would wrap the integer weight: held to the range.
+    const double amount = fx::clampUnit(doubleValue(kAmount) / 100.0);
+    const float saturation = float(doubleValue(kSaturation) / 100.0);
+    const double contrast = doubleValue(kContrast) / 100.0;
+    const double temperature = doubleValue(kTemperature) / 100.0;
+    if (dst->bytesPerChannel == 1) {
+        Lut8 grey;
+        grey.fromTone(0, contrast, 0);
+        bleach<uint8_t, 255>(*src, *dst, r, grey, saturation, amount);
+    } else if (dst->bytesPerChannel == 2) {
+        auto grey = std::make_unique<Lut16>();
+        grey->fromTone(0, contrast, 0);
+        bleach<uint16_t, 32768>(*src, *dst, r, *grey, saturation, amount);
+    } else {
+        return;
+    }
+    if (temperature != 0.0) applyWarmCool(*dst, r, temperature);
+}
+
+const char* name() {
+    return "Vexo Bleach Bypass";
+}
+const char* category() {
+    return "Carrowin Vexo v1 Film Lab";
+}
+const char* description() {
+    return "Tint a gradiated portion of the image.";
+}
+using Slots = fx::module::Slots<BleachBypass>;
+
+}  // namespace
+
+const fx::PluginDescriptor bleachBypassDescriptor = {
+    Slots::create,        Slots::clone,
+    Slots::destroy,       name,
+    fx::module::vendor,   category,
+    fx::module::product,  description,
+    fx::module::brand,    fx::module::version,
+    Slots::isActive,      fx::module::noPrepare,
+    Slots::render,        fx::module::noParameterChanged,
+    fx::module::noMargin,
+};

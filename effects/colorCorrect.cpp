@@ -1,0 +1,113 @@
+// The general colour correction: the whole colour corrector (master tone, hue, saturation,
+// gains and flash, and the shadows, midtones and highlights zones), with views that show the
+// weight of one tonal zone.
+
+#include "effectkit/colorCorrector.h"
+#include "effectkit/module.h"
+#include "effectkit/renderSource.h"
+#include "effects/modules.h"
+
+namespace {
+
+enum Record {
+    kInput = 0,
+    kView = 1,
+    kCorrector = 2,
+    kRecordCount = 2 + ColorCorrector::kAllRecords,
+};
+enum View { kOutput = 0, kShadows = 1, kMidtones = 2, kHighlights = 3, kOriginal = 4 };
+
+const char* const kViewItems[] = {"Output", "Shadows", "Midtones", "Highlights", "Original"};
+
+class ColorCorrect : public fx::Plugin {
+public:
+    ColorCorrect() : fx::Plugin(&colorCorrectDescriptor) {
+        addFlags(0xa);
+        define();
+    }
+    // A clone has the defaults and a corrector of its own; the framework applies the values.
+    ColorCorrect(const ColorCorrect& source) : fx::Plugin(source) { define(); }
+
+    void prepare(const fx::Plugin::RenderInfo& request) {
+        corrector.setDepth(request.bytesPerChannel);
+        corrector.readParams(&records[kCorrector], ColorCorrector::kAllRecords);
+        view = intValue(kView);
+    }
+    bool isActive() const {
+        if (view == kOriginal) return false;
+        if (view == kOutput) return corrector.active;
+        return true;
+    }
+    void render(fx::Plugin::RenderInfo& request);
+
+    fx::ParamRecord records[kRecordCount];
+    ColorCorrector corrector;
+    int view = 0;
+
+private:
+    void define() {
+        records[kInput].initInput("input", "Input");
+        records[kView].initList("view", "View", kViewItems, 5, kOutput);
+        corrector.defineParams(&records[kCorrector], ColorCorrector::kAllRecords);
+        setParams(records, kRecordCount);
+    }
+};
+
+template <class T>
+T* rowAt(const fx::PixelBuffer& b, int y, int x) {
+    return reinterpret_cast<T*>(b.scanLine(y)) + 4 * x;
+}
+
+void ColorCorrect::render(fx::Plugin::RenderInfo& request) {
+    RenderSource in;
+    if (!renderSource(*this, kInput, request, in)) return;
+    fx::PixelBuffer* dst = in.destination;
+    const fx::PixelBuffer* src = in.source.get();
+    const fx::Rect r = in.rect;
+    if (view == kOriginal) {
+        dst->copyRect(*src, r);
+        return;
+    }
+    const int count = r.width();
+    for (int y = r.top; y < r.bottom; ++y) {
+        if (dst->bytesPerChannel == 1) {
+            const uint8_t* s = rowAt<uint8_t>(*src, y, r.left);
+            uint8_t* d = rowAt<uint8_t>(*dst, y, r.left);
+            if (view == kOutput)
+                corrector.applyRow8(s, d, count);
+            else
+                corrector.zoneMatteRow8(s, d, count, view - kShadows);
+        } else if (dst->bytesPerChannel == 2) {
+            const uint16_t* s = rowAt<uint16_t>(*src, y, r.left);
+            uint16_t* d = rowAt<uint16_t>(*dst, y, r.left);
+            if (view == kOutput)
+                corrector.applyRow16(s, d, count);
+            else
+                corrector.zoneMatteRow16(s, d, count, view - kShadows);
+        }
+    }
+}
+
+const char* name() {
+    return "Vexo Color Correct";
+}
+const char* category() {
+    return "Carrowin Vexo v1 Color Correct";
+}
+const char* description() {
+    return "Color correction";
+}
+using Slots = fx::module::Slots<ColorCorrect>;
+
+}  // namespace
+
+const fx::PluginDescriptor colorCorrectDescriptor = {
+    Slots::create,        Slots::clone,
+    Slots::destroy,       name,
+    fx::module::vendor,   category,
+    fx::module::product,  description,
+    fx::module::brand,    fx::module::version,
+    Slots::isActive,      Slots::prepare,
+    Slots::render,        fx::module::noParameterChanged,
+    fx::module::noMargin,
+};

@@ -1,0 +1,134 @@
+// Film developed in the other kind of chemistry: a colour correction chosen by the mode and
+// scaled by the amount, whose result is overlaid on the unprocessed picture and mixed in by the
+// same amount.
+
+#include "effectkit/colorCorrector.h"
+#include "effectkit/module.h"
+#include "effectkit/pixelKernels.h"
+#include "effectkit/renderSource.h"
+#include "effects/modules.h"
+#include "fx/numeric.h"
+
+namespace {
+
+enum Record {
+    kInput = 0,
+    kView = 1,
+    kMode = 2,
+    kAmount = 3,
+    kRecordCount = 4,
+};
+constexpr int kViewOutput = 0;
+constexpr int kPrintToSlide = 0;
+
+const char* const kViewItems[] = {"Output", "Original"};
+const char* const kModeItems[] = {"Print to Slide", "Slide to Print"};
+
+class CrossProcessing : public fx::Plugin {
+public:
+    CrossProcessing() : fx::Plugin(&crossProcessingDescriptor) {
+        addFlags(0xa);
+        define();
+    }
+    // A clone has the defaults and a corrector of its own; the framework applies the values.
+    CrossProcessing(const CrossProcessing& source) : fx::Plugin(source) {
+        addFlags(0xa);
+        define();
+    }
+
+    bool isActive() const { return intValue(kView) == kViewOutput && doubleValue(kAmount) > 0.0; }
+    // An amount beyond 0..100 (a stored preset) would wrap the integer weight of the mix: it is
+    // held to the range, for the correction as for the mix.
+    double amount() const { return fx::clampUnit(doubleValue(kAmount) / 100.0); }
+    void prepare(const fx::Plugin::RenderInfo& request);
+    void render(fx::Plugin::RenderInfo& request);
+
+    fx::ParamRecord records[kRecordCount];
+    ColorCorrector corrector;
+
+private:
+    void define() {
+        records[kInput].initInput("background", "Background");
+        records[kView].initList("view", "View", kViewItems, 2, kViewOutput);
+        records[kMode].initList("mode", "Mode", kModeItems, 2, 1);
+        records[kAmount].initRange("amount", "Amount", 0, 100, 100, 1);
+        records[kAmount].addFlags(0x4000);
+        setParams(records, kRecordCount);
+    }
+};
+
+// Every entry of the mode table is divided by 100, the saturation too: at full amount "Print to
+// Slide" asks for 0.2 per cent more saturation. Kept as the look the presets were made with.
+void CrossProcessing::prepare(const fx::Plugin::RenderInfo& request) {
+    const float a = float(amount());
+    corrector.setDepth(request.bytesPerChannel);
+    if (intValue(kMode) == kPrintToSlide)
+        corrector.setMaster(0, 20 * a / 100, 0, 0, 10 * a / 100, -70 * a / 100, 0, 20 * a / 100);
+    else
+        corrector.setMaster(0, 0, 0, 0, 70 * a / 100, -50 * a / 100, 0, 100 * a / 100);
+}
+
+// The corrected picture c overlaid on the source s (s is the base), then mixed over c by the
+// amount; alpha follows c, which is the source's.
+template <class T, int Full>
+void overlayMix(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r, double x) {
+    constexpr bool eight = Full == 255;
+    const bool whole = x == 1.0;
+    const int64_t g =
+        eight ? (fx::truncToInt(x * 255.0) & 0xff) : (fx::truncToInt(x * 32768.0) & 0xffff);
+    const int64_t h = Full - g;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const T* s = reinterpret_cast<const T*>(src.scanLine(y)) + 4 * r.left;
+        T* c = reinterpret_cast<T*>(dst.scanLine(y)) + 4 * r.left;
+        for (int i = r.left; i < r.right; ++i, s += 4, c += 4) {
+            int o[4];
+            for (int k = 0; k < 3; ++k) {
+                const int base = s[k] > Full ? Full : s[k];
+                const int blend = c[k] > Full ? Full : c[k];
+                o[k] = eight ? overlayChannel8(base, blend) : overlayChannel16(base, blend);
+            }
+            o[3] = c[3];
+            for (int k = 0; k < 4; ++k)
+                c[k] = whole ? T(o[k]) : T((int64_t(c[k]) * h + int64_t(o[k]) * g) / Full);
+        }
+    }
+}
+
+void CrossProcessing::render(fx::Plugin::RenderInfo& request) {
+    RenderSource in;
+    if (!renderSource(*this, kInput, request, in)) return;
+    fx::PixelBuffer* dst = in.destination;
+    const fx::PixelBuffer* src = in.source.get();
+    const fx::Rect r = in.rect;
+    dst->copyRect(*src, r);
+    corrector.apply(*dst, r);
+    const double x = amount();
+    if (dst->bytesPerChannel == 1)
+        overlayMix<uint8_t, 255>(*src, *dst, r, x);
+    else if (dst->bytesPerChannel == 2)
+        overlayMix<uint16_t, 32768>(*src, *dst, r, x);
+}
+
+const char* name() {
+    return "Vexo Cross Processing";
+}
+const char* category() {
+    return "Carrowin Vexo v1 Film Lab";
+}
+const char* description() {
+    return "Tint a gradiated portion of the image.";
+}
+using Slots = fx::module::Slots<CrossProcessing>;
+
+}  // namespace
+
+const fx::PluginDescriptor crossProcessingDescriptor = {
+    Slots::create,        Slots::clone,
+    Slots::destroy,       name,
+    fx::module::vendor,   category,
+    fx::module::product,  description,
+    fx::module::brand,    fx::module::version,
+    Slots::isActive,      Slots::prepare,
+    Slots::render,        fx::module::noParameterChanged,
+    fx::module::noMargin,
+};
