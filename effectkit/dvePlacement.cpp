@@ -184,7 +184,8 @@ void DvePlacement::parameterChanged(fx::ParamRecord* g, int count, int index) {
     }
 }
 
-bool DvePlacement::update(const fx::ParamRecord* g) {
+bool DvePlacement::update(const fx::ParamRecord* g, int count) {
+    (void)count;
     bool changed = false;
     changed |= assign(cropTop, float(g[kCropTop].v.range.value / 100.0));
     changed |= assign(cropBottom, float(g[kCropBottom].v.range.value / 100.0));

@@ -23,8 +23,8 @@ public:
     void defineParams(fx::ParamRecord* group, int count, const char* prefix) const;
     // The group's parameter-changed body for an index within the group: the scale gang.
     static void parameterChanged(fx::ParamRecord* group, int count, int indexInGroup);
-    // Reads the group into the placement; true when anything changed.
-    bool update(const fx::ParamRecord* group);
+    // Reads the group into the placement; true when anything changed. count is not read.
+    bool update(const fx::ParamRecord* group, int count = kParamCount);
     // Whether any value differs from the untouched placement.
     bool isTransformed() const;
 
