@@ -68,6 +68,28 @@ inline uint16_t alpha8To16(unsigned a) {
 inline uint8_t alpha16To8(unsigned a) {
     return uint8_t((clampFull(int(a)) * 255 + 16384) >> 15);
 }
+inline uint16_t alpha16To16(unsigned a) {
+    return uint16_t(clampFull(int(a)));
+}
+
+// Colour channels through the table, alpha through its exact scale, over r. Each pixel is read
+// whole before it is written, so source and destination may be one 16-bit picture.
+template <class In, class Out, class Alpha>
+void convertPixels(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r,
+                   const Out* table, Alpha alpha) {
+    constexpr int last = sizeof(In) == 1 ? 255 : kFull16;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const In* in = reinterpret_cast<const In*>(src.pixelAddress(r.left, y));
+        Out* out = reinterpret_cast<Out*>(dst.pixelAddress(r.left, y));
+        for (int x = r.left; x < r.right; ++x, in += 4, out += 4) {
+            const In b = in[0], g = in[1], red = in[2], a = in[3];
+            out[0] = table[b > last ? last : b];
+            out[1] = table[g > last ? last : g];
+            out[2] = table[red > last ? last : red];
+            out[3] = alpha(a);
+        }
+    }
+}
 
 bool clipTo(fx::Rect& r, const fx::PixelBuffer& a, const fx::PixelBuffer& b) {
     return r.intersect(a.bounds) && r.intersect(b.bounds) && !r.isEmpty();
@@ -86,31 +108,10 @@ void SrgbConverter::toLinear(const fx::PixelBuffer& source, fx::PixelBuffer& des
     fx::Rect r = rect;
     if (!clipTo(r, source, destination)) return;
     const SrgbTables& t = tables();
-    if (source.bytesPerChannel == 1) {
-        for (int y = r.top; y < r.bottom; ++y) {
-            const uint8_t* in = source.pixelAddress(r.left, y);
-            uint16_t* out = reinterpret_cast<uint16_t*>(destination.pixelAddress(r.left, y));
-            for (int x = r.left; x < r.right; ++x, in += 4, out += 4) {
-                out[0] = t.decode8[in[0]];
-                out[1] = t.decode8[in[1]];
-                out[2] = t.decode8[in[2]];
-                out[3] = alpha8To16(in[3]);
-            }
-        }
-    } else if (source.bytesPerChannel == 2) {
-        // Each pixel is read whole before it is written, so source and destination may coincide.
-        for (int y = r.top; y < r.bottom; ++y) {
-            const uint16_t* in = reinterpret_cast<const uint16_t*>(source.pixelAddress(r.left, y));
-            uint16_t* out = reinterpret_cast<uint16_t*>(destination.pixelAddress(r.left, y));
-            for (int x = r.left; x < r.right; ++x, in += 4, out += 4) {
-                const uint16_t b = in[0], g = in[1], red = in[2], a = in[3];
-                out[0] = t.decode16[clampFull(b)];
-                out[1] = t.decode16[clampFull(g)];
-                out[2] = t.decode16[clampFull(red)];
-                out[3] = uint16_t(clampFull(a));
-            }
-        }
-    }
+    if (source.bytesPerChannel == 1)
+        convertPixels<uint8_t, uint16_t>(source, destination, r, t.decode8, alpha8To16);
+    else if (source.bytesPerChannel == 2)
+        convertPixels<uint16_t, uint16_t>(source, destination, r, t.decode16, alpha16To16);
 }
 
 void SrgbConverter::fromLinear(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
@@ -119,25 +120,8 @@ void SrgbConverter::fromLinear(const fx::PixelBuffer& source, fx::PixelBuffer& d
     fx::Rect r = rect;
     if (!clipTo(r, source, destination)) return;
     const SrgbTables& t = tables();
-    for (int y = r.top; y < r.bottom; ++y) {
-        const uint16_t* in = reinterpret_cast<const uint16_t*>(source.pixelAddress(r.left, y));
-        if (destination.bytesPerChannel == 1) {
-            uint8_t* out = destination.pixelAddress(r.left, y);
-            for (int x = r.left; x < r.right; ++x, in += 4, out += 4) {
-                out[0] = t.encode8[clampFull(in[0])];
-                out[1] = t.encode8[clampFull(in[1])];
-                out[2] = t.encode8[clampFull(in[2])];
-                out[3] = alpha16To8(in[3]);
-            }
-        } else if (destination.bytesPerChannel == 2) {
-            uint16_t* out = reinterpret_cast<uint16_t*>(destination.pixelAddress(r.left, y));
-            for (int x = r.left; x < r.right; ++x, in += 4, out += 4) {
-                const uint16_t b = in[0], g = in[1], red = in[2], a = in[3];
-                out[0] = t.encode16[clampFull(b)];
-                out[1] = t.encode16[clampFull(g)];
-                out[2] = t.encode16[clampFull(red)];
-                out[3] = uint16_t(clampFull(a));
-            }
-        }
-    }
+    if (destination.bytesPerChannel == 1)
+        convertPixels<uint16_t, uint8_t>(source, destination, r, t.encode8, alpha16To8);
+    else if (destination.bytesPerChannel == 2)
+        convertPixels<uint16_t, uint16_t>(source, destination, r, t.encode16, alpha16To16);
 }
