@@ -29,10 +29,17 @@ enum Record {
 
 constexpr uint32_t kChannelColour[3] = {0x100, 0x200, 0x400};
 constexpr int kNeutral = 127;
+constexpr int kStripRows = 64;
 
-// A well-mixed 32-bit hash of (seed, x, y): the grain at a picture position.
-inline uint32_t grainHash(uint32_t seed, uint32_t x, uint32_t y) {
-    uint32_t h = seed * 0x9E3779B1u ^ (x * 0x85EBCA77u) ^ (y * 0xC2B2AE3Du + 0x27D4EB2Fu);
+// A well-mixed 32-bit hash of (seed, x, y), the grain at a picture position, taken as the
+// mix of a row key (seed and y) and a column key (x).
+inline uint32_t rowKey(uint32_t seed, uint32_t y) {
+    return seed * 0x9E3779B1u ^ (y * 0xC2B2AE3Du + 0x27D4EB2Fu);
+}
+constexpr uint32_t kColumnKey = 0x85EBCA77u;
+
+inline uint32_t grainHash(uint32_t row, uint32_t column) {
+    uint32_t h = row ^ column;
     h ^= h >> 16;
     h *= 0x7FEB352Du;
     h ^= h >> 15;
@@ -61,10 +68,11 @@ inline int channelCell(double scale, double size) {
 
 void makeGrainNoise(fx::PixelBuffer& image, int seed, int originX, int originY) {
     for (int y = 0; y < image.height; ++y) {
-        uint8_t* row = image.scanLine(y);
-        for (int x = 0; x < image.width; ++x)
-            row[x] = uint8_t(
-                grainHash(uint32_t(seed), uint32_t(originX + x), uint32_t(originY + y)) % 255u);
+        uint8_t* out = image.scanLine(y);
+        const uint32_t row = rowKey(uint32_t(seed), uint32_t(originY + y));
+        uint32_t column = uint32_t(originX) * kColumnKey;
+        for (int x = 0; x < image.width; ++x, column += kColumnKey)
+            out[x] = uint8_t(grainHash(row, column) % 255u);
     }
 }
 
@@ -291,7 +299,7 @@ void mixColourGrain(fx::PixelBuffer& image, const fx::Rect& r, const fx::PixelBu
             // Memory order is blue, green, red; channel c is red, green, blue.
             for (int c = 0; c < 3; ++c) {
                 const int v = int(p[2 - c]) + (*tables[c])(index, n[c][x]);
-                p[2 - c] = T(v < 0 ? 0 : (v > full ? full : v));
+                p[2 - c] = T(std::min(std::max(v, 0), full));  // no branch on random grain
             }
         }
     }
@@ -320,6 +328,31 @@ void mixMonoGrain(fx::PixelBuffer& image, const fx::Rect& r, const fx::PixelBuff
 
 }  // namespace
 
+bool GrainEngine::isCoarse(int c) const {
+    const int tx = channelCell(scaleX, sizes[c]), ty = channelCell(scaleY, sizes[c]);
+    return (tx != 1 || ty != 1) && noise_[c];
+}
+
+void GrainEngine::fillWork(fx::PixelBuffer& w, int c, int originX, int originY,
+                           const fx::Plugin::RenderInfo* request) {
+    if (amounts[c] == 0.0) {
+        fillNeutral(w);
+        return;
+    }
+    if (!isCoarse(c)) {
+        // Fine grain, and the coarse grain's stand-in when no coarse noise was made.
+        makeGrainNoise(w, c + seed * (c + 1), originX, originY);
+        softenNoise(w, c, request);
+        return;
+    }
+    fillNeutral(w);
+    const double width = request->fullWidth, height = request->fullHeight;
+    const double quad[8] = {0, 0, width, 0, width, height, 0, height};
+    const int32_t offset[2] = {originX, originY};
+    const int32_t full[2] = {request->fullWidth, request->fullHeight};
+    warpCornerPin(noise_[c].get(), &w, &w.bounds, offset, full, quad, 1.0);
+}
+
 void GrainEngine::render(fx::PixelBuffer* image, const fx::Rect* rect, fx::Plugin* effect,
                          const fx::Plugin::RenderInfo* request, bool mono) {
     (void)rect;
@@ -347,49 +380,31 @@ void GrainEngine::render(fx::PixelBuffer* image, const fx::Rect* rect, fx::Plugi
     const int originX = region.left + r.left, originY = region.top + r.top;
 
     const int channels = mono ? 1 : 3;
+    // Work images of a strip of rows at a time, reused from strip to strip; a softness blur
+    // needs the whole rectangle at once.
+    bool whole = false;
+    for (int c = 0; c < channels; ++c)
+        whole |= amounts[c] != 0.0 && softness[c] != 0.0f && !isCoarse(c);
+    const int stripRows = whole ? r.height() : std::min(r.height(), kStripRows);
     fx::PixelBufferPtr work[3];
-    for (int c = 0; c < channels; ++c) {
-        work[c] = fx::PixelBufferPtr(new fx::PixelBuffer(r.width(), r.height(), 1, 1));
-        fx::PixelBuffer& w = *work[c];
-        if (amounts[c] == 0.0) {
-            fillNeutral(w);
-            continue;
-        }
-        const int seedC = c + seed * (c + 1);
-        const int tx = channelCell(scaleX, sizes[c]), ty = channelCell(scaleY, sizes[c]);
-        const bool coarse = (tx != 1 || ty != 1) && noise_[c];
-        if (!coarse) {
-            // Fine grain, and the coarse grain's stand-in when no coarse noise was made.
-            makeGrainNoise(w, seedC, originX, originY);
-            softenNoise(w, c, request);
-            continue;
-        }
-        fillNeutral(w);
-        const double quad[8] = {0,
-                                0,
-                                double(request->fullWidth),
-                                0,
-                                double(request->fullWidth),
-                                double(request->fullHeight),
-                                0,
-                                double(request->fullHeight)};
-        const int32_t offset[2] = {originX, originY};
-        const int32_t full[2] = {request->fullWidth, request->fullHeight};
-        warpCornerPin(noise_[c].get(), &w, &w.bounds, offset, full, quad, 1.0);
-    }
+    for (int c = 0; c < channels; ++c)
+        work[c] = fx::PixelBufferPtr(new fx::PixelBuffer(r.width(), stripRows, 1, 1));
 
     const bool wide = image->bytesPerChannel == 2;
-    if (mono) {
-        const GrainTable alphas(responseLut_, amounts[0], wide, true);
-        wide ? mixMonoGrain<uint16_t>(*image, r, *work[0], alphas)
-             : mixMonoGrain<uint8_t>(*image, r, *work[0], alphas);
-    } else {
-        const GrainTable red(responseLut_, amounts[0], wide, false);
-        const GrainTable green(responseLut_, amounts[1], wide, false);
-        const GrainTable blue(responseLut_, amounts[2], wide, false);
-        const GrainTable* tables[3] = {&red, &green, &blue};
-        wide ? mixColourGrain<uint16_t>(*image, r, work, tables)
-             : mixColourGrain<uint8_t>(*image, r, work, tables);
+    const GrainTable first(responseLut_, amounts[0], wide, mono);
+    const GrainTable second(responseLut_, mono ? 0.0 : amounts[1], wide, false);
+    const GrainTable third(responseLut_, mono ? 0.0 : amounts[2], wide, false);
+    const GrainTable* tables[3] = {&first, &second, &third};
+    for (int top = 0; top < r.height(); top += stripRows) {
+        const fx::Rect strip{r.top + top, r.left, std::min(r.top + top + stripRows, r.bottom),
+                             r.right};
+        for (int c = 0; c < channels; ++c) fillWork(*work[c], c, originX, originY + top, request);
+        if (mono)
+            wide ? mixMonoGrain<uint16_t>(*image, strip, *work[0], first)
+                 : mixMonoGrain<uint8_t>(*image, strip, *work[0], first);
+        else
+            wide ? mixColourGrain<uint16_t>(*image, strip, work, tables)
+                 : mixColourGrain<uint8_t>(*image, strip, work, tables);
     }
 
     if (request->mode == request->seed + 1) releaseNoise();

@@ -64,6 +64,11 @@ private:
     void buildResponse();
     void releaseNoise();
     void softenNoise(fx::PixelBuffer& noise, int channel, const fx::Plugin::RenderInfo* request);
+    // Whether channel c renders coarse grain from its noise image.
+    bool isCoarse(int channel) const;
+    // The noise of channel c for a work image whose pixel (0, 0) is the picture point (x, y).
+    void fillWork(fx::PixelBuffer& work, int channel, int originX, int originY,
+                  const fx::Plugin::RenderInfo* request);
 
     uint8_t* responseLut_;  // grain weight by luma, 0..255 = 0..1
     fx::PixelBufferPtr noise_[3];
