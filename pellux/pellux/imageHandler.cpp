@@ -39,6 +39,15 @@ void ImageHandler::setImage(Image* image) {
     emit imageSelected(image_);
 }
 
+void ImageHandler::setProxySize(const QSize& size) {
+    if (size == proxySize_ || size.isEmpty()) return;
+    proxySize_ = size;
+    QSettings().setValue(QStringLiteral("/thumbnailSize"), size.width());
+    // A proxy of the old size would be served as one of the new size.
+    proxy_.reset();
+    emit imageChanged();
+}
+
 void ImageHandler::close() {
     if (image_) {
         image_ = nullptr;

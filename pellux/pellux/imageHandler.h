@@ -29,9 +29,14 @@ public:
 
 signals:
     void imageSelected(const Image* image);
+    // The proxy size changed: thumbnails made at the old size are stale.
+    void imageChanged();
 
 public slots:
     void setImage(Image* image);
+    // Stores the width as the thumbnail size in the settings and announces the change; nothing
+    // when the size is the current one. The cached proxy is made again at the new size.
+    void setProxySize(const QSize& size);
     // Forgets the image and the cached proxy.
     void close();
 

@@ -1,0 +1,22 @@
+#pragma once
+
+// The settings of a run travel between calls as one text, the document's preset XML, kept by the
+// host under 'parM' twice: as the last-used entry of its descriptor registry (persistent), and in
+// the action descriptor of the filter record, so that actions replay the filter.
+
+#include <QByteArray>
+
+#include "pluginapi/pluginapi.h"
+
+struct PluginContext;
+
+// The recorded text as a new host handle (the caller disposes of it), or null when neither place
+// holds one. The action descriptor's text wins over the registry's. `showDialog` is cleared when
+// the action descriptor was read and does not ask for the dialog.
+PAHandle readParameters(const PAHandleProcs* handles, PAFilterRecord* record, bool& showDialog);
+
+// Records the text (null: none) in both places.
+void writeParameters(const PAHandleProcs* handles, PAFilterRecord* record, PAHandle text);
+
+// The bytes of the context's text; empty when there is none. The handle is left unlocked.
+QByteArray parameterBytes(const PluginContext& context);

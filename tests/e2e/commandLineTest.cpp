@@ -1,0 +1,104 @@
+// The filterhost program over the built plug-in, as the main job and a user run it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "filterhost/commandLine.h"
+#include "filterhost/picture.h"
+#include "tests/e2e/pluginDriver.h"
+
+namespace fh = filterhost;
+
+namespace {
+
+class CommandLineTest : public e2e::PluginTest {
+protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        host.unload();  // the program loads the plug-in itself
+        dir = std::filesystem::temp_directory_path() /
+              ("vorlix-cli-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+        fh::Picture picture;
+        picture.width = 80;
+        picture.height = 60;
+        picture.channels = 3;
+        picture.bits = 8;
+        picture.samples.resize(size_t(picture.sampleCount()));
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) {
+                picture.at(x, y, 0) = uint16_t(x * 3);
+                picture.at(x, y, 1) = uint16_t(y * 4);
+                picture.at(x, y, 2) = uint16_t((x ^ y) * 2);
+            }
+        fh::writePng(path("in.png"), picture);
+        write(path("ca.preset"), e2e::aberrationPreset());
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        PluginTest::TearDown();
+    }
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    static void write(const std::string& file, const std::string& text) {
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    static std::string read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    int run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--plugin", VORLIX_PLUGIN_PATH});
+        out.str("");
+        err.str("");
+        return fh::runCommandLine(args, out, err);
+    }
+
+    std::filesystem::path dir;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(CommandLineTest, RecordsAndReplaysThroughTheRegistryFile) {
+    ASSERT_EQ(run({"--params", path("ca.preset"), "--registry", path("registry"), "--record",
+                   path("recorded.preset"), path("in.png"), path("first.png")}),
+              fh::kExitSuccess)
+        << err.str();
+    EXPECT_EQ(read(path("recorded.preset")), e2e::aberrationPreset());
+    EXPECT_NE(err.str().find("Vorlix v7.5: 0/1"), std::string::npos) << err.str();
+    const fh::Picture first = fh::readPicture(path("first.png"));
+    EXPECT_EQ(first.bits, 8);
+    EXPECT_NE(first.samples, fh::readPicture(path("in.png")).samples);
+
+    // The registry file alone replays the same settings.
+    ASSERT_EQ(run({"--registry", path("registry"), path("in.png"), path("second.png")}),
+              fh::kExitSuccess)
+        << err.str();
+    EXPECT_EQ(fh::readPicture(path("second.png")).samples, first.samples);
+}
+
+TEST_F(CommandLineTest, CancelsAreReportedAsSuch) {
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{}, {"--abort-after", "0"}, {"--buffer-limit", "1000"}}) {
+        std::vector<std::string> args = extra;
+        if (!extra.empty()) args.insert(args.begin(), {"--params", path("ca.preset")});
+        args.push_back(path("in.png"));
+        args.push_back(path("out.png"));
+        EXPECT_EQ(run(args), fh::kExitCancel) << err.str();
+        EXPECT_EQ(fh::readPicture(path("out.png")).samples,
+                  fh::readPicture(path("in.png")).samples);
+        EXPECT_EQ(err.str().find("warning"), std::string::npos) << err.str();
+    }
+}
+
+TEST_F(CommandLineTest, AboutAnswers) {
+    EXPECT_EQ(run({"--about"}), fh::kExitSuccess) << err.str();
+    EXPECT_TRUE(e2e::DialogWatcher::saw("About"));
+}
+
+}  // namespace
