@@ -3,16 +3,19 @@
 // libpng and libjpeg report errors by jumping back to a set-up point (setjmp/longjmp). A jump
 // must not pass over a C++ object with a destructor, so every function below that sets a jump
 // point holds only plain data; buffers and the decoder structures belong to its caller.
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <vector>
 
+#include <fcntl.h>
 #include <jerror.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "effectkit/aesCipher.h"
 
@@ -26,17 +29,26 @@ constexpr long kMaxJpegMemory = 1L << 30;
 constexpr size_t kTrailerBytes = 8;
 constexpr char kTrailerMark[4] = {'Z', 'Q', 'V', 'X'};
 
+// Only regular files are read. The file is opened without waiting, so that a path naming a pipe
+// or a device with no writer cannot hang the render.
 bool readFile(const char* path, std::vector<uint8_t>& data) {
     if (!path) return false;
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
     bool ok = false;
     struct stat info;
-    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0) {
         data.resize(size_t(info.st_size));
-        ok = data.empty() || std::fread(data.data(), 1, data.size(), file) == data.size();
+        size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        ok = done == data.size();
     }
-    std::fclose(file);
+    ::close(fd);
     return ok;
 }
 

@@ -2,6 +2,7 @@
 #include <jpeglib.h>
 #include <nettle/aes.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <array>
@@ -386,6 +387,9 @@ TEST_F(TrailerFixture, MalformedTrailersAreRefused) {
 TEST_F(TextureLoaderTest, MissingEmptyAndTinyFilesAreRefused) {
     EXPECT_FALSE(fx::loadImageFile((dir_ / "absent.png").c_str(), false, nullptr, nullptr));
     EXPECT_FALSE(fx::loadImageFile(dir_.c_str(), false, nullptr, nullptr));  // a folder
+    const std::string pipe = (dir_ / "pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(fx::loadImageFile(pipe.c_str(), false, nullptr, nullptr));  // no writer: no wait
     EXPECT_FALSE(fx::loadImageFile(nullptr, false, nullptr, nullptr));
     EXPECT_FALSE(load({}));
     EXPECT_FALSE(load({0x89, 'P', 'N', 'G'}));
