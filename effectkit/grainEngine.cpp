@@ -76,7 +76,7 @@ void makeGrainNoise(fx::PixelBuffer& image, int seed, int originX, int originY) 
     }
 }
 
-GrainEngine::GrainEngine() : responseLut_(new uint8_t[256]()) {}
+GrainEngine::GrainEngine() = default;
 
 GrainEngine::GrainEngine(const GrainEngine& o)
     : seed(o.seed),
@@ -86,17 +86,12 @@ GrainEngine::GrainEngine(const GrainEngine& o)
       responseRange(o.responseRange),
       responseMinimum(o.responseMinimum),
       active(o.active),
-      responseLut_(new uint8_t[256]()),
       blurIterations_(o.blurIterations_) {
     for (int c = 0; c < 3; ++c) {
         sizes[c] = o.sizes[c];
         amounts[c] = o.amounts[c];
         softness[c] = o.softness[c];
     }
-}
-
-GrainEngine::~GrainEngine() {
-    delete[] responseLut_;
 }
 
 void GrainEngine::setSeed(int s) {

@@ -22,7 +22,7 @@ public:
     // Copies the settings; the copy makes its own noise.
     GrainEngine(const GrainEngine& other);
     GrainEngine& operator=(const GrainEngine&) = delete;
-    ~GrainEngine();
+    ~GrainEngine() = default;
 
     void setSeed(int seed);  // negative becomes 0
     void setScale(double x, double y);
@@ -70,7 +70,7 @@ private:
     void fillWork(fx::PixelBuffer& work, int channel, int originX, int originY,
                   const fx::Plugin::RenderInfo* request);
 
-    uint8_t* responseLut_;  // grain weight by luma, 0..255 = 0..1
+    uint8_t responseLut_[256] = {};  // grain weight by luma, 0..255 = 0..1
     fx::PixelBufferPtr noise_[3];
     bool noiseDirty_ = true;
     int blurIterations_ = 0;
