@@ -1,0 +1,81 @@
+#pragma once
+
+// Film grain: per colour channel (or once, in monochrome) a field of noise with clumps of a
+// chosen size and softness, added to the pixels with a strength that follows the pixel's luma
+// through a film-response curve (grain shows most in the mid-tones).
+//
+// Fine grain (one noise value per pixel) is a function of the absolute picture position, so
+// every band and every preview of a frame shows the same grain and bands join without seams.
+// Coarse grain is made once for the whole frame at a reduced resolution and stretched over the
+// region being rendered.
+
+#include <cstdint>
+
+#include "effectkit/plugin.h"
+#include "fx/pixelBuffer.h"
+
+class GrainEngine {
+public:
+    static constexpr int kParamCount = 14;
+
+    GrainEngine();
+    // Copies the settings; the copy makes its own noise.
+    GrainEngine(const GrainEngine& other);
+    GrainEngine& operator=(const GrainEngine&) = delete;
+    ~GrainEngine() = default;
+
+    void setSeed(int seed);  // negative becomes 0
+    void setScale(double x, double y);
+    void setSize(double size);  // all three channels
+    void setSizes(float red, float green, float blue);
+    void setAmount(double percent);  // all three channels; active is not touched
+    void setAmounts(float red, float green, float blue);  // percent
+    void setSoftness(float red, float green, float blue);
+    void setResponse(float position, float range, float minimum);  // percent
+    void setResponseMin(double percent);
+    void setBlurIterations(int n) { blurIterations_ = n; }
+    // One size, amount (a fraction) and softness for all channels; true when anything changed.
+    bool setUniform(float size, float amount, float softness);
+
+    // The 14 records of the grain group, from the current settings.
+    void defineParameters(fx::ParamRecord* group) const;
+    // Reads the group back; true when anything changed.
+    bool readParameters(const fx::ParamRecord* group);
+
+    // The largest grain size, at least 0: effects grow their region of interest by it.
+    double maxSize() const;
+    bool isActive() const { return active; }
+
+    // Adds the grain over the request's bufferRect of image (rect is not read). effect is the
+    // calling instance: its expandRect slot tells where the buffer lies in the picture.
+    void render(fx::PixelBuffer* image, const fx::Rect* rect, fx::Plugin* effect,
+                const fx::Plugin::RenderInfo* request, bool mono);
+
+    int32_t seed = 1;
+    double scaleX = 1, scaleY = 1;
+    double sizes[3] = {1, 1, 1};             // red, green, blue; full-resolution pixels
+    double amounts[3] = {0.15, 0.15, 0.15};  // fractions
+    float softness[3] = {0, 0, 0};           // blur radius in full-resolution pixels
+    double responsePosition = 0.5, responseRange = 0.8, responseMinimum = 0.2;
+    bool active = false;
+
+private:
+    void generate(const fx::Plugin::RenderInfo* request, bool mono);
+    void buildResponse();
+    void releaseNoise();
+    void softenNoise(fx::PixelBuffer& noise, int channel, const fx::Plugin::RenderInfo* request);
+    // Whether channel c renders coarse grain from its noise image.
+    bool isCoarse(int channel) const;
+    // The noise of channel c for a work image whose pixel (0, 0) is the picture point (x, y).
+    void fillWork(fx::PixelBuffer& work, int channel, int originX, int originY,
+                  const fx::Plugin::RenderInfo* request);
+
+    uint8_t responseLut_[256] = {};  // grain weight by luma, 0..255 = 0..1
+    fx::PixelBufferPtr noise_[3];
+    bool noiseDirty_ = true;
+    int blurIterations_ = 0;
+};
+
+// Fills a 1-channel 8-bit image with noise 0..254 that depends only on the seed and on the
+// position of each pixel, the image's pixel (0, 0) being (originX, originY).
+void makeGrainNoise(fx::PixelBuffer& image, int seed, int originX, int originY);

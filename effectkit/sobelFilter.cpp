@@ -1,0 +1,78 @@
+#include "effectkit/sobelFilter.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "effectkit/luma.h"
+
+namespace {
+
+template <class T>
+int32_t lumaAt(const fx::PixelBuffer& src, int x, int y) {
+    const T* p = reinterpret_cast<const T*>(src.pixelAddress(x, y));
+    if constexpr (sizeof(T) == 1)
+        return luma8(p);
+    else
+        return luma16(p);
+}
+
+// One row of luma over the rectangle's columns and one column on each side. Rows and columns
+// beyond the picture repeat its edge; inside the picture the true neighbours are read, so that a
+// rectangle gets the values the whole picture has there.
+template <class T>
+void loadLuma(const fx::PixelBuffer& src, int y, const fx::Rect& r, int32_t* out) {
+    y = y < 0 ? 0 : (y >= src.height ? src.height - 1 : y);
+    const int n = r.width();
+    for (int i = 0; i < n; ++i) out[i + 1] = lumaAt<T>(src, r.left + i, y);
+    out[0] = r.left > 0 ? lumaAt<T>(src, r.left - 1, y) : out[1];
+    out[n + 1] = r.right < src.width ? lumaAt<T>(src, r.right, y) : out[n];
+}
+
+template <class T>
+void sobelRows(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r) {
+    const int n = r.width();
+    const size_t span = size_t(n) + 2;
+    std::vector<int32_t> work(span * 3);
+    int32_t* rows[3] = {work.data(), work.data() + span, work.data() + 2 * span};
+    loadLuma<T>(src, r.top - 1, r, rows[0]);
+    loadLuma<T>(src, r.top, r, rows[1]);
+    for (int y = r.top; y < r.bottom; ++y) {
+        loadLuma<T>(src, y + 1, r, rows[2]);
+        const int32_t* a = rows[0];
+        const int32_t* m = rows[1];
+        const int32_t* b = rows[2];
+        T* out = reinterpret_cast<T*>(dst.pixelAddress(r.left, y));
+        for (int i = 1; i <= n; ++i) {
+            const int64_t gx =
+                2 * int64_t(m[i - 1] - m[i + 1]) + a[i - 1] + b[i - 1] - a[i + 1] - b[i + 1];
+            const int64_t gy = 2 * int64_t(a[i] - b[i]) + a[i - 1] + a[i + 1] - b[i - 1] - b[i + 1];
+            // 16-bit gradients reach 4 x 32768, whose square does not fit 32 bits.
+            const int64_t g = int64_t(std::sqrt(double(gx * gx + gy * gy)));
+            out[i - 1] = T(int64_t(double(g) / 5.66));
+        }
+        int32_t* done = rows[0];
+        rows[0] = rows[1];
+        rows[1] = rows[2];
+        rows[2] = done;
+    }
+}
+
+}  // namespace
+
+fx::PixelBufferPtr SobelFilter::edgeMap(const fx::PixelBuffer& source, const fx::Rect& rect) const {
+    const int depth = source.bytesPerChannel;
+    if (source.channels != 4 || (depth != 1 && depth != 2)) return {};
+    fx::PixelBufferPtr edges(new fx::PixelBuffer(source.width, source.height, 1, depth));
+    if (!edges->data) return edges;
+    for (int y = 0; y < edges->height; ++y)
+        std::memset(edges->scanLine(y), 0, edges->pixelRowBytes());
+    fx::Rect r = rect;
+    if (!r.intersect(source.bounds) || r.isEmpty()) return edges;
+    if (depth == 1)
+        sobelRows<uint8_t>(source, *edges, r);
+    else
+        sobelRows<uint16_t>(source, *edges, r);
+    return edges;
+}

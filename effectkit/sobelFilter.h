@@ -1,0 +1,14 @@
+#pragma once
+
+#include "fx/pixelBuffer.h"
+#include "fx/rect.h"
+
+// Edge strength of a BGRA picture's luma with the 3 x 3 Sobel operator.
+class SobelFilter {
+public:
+    // A new 1-channel image of the source's size and depth (1 or 2 bytes) whose pixels of rect
+    // hold |gradient| / 5.66, which stays within the sample range; the others are 0. Rows and
+    // columns beyond the picture repeat its edge, so the picture's border is no edge. Null for a
+    // source that is not BGRA at 1 or 2 bytes per channel.
+    fx::PixelBufferPtr edgeMap(const fx::PixelBuffer& source, const fx::Rect& rect) const;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+// Conversion between sRGB-encoded pictures and 16-bit linear light (0..32768), so that effects
+// can add and scale light as light. Four shared tables, built once for the process, do the work.
+
+#include "fx/pixelBuffer.h"
+#include "fx/rect.h"
+
+class SrgbConverter {
+public:
+    // Makes sure the shared tables exist.
+    SrgbConverter();
+
+    // BGRA 8- or 16-bit sRGB to BGRA 16-bit linear over rect. The destination may be the source
+    // itself when that is 16-bit. Alpha is carried over on an exact scale, not through the curve.
+    void toLinear(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
+                  const fx::Rect& rect) const;
+    // BGRA 16-bit linear to sRGB at the destination's depth over rect; alpha as in toLinear.
+    void fromLinear(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
+                    const fx::Rect& rect) const;
+};

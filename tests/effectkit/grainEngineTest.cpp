@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "effectkit/blurFilter.h"
+#include "effectkit/grainEngine.h"
+#include "tests/effectkit/probeModule.h"
+#include "tests/support/effectHarness.h"
+#include "tests/support/pictures.h"
+
+namespace {
+
+using vtest::sample;
+
+// A minimal effect around the grain engine, as a film effect would hold it: an image input and
+// the 14 grain records, with margins that cover the softness blur.
+struct GrainProbe : fx::Plugin {
+    static const fx::PluginDescriptor& descriptor() { return ProbeModule<GrainProbe>::descriptor; }
+    GrainProbe() : fx::Plugin(&descriptor()) { define(); }
+    GrainProbe(const GrainProbe& o) : fx::Plugin(o) { define(); }
+    void define() {
+        records[0].initInput("input", "Input");
+        engine.defineParameters(records + 1);
+        setParams(records, 1 + GrainEngine::kParamCount);
+    }
+    bool isActive() const { return engine.isActive(); }
+    void prepare(fx::Plugin::RenderInfo*) { engine.readParameters(records + 1); }
+    void render(fx::Plugin::RenderInfo* r) {
+        engine.render(r->image, &r->bufferRect, this, r, mono);
+    }
+    int parameterChanged(int) { return 0; }
+    // Margins that cover the softness blur.
+    void expandRect(fx::Plugin::RenderInfo*, fx::Rect* rect) const {
+        const float soft = std::max({engine.softness[0], engine.softness[1], engine.softness[2]});
+        const int m = BlurFilter::margin(soft, false, 0) + 1;
+        rect->left -= m, rect->top -= m, rect->right += m, rect->bottom += m;
+    }
+
+    fx::ParamRecord records[1 + GrainEngine::kParamCount];
+    GrainEngine engine;
+    bool mono = false;
+};
+
+GrainProbe* probe(fx::Plugin* p) {
+    return static_cast<GrainProbe*>(p);
+}
+
+struct GrainFixture : ::testing::Test {
+    vtest::EffectInstance effect{GrainProbe::descriptor()};
+    void setGrain(double size, double amount, double softness) {
+        for (const char* c : {"R", "G", "B"}) {
+            effect.set((std::string("grain") + c + "Size").c_str(), size);
+            effect.set((std::string("grain") + c + "Amount").c_str(), amount);
+            effect.set((std::string("grain") + c + "Softness").c_str(), softness);
+        }
+    }
+};
+
+TEST_F(GrainFixture, BandsEqualTheWholePicture) {
+    struct Case {
+        const char* what;
+        double size, amount, softness;
+        bool mono;
+    };
+    const Case cases[] = {
+        {"fine", 1, 60, 0, false},     {"fine, soft", 1, 80, 2.5, false},
+        {"coarse", 4, 50, 0, false},   {"coarse, soft", 3, 50, 1.5, false},
+        {"mono fine", 1, 90, 0, true}, {"mono coarse", 5, 90, 1, true},
+    };
+    for (const Case& c : cases) {
+        setGrain(c.size, c.amount, c.softness);
+        probe(effect.get())->mono = c.mono;
+        for (int depth : {1, 2}) {
+            auto scene = vtest::makeScene(57, 83, depth);
+            auto whole = vtest::renderWhole(effect.get(), *scene);
+            ASSERT_GT(vtest::maxDifference(*whole, *scene), 0) << c.what << ": grain was added";
+            for (int band : {1, 7, 30}) {
+                auto banded = vtest::renderBanded(effect.get(), *scene, band);
+                ASSERT_EQ(vtest::maxDifference(*whole, *banded), 0)
+                    << c.what << ", depth " << depth << ", bands of " << band << ": "
+                    << vtest::firstDifference(*whole, *banded);
+            }
+        }
+    }
+}
+
+TEST_F(GrainFixture, ZeroAmountLeavesAChannelAlone) {
+    setGrain(1, 70, 0);
+    effect.set("grainGAmount", 0);
+    auto scene = vtest::makeScene(40, 30, 1);
+    auto out = vtest::renderWhole(effect.get(), *scene);
+    bool redChanged = false;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            ASSERT_EQ(sample(*out, x, y, 1), sample(*scene, x, y, 1));
+            ASSERT_EQ(sample(*out, x, y, 3), sample(*scene, x, y, 3));
+            redChanged |= sample(*out, x, y, 2) != sample(*scene, x, y, 2);
+        }
+    EXPECT_TRUE(redChanged);
+    setGrain(1, 0, 0);
+    EXPECT_FALSE(effect.isActive());
+}
+
+// Mean brightening of grey pictures of one luma (the darkening side clamps at black): the film
+// response weighs the grain by luma (1 in the mid-tones, 0.4 at 0.1 of full scale by default).
+double meanBrightening(fx::Plugin* effect, int grey, int depth) {
+    auto flat = vtest::makePicture(
+        64, 64, depth, [&](int, int, int c) { return c == 3 ? (depth == 1 ? 255 : 32768) : grey; });
+    auto out = vtest::renderWhole(effect, *flat);
+    double sum = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) sum += std::max(0, sample(*out, x, y, 1) - grey);
+    return sum / (64 * 64);
+}
+
+TEST_F(GrainFixture, FilmResponseWeighsByLuma) {
+    setGrain(1, 100, 0);
+    const double mid = meanBrightening(effect.get(), 128, 1);
+    const double dark = meanBrightening(effect.get(), 26, 1);
+    EXPECT_NEAR(mid, 31.6, 2.0);  // max(0, n - 127) averages 31.6 for n in 0..254
+    EXPECT_NEAR(dark / mid, 0.4, 0.03);
+    const double mid16 = meanBrightening(effect.get(), 16448, 2);
+    EXPECT_NEAR(mid16 / mid, 128.0, 4.0);
+}
+
+TEST_F(GrainFixture, MissingCoarseNoiseIsNeverRead) {
+    // A seed other than 0 never makes the coarse noise: the engine falls back to fine grain.
+    setGrain(4, 50, 0);
+    auto scene = vtest::makeScene(32, 32, 1);
+    vtest::PictureCaller caller(*scene, 2);
+    caller.seed = 3;
+    fx::PixelBufferPtr out = scene->clone();
+    RenderInfo request(&caller);
+    request.setImage(out.get(), out->bounds);
+    request.regionRect = out->bounds;
+    request.fullWidth = request.fullHeight = 32;
+    fx::renderInstance(effect.get(), request);
+    EXPECT_GT(vtest::maxDifference(*out, *scene), 0);
+    // A picture smaller than one grain cell has no coarse noise either.
+    setGrain(10, 50, 0);
+    auto tiny = vtest::makeScene(6, 5, 2);
+    auto whole = vtest::renderWhole(effect.get(), *tiny);
+    EXPECT_EQ(vtest::maxDifference(*whole, *vtest::renderBanded(effect.get(), *tiny, 2)), 0);
+}
+
+TEST(GrainEngine, SettersAndCopies) {
+    GrainEngine e;
+    EXPECT_FALSE(e.isActive());
+    e.setSeed(-5);
+    EXPECT_EQ(e.seed, 0);
+    e.setSizes(2, 7, 3);
+    EXPECT_EQ(e.maxSize(), 7.0);
+    e.setAmounts(0, 0, 12);
+    EXPECT_TRUE(e.isActive());
+    EXPECT_DOUBLE_EQ(e.amounts[2], 0.12);
+    EXPECT_TRUE(e.setUniform(2, 0.3f, 1));
+    EXPECT_FALSE(e.setUniform(2, 0.3f, 1));
+    e.setResponse(40, 60, 10);
+    e.setBlurIterations(3);
+    GrainEngine copy(e);
+    EXPECT_DOUBLE_EQ(copy.responseRange, 0.6);
+    EXPECT_FLOAT_EQ(float(copy.amounts[1]), 0.3f);
+    EXPECT_TRUE(copy.isActive());
+    e.setSizes(-3, -1, -2);
+    EXPECT_EQ(e.maxSize(), 0.0);
+
+    fx::ParamRecord group[GrainEngine::kParamCount];
+    GrainEngine().defineParameters(group);
+    EXPECT_STREQ(group[0].key, "grainRSize");
+    EXPECT_TRUE(group[0].hasFlag(0x100 | fx::ParamInteger));
+    EXPECT_DOUBLE_EQ(group[4].v.range.value, 15.0);
+    EXPECT_TRUE(group[5].hasFlag(0x400 | 0x4000));
+    EXPECT_STREQ(group[9].key, "grainResponse");
+    EXPECT_DOUBLE_EQ(group[11].v.range.value, 80.0);
+    EXPECT_EQ(group[13].type, fx::ParamGroupEnd);
+}
+
+TEST(GrainNoise, DependsOnlyOnSeedAndPosition) {
+    fx::PixelBuffer whole(20, 10, 1, 1), part(5, 4, 1, 1);
+    makeGrainNoise(whole, 7, 0, 0);
+    makeGrainNoise(part, 7, 12, 3);
+    int histogram[256] = {};
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) ++histogram[*whole.pixelAddress(x, y)];
+    EXPECT_EQ(histogram[255], 0);  // values run 0..254
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(*part.pixelAddress(x, y), *whole.pixelAddress(x + 12, y + 3));
+    makeGrainNoise(part, 8, 12, 3);
+    int same = 0;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            same += *part.pixelAddress(x, y) == *whole.pixelAddress(x + 12, y + 3);
+    EXPECT_LT(same, 4);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "effectkit/reflector.h"
+#include "tests/effectkit/probeModule.h"
+#include "tests/support/effectHarness.h"
+#include "tests/support/pictures.h"
+
+namespace {
+
+using vtest::sample;
+
+struct ReflectorProbe : Reflector {
+    static const fx::PluginDescriptor& descriptor() {
+        return ProbeModule<ReflectorProbe>::descriptor;
+    }
+    ReflectorProbe() : Reflector(&descriptor()) {}
+    ReflectorProbe(const ReflectorProbe& o) : Reflector(o) {}
+    int parameterChanged(int) { return 0; }
+    void expandRect(fx::Plugin::RenderInfo*, fx::Rect*) {}
+};
+
+struct ReflectorFixture : ::testing::Test {
+    vtest::EffectInstance effect{ReflectorProbe::descriptor()};
+    fx::PixelBufferPtr ramp(int depth) {
+        return vtest::makePicture(256, 4, depth, [=](int x, int y, int c) {
+            const int v = c == 3 ? 255 : (x + 37 * c * y) % 256;
+            return depth == 1 ? v : (257 * v + 1) / 2;
+        });
+    }
+};
+
+TEST_F(ReflectorFixture, RecordsAndActivity) {
+    EXPECT_TRUE(effect->flags & 0x8);
+    EXPECT_STREQ(effect.record("background").key, "background");
+    EXPECT_DOUBLE_EQ(effect.record("brightness").v.range.value, 50);
+    EXPECT_DOUBLE_EQ(effect.record("color").v.color.value[2], 0.25);
+    EXPECT_DOUBLE_EQ(effect.record("range").v.range.value, 80);
+    EXPECT_TRUE(effect.isActive());
+    effect.set("brightness", 0);
+    EXPECT_FALSE(effect.isActive());
+    effect.set("brightness", 100);
+    effect.set("view", Reflector::kViewOriginal);
+    EXPECT_FALSE(effect.isActive());
+}
+
+// Output = c + trunc(trunc(c x m / full) x k x colour) per channel, with m the selection that
+// the Selection view shows.
+TEST_F(ReflectorFixture, OutputAddsTheSelectedLightTinted) {
+    effect.set("brightness", 100);
+    for (int depth : {1, 2}) {
+        const int full = depth == 1 ? 255 : 32768;
+        auto picture = ramp(depth);
+        effect.set("view", Reflector::kViewSelection);
+        auto selection = vtest::renderWhole(effect.get(), *picture);
+        effect.set("view", Reflector::kViewOutput);
+        auto out = vtest::renderWhole(effect.get(), *picture);
+        const double colour[3] = {0.25, 0.5, 1.0};  // blue, green, red of gold
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const int m = sample(*selection, x, y, 0);
+                EXPECT_EQ(sample(*selection, x, y, 3), full);
+                for (int c = 0; c < 3; ++c) {
+                    const int v = sample(*picture, x, y, c);
+                    const int lit = v * m / full;
+                    const int expected = std::min(full, v + int(lit * float(colour[c])));
+                    ASSERT_EQ(sample(*out, x, y, c), expected) << depth << " " << x << "," << c;
+                }
+                ASSERT_EQ(sample(*out, x, y, 3), sample(*picture, x, y, 3));
+            }
+        // With the defaults the selection is strongest in the shadows.
+        EXPECT_GT(sample(*selection, 10, 0, 0), sample(*selection, 200, 0, 0));
+    }
+}
+
+TEST_F(ReflectorFixture, WhiteLightDoublesAFullySelectedPixel) {
+    // Position at the pixel's own level: the selection there is full.
+    effect.set("brightness", 100);
+    effect.record("color").v.color.value[0] = effect.record("color").v.color.value[1] =
+        effect.record("color").v.color.value[2] = 1.0;
+    effect.set("position", 100);
+    effect.set("range", 100);
+    for (int v : {255}) {
+        auto picture =
+            vtest::makePicture(2, 2, 1, [=](int, int, int c) { return c == 3 ? 255 : v; });
+        auto out = vtest::renderWhole(effect.get(), *picture);
+        EXPECT_EQ(sample(*out, 0, 0, 1), 255);
+    }
+    effect.set("view", Reflector::kViewSelection);
+    auto white = vtest::makePicture(2, 2, 1, [](int, int, int) { return 255; });
+    EXPECT_EQ(sample(*vtest::renderWhole(effect.get(), *white), 0, 0, 0), 255);
+}
+
+TEST_F(ReflectorFixture, BandsJoinAndClonesStartFresh) {
+    effect.set("brightness", 250);
+    auto scene = vtest::makeScene(30, 50, 2);
+    auto whole = vtest::renderWhole(effect.get(), *scene);
+    EXPECT_EQ(vtest::maxDifference(*whole, *vtest::renderBanded(effect.get(), *scene, 9)), 0);
+    fx::Plugin* copy = ReflectorProbe::descriptor().clone(effect.get());
+    EXPECT_DOUBLE_EQ(copy->doubleValue(Reflector::kBrightness), 50);
+    EXPECT_TRUE(copy->flags & 0x8);
+    ReflectorProbe::descriptor().destroy(copy);
+}
+
+}  // namespace

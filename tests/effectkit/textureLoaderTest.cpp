@@ -1,0 +1,512 @@
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <nettle/aes.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "effectkit/aesCipher.h"
+#include "effectkit/textureLoader.h"
+#include "tests/support/pictures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+const uint8_t kKey[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                          0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f};
+
+// ---- Files made in code ----
+
+void appendBytes(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+void noFlush(png_structp) {}
+
+// A PNG of the given colour type and depth; samples are row-major, one value per channel.
+Bytes makePng(int width, int height, int colourType, int depth, const std::vector<int>& samples,
+              bool interlaced = false) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        ADD_FAILURE() << "PNG writer failed";
+        return {};
+    }
+    png_set_write_fn(png, &out, appendBytes, noFlush);
+    png_set_IHDR(png, info, width, height, depth, colourType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    if (depth == 16) png_set_swap(png);  // rows below are in host order
+    const int channels = colourType == PNG_COLOR_TYPE_RGB ? 3 : 1;
+    std::vector<Bytes> rows(height, Bytes(size_t(width) * channels * 2 + 8, 0));
+    for (int y = 0; y < height; ++y) {
+        for (int i = 0; i < width * channels; ++i) {
+            const int v = samples[size_t(y) * width * channels + i];
+            if (depth == 16) {
+                reinterpret_cast<uint16_t*>(rows[y].data())[i] = uint16_t(v);
+            } else if (depth == 8) {
+                rows[y][i] = uint8_t(v);
+            } else {
+                const int perByte = 8 / depth;
+                const int shift = 8 - depth * (i % perByte + 1);
+                rows[y][i / perByte] |= uint8_t(v << shift);
+            }
+        }
+    }
+    std::vector<png_bytep> pointers;
+    for (Bytes& r : rows) pointers.push_back(r.data());
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+Bytes makeJpeg(int width, int height, int components, J_COLOR_SPACE space,
+               const std::vector<int>& samples) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = components;
+    info.in_color_space = space;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    Bytes row(size_t(width) * components);
+    while (info.next_scanline < info.image_height) {
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = uint8_t(samples[info.next_scanline * row.size() + i]);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// The same file decoded by libjpeg alone, as RGB or grey bytes.
+Bytes decodeJpegDirectly(const Bytes& file, int& components) {
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, file.data(), file.size());
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    components = info.output_components;
+    Bytes out(size_t(info.output_width) * info.output_height * components);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW r = out.data() + size_t(info.output_scanline) * info.output_width * components;
+        jpeg_read_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return out;
+}
+
+// AES-128 ECB encipherment of the file padded with zeros to whole blocks, with its trailer.
+Bytes encipheredTrailer(const Bytes& plain) {
+    Bytes block = plain;
+    block.resize((block.size() + 15) / 16 * 16, 0);
+    aes128_ctx ctx;
+    aes128_set_encrypt_key(&ctx, kKey);
+    Bytes out(block.size());
+    aes128_encrypt(&ctx, block.size(), out.data(), block.data());
+    const uint32_t n = uint32_t(out.size());
+    const uint8_t trailer[8] = {
+        uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n), 'Z', 'Q', 'V', 'X'};
+    out.insert(out.end(), trailer, trailer + 8);
+    return out;
+}
+
+Bytes readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class TextureLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vorlix-texture-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string write(const Bytes& bytes, const std::string& name = "picture") {
+        const fs::path path = dir_ / name;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path.string();
+    }
+
+    fx::PixelBufferPtr load(const Bytes& bytes, bool sixteenBit = false,
+                            const uint8_t* key = nullptr, const int32_t* size = nullptr) {
+        return fx::loadImageFile(write(bytes).c_str(), sixteenBit, key, size);
+    }
+
+    fs::path dir_;
+};
+
+std::vector<int> allSamples(const fx::PixelBuffer& b) {
+    std::vector<int> out;
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) out.push_back(vtest::sample(b, x, y, 0));
+    return out;
+}
+
+// ---- AES ----
+
+TEST(AesCipher, Fips197KnownAnswer) {
+    // FIPS-197 appendix C.1: AES-128.
+    const uint8_t cipher[16] = {0x69, 0xc4, 0xe0, 0xd8, 0x6a, 0x7b, 0x04, 0x30,
+                                0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5, 0x5a};
+    const uint8_t plain[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                               0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+    uint8_t out[16] = {};
+    AesCipher aes(kKey, 16, true);
+    EXPECT_EQ(aes.decrypt(cipher, out, 16), 1);
+    EXPECT_EQ(std::memcmp(out, plain, 16), 0);
+
+    // ECB: two equal blocks decipher alike, without chaining.
+    uint8_t twice[32], outTwice[32];
+    std::memcpy(twice, cipher, 16);
+    std::memcpy(twice + 16, cipher, 16);
+    EXPECT_EQ(aes.decrypt(twice, outTwice, 32), 1);
+    EXPECT_EQ(std::memcmp(outTwice + 16, plain, 16), 0);
+    EXPECT_EQ(aes.decrypt(twice, outTwice, 0), 0);
+}
+
+TEST(AesCipher, Fips197Aes256AndScheduleDirection) {
+    // FIPS-197 appendix C.3.
+    uint8_t key[32];
+    for (int i = 0; i < 32; ++i) key[i] = uint8_t(i);
+    const uint8_t cipher[16] = {0x8e, 0xa2, 0xb7, 0xca, 0x51, 0x67, 0x45, 0xbf,
+                                0xea, 0xfc, 0x49, 0x90, 0x4b, 0x49, 0x60, 0x89};
+    uint8_t out[16];
+    EXPECT_EQ(AesCipher(key, 40, true).decrypt(cipher, out, 16), 1);  // clamped to 32 bytes
+    EXPECT_EQ(out[0], 0x00);
+    EXPECT_EQ(out[15], 0xff);
+    // An encryption schedule cannot decipher: nothing is written.
+    uint8_t untouched[16] = {};
+    EXPECT_EQ(AesCipher(kKey, 16, false).decrypt(cipher, untouched, 16), 0);
+    EXPECT_EQ(untouched[0], 0);
+    // Keys of no AES size are refused.
+    EXPECT_EQ(AesCipher(key, 20, true).decrypt(cipher, untouched, 16), 0);
+}
+
+TEST(AesCipher, ShortLastBlockWritesOnlyItsBytes) {
+    const Bytes cipher(21, 0x5a);
+    Bytes out(21);  // exactly n bytes: AddressSanitizer sees any write beyond them
+    AesCipher aes(kKey, 16, true);
+    EXPECT_EQ(aes.decrypt(cipher.data(), out.data(), out.size()), 1);
+    uint8_t first[16];
+    aes.decrypt(cipher.data(), first, 16);
+    EXPECT_EQ(std::memcmp(first, out.data(), 16), 0);
+}
+
+// ---- PNG ----
+
+TEST_F(TextureLoaderTest, GreyPngEightAndSixteenBit) {
+    const Bytes png = makePng(3, 2, PNG_COLOR_TYPE_GRAY, 8, {0, 1, 128, 255, 64, 7});
+    auto grey = load(png);
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(grey->width, 3);
+    EXPECT_EQ(grey->height, 2);
+    EXPECT_EQ(grey->channels, 1);
+    EXPECT_EQ(grey->bytesPerChannel, 1);
+    EXPECT_EQ(allSamples(*grey), (std::vector<int>{0, 1, 128, 255, 64, 7}));
+    auto wide = load(png, true);
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->bytesPerChannel, 2);
+    EXPECT_EQ(allSamples(*wide), (std::vector<int>{0, 129, 16448, 32768, 8224, 900}));
+}
+
+TEST_F(TextureLoaderTest, SixteenBitPngIsReducedToEightBits) {
+    const Bytes png = makePng(2, 1, PNG_COLOR_TYPE_GRAY, 16, {0xff00, 0x80ff});
+    auto grey = load(png);
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(allSamples(*grey), (std::vector<int>{255, 128}));
+    EXPECT_EQ(allSamples(*load(png, true)), (std::vector<int>{32768, 16448}));
+}
+
+TEST_F(TextureLoaderTest, LowBitDepthsAndInterlacingGiveFullScaleBytes) {
+    struct Case {
+        int depth;
+        std::vector<int> samples, expected;
+    };
+    const Case cases[] = {
+        {1, {0, 1, 1, 0, 1, 0, 0, 1, 1}, {0, 255, 255, 0, 255, 0, 0, 255, 255}},
+        {2, {0, 1, 2, 3, 3, 2, 1, 0, 1}, {0, 85, 170, 255, 255, 170, 85, 0, 85}},
+        {4, {0, 1, 15, 8, 2, 4, 6, 9, 14}, {0, 17, 255, 136, 34, 68, 102, 153, 238}},
+    };
+    for (const Case& c : cases) {
+        for (bool interlaced : {false, true}) {
+            auto grey = load(makePng(3, 3, PNG_COLOR_TYPE_GRAY, c.depth, c.samples, interlaced));
+            ASSERT_TRUE(grey) << c.depth;
+            EXPECT_EQ(allSamples(*grey), c.expected) << "depth " << c.depth << " " << interlaced;
+        }
+    }
+}
+
+TEST_F(TextureLoaderTest, ColourPngIsRefused) {
+    EXPECT_FALSE(load(makePng(1, 1, PNG_COLOR_TYPE_RGB, 8, {10, 20, 30})));
+}
+
+// ---- JPEG ----
+
+TEST_F(TextureLoaderTest, ColourJpegIsTheMeanOfItsChannels) {
+    std::vector<int> samples;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) samples.insert(samples.end(), {10 * x, 15 * y, 31});
+    const Bytes jpeg = makeJpeg(24, 16, 3, JCS_RGB, samples);
+    int components = 0;
+    const Bytes rgb = decodeJpegDirectly(jpeg, components);
+    ASSERT_EQ(components, 3);
+    auto grey = load(jpeg);
+    auto wide = load(jpeg, true);
+    ASSERT_TRUE(grey);
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(grey->width, 24);
+    EXPECT_EQ(grey->height, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const uint8_t* p = &rgb[size_t(y * 24 + x) * 3];
+            const int mean = (p[0] + p[1] + p[2]) / 3;
+            ASSERT_EQ(vtest::sample(*grey, x, y, 0), mean);
+            ASSERT_EQ(vtest::sample(*wide, x, y, 0), int(mean * 128.5 + 0.5));
+        }
+}
+
+TEST_F(TextureLoaderTest, GreyJpegReadsStraightThrough) {
+    std::vector<int> samples;
+    for (int i = 0; i < 32 * 8; ++i) samples.push_back(i % 32 * 8);
+    const Bytes jpeg = makeJpeg(32, 8, 1, JCS_GRAYSCALE, samples);
+    int components = 0;
+    const Bytes direct = decodeJpegDirectly(jpeg, components);
+    auto grey = load(jpeg);
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(allSamples(*grey), std::vector<int>(direct.begin(), direct.end()));
+}
+
+TEST_F(TextureLoaderTest, CmykJpegIsRefused) {
+    const Bytes jpeg = makeJpeg(8, 8, 4, JCS_CMYK, std::vector<int>(8 * 8 * 4, 100));
+    EXPECT_FALSE(load(jpeg));
+}
+
+// ---- Enciphered blocks ----
+
+struct TrailerFixture : TextureLoaderTest {
+    Bytes outer = makePng(2, 2, PNG_COLOR_TYPE_GRAY, 8, {1, 2, 3, 4});
+    const int32_t big[2] = {121, 121};
+};
+
+TEST_F(TrailerFixture, EncipheredPngAndJpegLoadBack) {
+    const Bytes innerPng = makePng(4, 1, PNG_COLOR_TYPE_GRAY, 8, {200, 150, 100, 50});
+    Bytes file = outer;
+    const Bytes block = encipheredTrailer(innerPng);
+    file.insert(file.end(), block.begin(), block.end());
+    auto inner = load(file, false, kKey, big);
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(allSamples(*inner), (std::vector<int>{200, 150, 100, 50}));
+
+    std::vector<int> samples(16 * 16, 90);
+    const Bytes innerJpeg = makeJpeg(16, 16, 1, JCS_GRAYSCALE, samples);
+    Bytes jpegFile = outer;
+    const Bytes jpegBlock = encipheredTrailer(innerJpeg);
+    jpegFile.insert(jpegFile.end(), jpegBlock.begin(), jpegBlock.end());
+    auto fromJpeg = load(jpegFile, true, kKey, big);
+    ASSERT_TRUE(fromJpeg);
+    EXPECT_EQ(fromJpeg->width, 16);
+    EXPECT_NEAR(vtest::sample(*fromJpeg, 5, 5, 0), int(90 * 128.5 + 0.5), 129);
+}
+
+TEST_F(TrailerFixture, BlockIsUsedOnlyWithKeyAndALargeEnoughPicture) {
+    Bytes file = outer;
+    const Bytes block = encipheredTrailer(makePng(4, 1, PNG_COLOR_TYPE_GRAY, 8, {9, 9, 9, 9}));
+    file.insert(file.end(), block.begin(), block.end());
+    const int32_t narrow[2] = {120, 500}, low[2] = {500, 120};
+    // The whole file goes to the decoder: the leading picture.
+    for (auto picture :
+         {load(file), load(file, false, kKey, nullptr), load(file, false, nullptr, big),
+          load(file, false, kKey, narrow), load(file, false, kKey, low)}) {
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(allSamples(*picture), (std::vector<int>{1, 2, 3, 4}));
+    }
+    // Key and size but no trailer: the file as read.
+    auto plain = load(outer, false, kKey, big);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->width, 2);
+}
+
+TEST_F(TrailerFixture, MalformedTrailersAreRefused) {
+    auto withTrailer = [&](uint32_t length, size_t payload) {
+        Bytes file(payload + 8, 0x33);
+        const uint8_t trailer[8] = {uint8_t(length >> 24),
+                                    uint8_t(length >> 16),
+                                    uint8_t(length >> 8),
+                                    uint8_t(length),
+                                    'Z',
+                                    'Q',
+                                    'V',
+                                    'X'};
+        for (int i = 0; i < 8; ++i) file[payload + i] = trailer[i];
+        return file;
+    };
+    EXPECT_FALSE(load(withTrailer(20, 64), false, kKey, big));           // not whole blocks
+    EXPECT_FALSE(load(withTrailer(80, 64), false, kKey, big));           // beyond the file
+    EXPECT_FALSE(load(withTrailer(0xfffffff0u, 64), false, kKey, big));  // far beyond
+    EXPECT_FALSE(load(withTrailer(0, 64), false, kKey, big));            // an empty block
+    const Bytes justTheMark = {'Z', 'Q', 'V', 'X'};
+    EXPECT_FALSE(load(justTheMark, false, kKey, big));
+}
+
+// ---- Hostile and broken input ----
+
+TEST_F(TextureLoaderTest, MissingEmptyAndTinyFilesAreRefused) {
+    EXPECT_FALSE(fx::loadImageFile((dir_ / "absent.png").c_str(), false, nullptr, nullptr));
+    EXPECT_FALSE(fx::loadImageFile(dir_.c_str(), false, nullptr, nullptr));  // a folder
+    const std::string pipe = (dir_ / "pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(fx::loadImageFile(pipe.c_str(), false, nullptr, nullptr));  // no writer: no wait
+    EXPECT_FALSE(fx::loadImageFile(nullptr, false, nullptr, nullptr));
+    EXPECT_FALSE(load({}));
+    EXPECT_FALSE(load({0x89, 'P', 'N', 'G'}));
+    EXPECT_FALSE(load({0xff, 0xd8, 0xff}));
+}
+
+TEST_F(TextureLoaderTest, EveryTruncationIsRefused) {
+    const Bytes png = makePng(9, 7, PNG_COLOR_TYPE_GRAY, 8, std::vector<int>(63, 77), true);
+    std::vector<int> samples(40 * 24 * 3);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = int(i * 37 % 251);
+    const Bytes jpeg = makeJpeg(40, 24, 3, JCS_RGB, samples);
+    for (const Bytes* file : {&png, &jpeg}) {
+        ASSERT_TRUE(load(*file));
+        for (size_t n = 0; n < file->size(); ++n)
+            ASSERT_FALSE(load(Bytes(file->begin(), file->begin() + n))) << n << " bytes";
+    }
+}
+
+// Sets the IHDR size of a PNG and fixes the chunk's CRC.
+Bytes withPngSize(Bytes png, uint32_t width, uint32_t height) {
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = uint8_t(width >> (24 - 8 * i));
+        png[20 + i] = uint8_t(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = uint32_t(crc32(0, png.data() + 12, 17));
+    for (int i = 0; i < 4; ++i) png[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    return png;
+}
+
+TEST_F(TextureLoaderTest, OversizedPicturesAreRefusedBeforeDecoding) {
+    const Bytes png = makePng(4, 4, PNG_COLOR_TYPE_GRAY, 8, std::vector<int>(16, 5));
+    ASSERT_TRUE(load(withPngSize(png, 4, 4)));
+    EXPECT_FALSE(load(withPngSize(png, 20000, 20000)));  // 4 x 10^8 pixels
+    EXPECT_FALSE(load(withPngSize(png, 0x7fffffff, 1)));
+    EXPECT_FALSE(load(withPngSize(png, 4, 400)));  // fewer pixels in the data than declared
+    const fs::path maxSize = fs::path(SHARED_DATA_DIR) / "jpeg" / "max_size.jpg";
+    EXPECT_FALSE(fx::loadImageFile(maxSize.c_str(), false, nullptr, nullptr));
+}
+
+// ---- Corpora ----
+
+// Colour type from the IHDR of a PNG with a valid signature, else -1.
+int pngColourType(const Bytes& file) {
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (file.size() < 29 || std::memcmp(file.data(), signature, 8) != 0) return -1;
+    return file[25];
+}
+
+TEST(TextureLoaderCorpus, PngSuite) {
+    const fs::path dir = fs::path(SHARED_DATA_DIR) / "pngsuite";
+    ASSERT_TRUE(fs::is_directory(dir)) << dir;
+    int loaded = 0, refusedColour = 0, refusedCorrupt = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".png") continue;
+        const std::string name = entry.path().filename().string();
+        const Bytes file = readBytes(entry.path());
+        for (bool sixteenBit : {false, true}) {
+            auto picture = fx::loadImageFile(entry.path().c_str(), sixteenBit, nullptr, nullptr);
+            if (name[0] == 'x') {
+                EXPECT_FALSE(picture) << name << " is corrupt";
+                refusedCorrupt += !picture && !sixteenBit;
+            } else if (pngColourType(file) != PNG_COLOR_TYPE_GRAY) {
+                EXPECT_FALSE(picture) << name << " is not greyscale";
+                refusedColour += !picture && !sixteenBit;
+            } else {
+                ASSERT_TRUE(picture) << name;
+                const uint32_t w =
+                    uint32_t(file[16]) << 24 | file[17] << 16 | file[18] << 8 | file[19];
+                const uint32_t h =
+                    uint32_t(file[20]) << 24 | file[21] << 16 | file[22] << 8 | file[23];
+                EXPECT_EQ(uint32_t(picture->width), w) << name;
+                EXPECT_EQ(uint32_t(picture->height), h) << name;
+                EXPECT_EQ(picture->bytesPerChannel, sixteenBit ? 2 : 1);
+                loaded += !sixteenBit;
+            }
+        }
+    }
+    EXPECT_EQ(refusedCorrupt, 14);
+    EXPECT_GT(loaded, 30);
+    EXPECT_GT(refusedColour, 100);
+}
+
+// Interlaced and plain files of one picture decode alike; low depths expand to the full scale.
+TEST(TextureLoaderCorpus, PngSuiteInterlacedEqualsPlain) {
+    const fs::path dir = fs::path(SHARED_DATA_DIR) / "pngsuite";
+    for (const char* depth : {"01", "02", "04", "08", "16"}) {
+        const std::string plain = (dir / ("basn0g" + std::string(depth) + ".png")).string();
+        const std::string interlaced = (dir / ("basi0g" + std::string(depth) + ".png")).string();
+        auto a = fx::loadImageFile(plain.c_str(), false, nullptr, nullptr);
+        auto b = fx::loadImageFile(interlaced.c_str(), false, nullptr, nullptr);
+        ASSERT_TRUE(a && b) << depth;
+        EXPECT_EQ(vtest::maxDifference(*a, *b), 0) << depth;
+        // Samples of 1, 2 and 4 bits become whole steps of the 8-bit scale.
+        const int bits = std::stoi(depth);
+        if (bits < 8) {
+            const int step = 255 / ((1 << bits) - 1);
+            for (int v : allSamples(*a)) ASSERT_EQ(v % step, 0) << depth;
+        }
+    }
+}
+
+TEST(TextureLoaderCorpus, JpegFiles) {
+    const fs::path dir = fs::path(SHARED_DATA_DIR) / "jpeg";
+    for (const char* good : {"testorig.jpg", "testimgint.jpg", "testimgari.jpg"}) {
+        for (bool sixteenBit : {false, true}) {
+            auto picture = fx::loadImageFile((dir / good).c_str(), sixteenBit, nullptr, nullptr);
+            ASSERT_TRUE(picture) << good;
+            EXPECT_EQ(picture->width, 227);
+            EXPECT_EQ(picture->height, 149);
+        }
+    }
+    for (const char* bad : {"empty.jpg", "missing-frame-image-1410.jpg", "missing-sof.jpg",
+                            "missing-sos.jpg", "null_height.jpg", "max_size.jpg",
+                            "invalid-dimensions.jpg", "derive-huffman-codes-overflow.jpg"})
+        EXPECT_FALSE(fx::loadImageFile((dir / bad).c_str(), false, nullptr, nullptr)) << bad;
+    // A fuzzed file that libjpeg may decode with warnings: any answer, but safely.
+    fx::loadImageFile((dir / "dc-predictor-overflow.jpg").c_str(), true, nullptr, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "effectkit/displacement.h"
+#include "effectkit/perlinNoise.h"
+#include "effectkit/sobelFilter.h"
+#include "effectkit/srgbConverter.h"
+#include "tests/support/pictures.h"
+
+namespace {
+
+using vtest::sample;
+using vtest::setSample;
+
+fx::PixelBufferPtr onePixel(int depth, int b, int g, int r, int a) {
+    return vtest::makePicture(1, 1, depth, [&](int, int, int c) {
+        const int v[4] = {b, g, r, a};
+        return v[c];
+    });
+}
+
+// ---- sRGB ----
+
+struct SrgbCase {
+    int depthIn;
+    int value;
+    int linear;
+};
+
+TEST(SrgbConverter, DecodesClosedFormValues) {
+    const SrgbCase cases[] = {
+        {1, 0, 0}, {1, 255, 32768}, {1, 128, 7073}, {2, 0, 0}, {2, 32768, 32768}};
+    SrgbConverter srgb;
+    for (const SrgbCase& c : cases) {
+        auto in = onePixel(c.depthIn, c.value, c.value, c.value, 0);
+        auto out = onePixel(2, 1, 1, 1, 1);
+        srgb.toLinear(*in, *out, in->bounds);
+        for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(sample(*out, 0, 0, ch), c.linear) << c.value;
+    }
+}
+
+TEST(SrgbConverter, EncodesClosedFormValues) {
+    struct Case {
+        int linear, out8, out16;
+    };
+    // Full scale stays full scale (the single-precision curve alone would give 254 and 32767).
+    const Case cases[] = {
+        {0, 0, 0}, {16384, 187, 24096}, {1, 0, 12}, {100, 10, -1}, {32768, 255, 32768}};
+    SrgbConverter srgb;
+    for (const Case& c : cases) {
+        auto in = onePixel(2, c.linear, c.linear, c.linear, 32768);
+        auto out8 = onePixel(1, 0, 0, 0, 0);
+        auto out16 = onePixel(2, 0, 0, 0, 0);
+        srgb.fromLinear(*in, *out8, in->bounds);
+        srgb.fromLinear(*in, *out16, in->bounds);
+        EXPECT_EQ(sample(*out8, 0, 0, 1), c.out8) << c.linear;
+        if (c.out16 >= 0) {
+            EXPECT_EQ(sample(*out16, 0, 0, 1), c.out16) << c.linear;
+        }
+    }
+}
+
+TEST(SrgbConverter, EightBitRoundTripKeepsWhiteAndAlpha) {
+    // Every 8-bit value and alpha through linear and back.
+    auto in = vtest::makePicture(256, 1, 1, [](int x, int, int) { return x; });
+    auto linear = fx::PixelBufferPtr(new fx::PixelBuffer(256, 1, 4, 2));
+    auto back = fx::PixelBufferPtr(new fx::PixelBuffer(256, 1, 4, 1));
+    SrgbConverter srgb;
+    srgb.toLinear(*in, *linear, in->bounds);
+    srgb.fromLinear(*linear, *back, in->bounds);
+    for (int x = 0; x < 256; ++x) {
+        EXPECT_EQ(sample(*back, x, 0, 3), x) << "alpha is exact";
+        EXPECT_NEAR(sample(*back, x, 0, 0), x, 1) << x;
+    }
+    EXPECT_EQ(sample(*back, 255, 0, 0), 255);
+    EXPECT_EQ(sample(*back, 0, 0, 0), 0);
+    EXPECT_EQ(sample(*linear, 255, 0, 3), 32768);
+    EXPECT_EQ(sample(*linear, 128, 0, 3), 16448);
+}
+
+TEST(SrgbConverter, SixteenBitRoundTripInPlace) {
+    auto picture = vtest::makePicture(
+        257, 1, 2, [](int x, int, int c) { return c == 3 ? 32768 - 128 * x : 128 * x; });
+    const auto original = picture->clone();
+    SrgbConverter srgb;
+    srgb.toLinear(*picture, *picture, picture->bounds);
+    EXPECT_LT(sample(*picture, 128, 0, 0), 16384);  // mid-grey is darker in linear light
+    srgb.fromLinear(*picture, *picture, picture->bounds);
+    for (int x = 0; x < 257; ++x) {
+        EXPECT_EQ(sample(*picture, x, 0, 3), sample(*original, x, 0, 3));
+        // The steep foot of the curve loses a few codes below linear 1.
+        EXPECT_NEAR(sample(*picture, x, 0, 2), sample(*original, x, 0, 2), x < 20 ? 130 : 8) << x;
+    }
+    EXPECT_EQ(sample(*picture, 256, 0, 0), 32768);
+}
+
+TEST(SrgbConverter, OnlyTheRectangleIsConverted) {
+    auto in = vtest::makePicture(4, 4, 1, [](int, int, int) { return 128; });
+    auto out = vtest::makePicture(4, 4, 2, [](int, int, int) { return 3; });
+    SrgbConverter().toLinear(*in, *out, fx::Rect{1, 1, 3, 3});
+    EXPECT_EQ(sample(*out, 0, 0, 0), 3);
+    EXPECT_EQ(sample(*out, 1, 1, 0), 7073);
+    EXPECT_EQ(sample(*out, 3, 3, 0), 3);
+}
+
+// ---- Perlin noise ----
+
+std::vector<int> referencePermutation() {
+    std::ifstream in(std::string(SHARED_DATA_DIR) + "/perlin_permutation.txt");
+    std::vector<int> values;
+    std::string item;
+    while (std::getline(in, item, ',')) values.push_back(std::stoi(item));
+    return values;
+}
+
+// A straight transcription of the published reference algorithm, over the published table read
+// from the reference data, to compare the built-in table against.
+double referenceNoise(const std::vector<int>& perm, double x, double y, double z) {
+    int p[512];
+    for (int i = 0; i < 256; ++i) p[i] = p[i + 256] = perm[i];
+    const int X = int(std::floor(x)) & 255, Y = int(std::floor(y)) & 255,
+              Z = int(std::floor(z)) & 255;
+    x -= std::floor(x), y -= std::floor(y), z -= std::floor(z);
+    auto fade = [](double t) { return t * t * t * (t * (t * 6 - 15) + 10); };
+    auto lerp = [](double t, double a, double b) { return a + t * (b - a); };
+    auto grad = [](int hash, double gx, double gy, double gz) {
+        const int h = hash & 15;
+        const double u = h < 8 ? gx : gy, v = h < 4 ? gy : h == 12 || h == 14 ? gx : gz;
+        return ((h & 1) == 0 ? u : -u) + ((h & 2) == 0 ? v : -v);
+    };
+    const double u = fade(x), v = fade(y), w = fade(z);
+    const int A = p[X] + Y, AA = p[A] + Z, AB = p[A + 1] + Z, B = p[X + 1] + Y, BA = p[B] + Z,
+              BB = p[B + 1] + Z;
+    return lerp(
+        w,
+        lerp(v, lerp(u, grad(p[AA], x, y, z), grad(p[BA], x - 1, y, z)),
+             lerp(u, grad(p[AB], x, y - 1, z), grad(p[BB], x - 1, y - 1, z))),
+        lerp(v, lerp(u, grad(p[AA + 1], x, y, z - 1), grad(p[BA + 1], x - 1, y, z - 1)),
+             lerp(u, grad(p[AB + 1], x, y - 1, z - 1), grad(p[BB + 1], x - 1, y - 1, z - 1))));
+}
+
+TEST(PerlinNoise, ReferenceValue) {
+    EXPECT_EQ(PerlinNoise().noise(3.14, 42, 7), 0.13691995878400012);
+}
+
+TEST(PerlinNoise, BuiltInTableIsThePublishedOne) {
+    const std::vector<int> perm = referencePermutation();
+    ASSERT_EQ(perm.size(), 256u);
+    EXPECT_EQ(referenceNoise(perm, 3.14, 42, 7), 0.13691995878400012);
+    PerlinNoise noise;
+    // Every lattice cell's hash path is exercised by points spread over the period.
+    for (int i = 0; i < 4096; ++i) {
+        const double x = i * 0.37 + 0.11, y = i * 0.731 - 50.3, z = (i % 97) * 1.7;
+        ASSERT_EQ(noise.noise(x, y, z), referenceNoise(perm, x, y, z)) << x << " " << y << " " << z;
+    }
+}
+
+TEST(PerlinNoise, LatticeZeroPeriodAndNegativeCoordinates) {
+    PerlinNoise noise;
+    EXPECT_EQ(noise.noise(0, 0, 0), 0.0);
+    EXPECT_EQ(noise.noise(17, -3, 250), 0.0);
+    const double points[][3] = {{0.3, 0.7, 0.1}, {12.5, 3.25, 99.9}, {-0.4, -7.6, 2.2}};
+    for (const auto& p : points) {
+        // Equal up to the rounding of the shifted coordinates.
+        EXPECT_NEAR(noise.noise(p[0], p[1], p[2]), noise.noise(p[0] + 256, p[1], p[2]), 1e-12);
+        EXPECT_NEAR(noise.noise(p[0], p[1], p[2]), noise.noise(p[0], p[1] - 256, p[2] + 512),
+                    1e-12);
+        const double v = noise.noise(p[0], p[1], p[2]);
+        EXPECT_GE(v, -1.1);
+        EXPECT_LE(v, 1.1);
+    }
+    // Negative coordinates use the cell below (floor), so noise is continuous across 0.
+    EXPECT_NEAR(noise.noise(-1e-9, 0.5, 0.5), noise.noise(1e-9, 0.5, 0.5), 1e-6);
+    // Coordinates beyond the int range give a value, not an overflow.
+    EXPECT_TRUE(std::isfinite(noise.noise(1e300, -1e300, 5e20)));
+}
+
+// ---- Sobel ----
+
+TEST(SobelFilter, VerticalStepEdge) {
+    for (int depth : {1, 2}) {
+        const int full = depth == 1 ? 255 : 32768;
+        auto step = vtest::makePicture(
+            10, 6, depth, [&](int x, int, int c) { return c == 3 ? full : (x < 5 ? 0 : full); });
+        fx::PixelBufferPtr edges = SobelFilter().edgeMap(*step, step->bounds);
+        ASSERT_TRUE(edges);
+        EXPECT_EQ(edges->channels, 1);
+        EXPECT_EQ(edges->bytesPerChannel, depth);
+        // gx = 4 x full: 1020 / 5.66 = 180 at 8 bits; 131072 / 5.66 = 23157 at 16 bits, whose
+        // square overflows 32 bits.
+        const int expected = depth == 1 ? 180 : 23157;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 10; ++x)
+                EXPECT_EQ(sample(*edges, x, y, 0), x == 4 || x == 5 ? expected : 0)
+                    << "depth " << depth << " at " << x << "," << y;
+    }
+}
+
+TEST(SobelFilter, DiagonalSixteenBitStaysInRange) {
+    auto corner =
+        vtest::makePicture(8, 8, 2, [](int x, int y, int) { return x + y < 8 ? 0 : 32768; });
+    auto edges = SobelFilter().edgeMap(*corner, corner->bounds);
+    int peak = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) peak = std::max(peak, sample(*edges, x, y, 0));
+    EXPECT_GT(peak, 23157);
+    EXPECT_LE(peak, 32768);
+}
+
+TEST(SobelFilter, FlatPictureAndRectangle) {
+    auto flat = vtest::makePicture(7, 5, 1, [](int, int, int) { return 90; });
+    auto edges = SobelFilter().edgeMap(*flat, fx::Rect{1, 2, 4, 5});
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) EXPECT_EQ(sample(*edges, x, y, 0), 0);
+    // A rectangle inside the picture reads its true neighbours: it sees what the whole picture
+    // has there.
+    auto step = vtest::makePicture(10, 6, 1, [](int x, int y, int) { return (x + y) % 3 * 100; });
+    auto whole = SobelFilter().edgeMap(*step, step->bounds);
+    const fx::Rect part{2, 3, 5, 9};
+    auto partial = SobelFilter().edgeMap(*step, part);
+    EXPECT_EQ(vtest::maxDifference(*whole, *partial, part), 0);
+}
+
+// ---- Displacement ----
+
+struct DisplaceFixture : ::testing::Test {
+    fx::PixelBufferPtr shape = fx::PixelBufferPtr(new fx::PixelBuffer(8, 1, 1, 1));
+    fx::PixelBufferPtr out = fx::PixelBufferPtr(new fx::PixelBuffer(8, 1, 1, 1));
+    const fx::Rect frame{0, 0, 1, 8};
+    const float region[4] = {0, 0, 8, 1};
+    void SetUp() override {
+        for (int x = 0; x < 8; ++x) setSample(*shape, x, 0, 0, 10 * x + 10);
+    }
+    fx::PixelBufferPtr map(int grey) {
+        return vtest::makePicture(8, 1, 1, [=](int, int, int c) { return c == 3 ? 255 : grey; });
+    }
+};
+
+TEST_F(DisplaceFixture, MidGreyAndZeroAmountsResampleInPlace) {
+    // Luma 128 is 0.004 above the middle: a shift of 0.012 pixels at most.
+    displaceByLuma(*shape, *out, *map(128), &frame, region, 3.0f, 0.0f);
+    for (int x = 0; x < 7; ++x) EXPECT_NEAR(sample(*out, x, 0, 0), 10 * x + 10, 1) << x;
+    displaceByLuma(*shape, *out, *map(255), &frame, region, 0.0f, 0.0f);
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(sample(*out, x, 0, 0), 10 * x + 10) << x;
+}
+
+TEST_F(DisplaceFixture, BlackAndWhiteShiftByTheAmount) {
+    displaceByLuma(*shape, *out, *map(0), &frame, region, 2.0f, 0.0f);  // d = -1
+    EXPECT_EQ(sample(*out, 2, 0, 0), 10);
+    EXPECT_EQ(sample(*out, 7, 0, 0), 60);
+    EXPECT_EQ(sample(*out, 0, 0, 0), 0);                                  // two pixels outside: 0
+    displaceByLuma(*shape, *out, *map(255), &frame, region, 2.0f, 0.0f);  // d = +1
+    EXPECT_EQ(sample(*out, 0, 0, 0), 30);
+    EXPECT_EQ(sample(*out, 7, 0, 0), 0);
+    // Half a pixel over the edge fades to half of the edge pixel.
+    displaceByLuma(*shape, *out, *map(0), &frame, region, 0.5f, 0.0f);
+    EXPECT_EQ(sample(*out, 0, 0, 0), 5);
+}
+
+TEST_F(DisplaceFixture, OtherChannelCountsAreLeftAlone) {
+    auto four = fx::PixelBufferPtr(new fx::PixelBuffer(8, 1, 4, 1));
+    for (int x = 0; x < 8; ++x) setSample(*out, x, 0, 0, 77);
+    displaceByLuma(*four, *out, *map(0), &frame, region, 2.0f, 0.0f);
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(sample(*out, x, 0, 0), 77);
+}
+
+TEST_F(DisplaceFixture, SixteenBitMapAndScaledRegion) {
+    auto shape16 = fx::PixelBufferPtr(new fx::PixelBuffer(4, 1, 1, 2));
+    for (int x = 0; x < 4; ++x) setSample(*shape16, x, 0, 0, 1000 * x);
+    auto out16 = fx::PixelBufferPtr(new fx::PixelBuffer(8, 1, 1, 2));
+    auto mid = vtest::makePicture(8, 1, 2, [](int, int, int) { return 16384; });
+    const float half[4] = {0, 0, 4, 0.5f};  // the shape spans the frame at half resolution
+    displaceByLuma(*shape16, *out16, *mid, &frame, half, 10.0f, 10.0f);
+    for (int x = 0; x < 7; ++x) EXPECT_EQ(sample(*out16, x, 0, 0), 500 * x) << x;
+}
+
+}  // namespace
