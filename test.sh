@@ -25,6 +25,7 @@ fi
 if [ "${VORLIX_SKIP_SANITIZERS:-0}" != 1 ] && [ "${VORLIX_SKIP_TSAN:-0}" != 1 ]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIX_TSAN=ON \
     -DVORLIX_BUILD_BENCH=OFF
-  cmake --build build-tsan -j "$jobs"
+  # Only the pool and blur tests run under ThreadSanitizer: build just their program.
+  cmake --build build-tsan -j "$jobs" --target fx_blur_tests
   TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 fi
