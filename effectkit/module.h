@@ -69,6 +69,55 @@ bool alwaysActive(Plugin* instance);
 void noPrepare(Plugin* instance, Plugin::RenderInfo* request);
 int noParameterChanged(Plugin* instance, int recordIndex);
 void noMargin(Plugin* instance, Plugin::RenderInfo* request, Rect* rect);
+
+// The descriptor of module class T: the shared vendor, product, brand and version, T's own
+// names, and T's calls. A class without prepare (with or without the request),
+// parameterChanged(index) or expandRect(request, rect) takes the shared default for that slot.
+template <class T>
+constexpr PluginDescriptor describe(const char* (*name)(), const char* (*category)(),
+                                    const char* (*description)() = noDescription) {
+    using Prepare = void (*)(Plugin*, Plugin::RenderInfo*);
+    using ParameterChanged = int (*)(Plugin*, int);
+    using ExpandRect = void (*)(Plugin*, Plugin::RenderInfo*, Rect*);
+
+    Prepare prepare = noPrepare;
+    if constexpr (requires(T & t, Plugin::RenderInfo & r) { t.prepare(r); })
+        prepare = Slots<T>::prepare;
+    else if constexpr (requires(T & t) { t.prepare(); })
+        prepare = [](Plugin* instance, Plugin::RenderInfo*) {
+            static_cast<T*>(instance)->prepare();
+        };
+
+    ParameterChanged parameterChanged = noParameterChanged;
+    if constexpr (requires(T & t) { t.parameterChanged(0); })
+        parameterChanged = [](Plugin* instance, int recordIndex) {
+            return static_cast<T*>(instance)->parameterChanged(recordIndex);
+        };
+
+    ExpandRect expandRect = noMargin;
+    if constexpr (requires(T & t, Plugin::RenderInfo & r, Rect & rect) { t.expandRect(r, rect); })
+        expandRect = [](Plugin* instance, Plugin::RenderInfo* request, Rect* rect) {
+            static_cast<T*>(instance)->expandRect(*request, *rect);
+        };
+
+    return PluginDescriptor{
+        Slots<T>::create,
+        Slots<T>::clone,
+        Slots<T>::destroy,
+        name,
+        vendor,
+        category,
+        product,
+        description,
+        brand,
+        version,
+        Slots<T>::isActive,
+        prepare,
+        Slots<T>::render,
+        parameterChanged,
+        expandRect,
+    };
+}
 }  // namespace module
 
 }  // namespace fx

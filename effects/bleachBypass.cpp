@@ -149,17 +149,8 @@ const char* category() {
 const char* description() {
     return "Tint a gradiated portion of the image.";
 }
-using Slots = fx::module::Slots<BleachBypass>;
 
 }  // namespace
 
-const fx::PluginDescriptor bleachBypassDescriptor = {
-    Slots::create,        Slots::clone,
-    Slots::destroy,       name,
-    fx::module::vendor,   category,
-    fx::module::product,  description,
-    fx::module::brand,    fx::module::version,
-    Slots::isActive,      fx::module::noPrepare,
-    Slots::render,        fx::module::noParameterChanged,
-    fx::module::noMargin,
-};
+const fx::PluginDescriptor bleachBypassDescriptor =
+    fx::module::describe<BleachBypass>(name, category, description);

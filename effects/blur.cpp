@@ -116,19 +116,6 @@ void Blur::render(fx::Plugin::RenderInfo& request) {
     filter.setRenderInfo(nullptr);
 }
 
-Blur* self(fx::Plugin* p) {
-    return static_cast<Blur*>(p);
-}
-
-fx::Plugin* create() {
-    return fx::createInstance<Blur>();
-}
-fx::Plugin* clone(const fx::Plugin* source) {
-    return fx::cloneInstance<Blur>(source);
-}
-void destroy(fx::Plugin* p) {
-    fx::destroyInstance<Blur>(p);
-}
 const char* name() {
     return "Vexo Blur";
 }
@@ -138,35 +125,7 @@ const char* category() {
 const char* description() {
     return "Blur images.";
 }
-bool isActive(fx::Plugin* p) {
-    return self(p)->isActive();
-}
-void render(fx::Plugin* p, fx::Plugin::RenderInfo* request) {
-    self(p)->render(*request);
-}
-int parameterChanged(fx::Plugin* p, int index) {
-    return self(p)->parameterChanged(index);
-}
-void expandRect(fx::Plugin* p, fx::Plugin::RenderInfo* request, fx::Rect* rect) {
-    self(p)->expandRect(*request, *rect);
-}
 
 }  // namespace
 
-const fx::PluginDescriptor blurDescriptor = {
-    create,
-    clone,
-    destroy,
-    name,
-    fx::module::vendor,
-    category,
-    fx::module::product,
-    description,
-    fx::module::brand,
-    fx::module::version,
-    isActive,
-    fx::module::noPrepare,
-    render,
-    parameterChanged,
-    expandRect,
-};
+const fx::PluginDescriptor blurDescriptor = fx::module::describe<Blur>(name, category, description);

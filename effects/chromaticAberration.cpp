@@ -247,51 +247,14 @@ void ChromaticAberration::render(fx::Plugin::RenderInfo& request) {
         renderDepth<uint16_t>(*this, request);
 }
 
-ChromaticAberration* self(fx::Plugin* p) {
-    return static_cast<ChromaticAberration*>(p);
-}
-
-fx::Plugin* create() {
-    return fx::createInstance<ChromaticAberration>();
-}
-fx::Plugin* clone(const fx::Plugin* source) {
-    return fx::cloneInstance<ChromaticAberration>(source);
-}
-void destroy(fx::Plugin* p) {
-    fx::destroyInstance<ChromaticAberration>(p);
-}
 const char* name() {
     return "Vexo Chromatic Aberration";
 }
 const char* category() {
     return "Carrowin Vexo v1 Lens";
 }
-bool isActive(fx::Plugin* p) {
-    return self(p)->isActive();
-}
-void prepare(fx::Plugin* p, fx::Plugin::RenderInfo*) {
-    self(p)->prepare();
-}
-void render(fx::Plugin* p, fx::Plugin::RenderInfo* request) {
-    self(p)->render(*request);
-}
 
 }  // namespace
 
-const fx::PluginDescriptor chromaticAberrationDescriptor = {
-    create,
-    clone,
-    destroy,
-    name,
-    fx::module::vendor,
-    category,
-    fx::module::product,
-    fx::module::noDescription,
-    fx::module::brand,
-    fx::module::version,
-    isActive,
-    prepare,
-    render,
-    fx::module::noParameterChanged,
-    fx::module::noMargin,
-};
+const fx::PluginDescriptor chromaticAberrationDescriptor =
+    fx::module::describe<ChromaticAberration>(name, category);

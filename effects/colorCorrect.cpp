@@ -97,17 +97,8 @@ const char* category() {
 const char* description() {
     return "Color correction";
 }
-using Slots = fx::module::Slots<ColorCorrect>;
 
 }  // namespace
 
-const fx::PluginDescriptor colorCorrectDescriptor = {
-    Slots::create,        Slots::clone,
-    Slots::destroy,       name,
-    fx::module::vendor,   category,
-    fx::module::product,  description,
-    fx::module::brand,    fx::module::version,
-    Slots::isActive,      Slots::prepare,
-    Slots::render,        fx::module::noParameterChanged,
-    fx::module::noMargin,
-};
+const fx::PluginDescriptor colorCorrectDescriptor =
+    fx::module::describe<ColorCorrect>(name, category, description);

@@ -118,17 +118,8 @@ const char* category() {
 const char* description() {
     return "Tint a gradiated portion of the image.";
 }
-using Slots = fx::module::Slots<CrossProcessing>;
 
 }  // namespace
 
-const fx::PluginDescriptor crossProcessingDescriptor = {
-    Slots::create,        Slots::clone,
-    Slots::destroy,       name,
-    fx::module::vendor,   category,
-    fx::module::product,  description,
-    fx::module::brand,    fx::module::version,
-    Slots::isActive,      Slots::prepare,
-    Slots::render,        fx::module::noParameterChanged,
-    fx::module::noMargin,
-};
+const fx::PluginDescriptor crossProcessingDescriptor =
+    fx::module::describe<CrossProcessing>(name, category, description);

@@ -133,6 +133,69 @@ TEST(Registry, RefusesDuplicatesNullsAndTheHundredFirstEntry) {
     EXPECT_STREQ(r.id(99), "Module99");
 }
 
+// A module class's optional calls reach its descriptor; the ones it lacks take the defaults.
+struct FullModule : fx::Plugin {
+    static inline int calls = 0;
+    bool isActive() const { return true; }
+    void prepare(const fx::Plugin::RenderInfo&) { calls += 1; }
+    void render(fx::Plugin::RenderInfo&) {}
+    int parameterChanged(int index) { return index + 100; }
+    void expandRect(fx::Plugin::RenderInfo&, fx::Rect& rect) const { rect.top -= 7; }
+};
+struct PlainPrepareModule : fx::Plugin {
+    static inline int calls = 0;
+    bool isActive() const { return false; }
+    void prepare() { calls += 1; }
+    void render(fx::Plugin::RenderInfo&) {}
+};
+struct BareModule : fx::Plugin {
+    bool isActive() const { return true; }
+    void render(fx::Plugin::RenderInfo&) {}
+};
+const char* testName() {
+    return "Vexo Test";
+}
+struct NoTiles : fx::Plugin::RenderInfo {
+    bool isCanceled() override { return false; }
+    bool progress(int, int) override { return true; }
+    fx::PixelBuffer* sourceTile(const fx::Point&, fx::Rect&) override { return nullptr; }
+};
+
+TEST(Registry, DescribeForwardsTheCallsAModuleHasAndDefaultsTheRest) {
+    constexpr fx::PluginDescriptor full = fx::module::describe<FullModule>(testName, testName);
+    constexpr fx::PluginDescriptor plain =
+        fx::module::describe<PlainPrepareModule>(testName, testName);
+    constexpr fx::PluginDescriptor bare = fx::module::describe<BareModule>(testName, testName);
+    FullModule f;
+    PlainPrepareModule p;
+    NoTiles request;
+    full.prepare(&f, &request);
+    plain.prepare(&p, &request);
+    EXPECT_EQ(FullModule::calls, 1);
+    EXPECT_EQ(PlainPrepareModule::calls, 1);
+    EXPECT_EQ(full.parameterChanged(&f, 3), 103);
+    fx::Rect rect{10, 0, 20, 5};
+    full.expandRect(&f, &request, &rect);
+    EXPECT_EQ(rect.top, 3);
+    EXPECT_TRUE(full.isActive(&f));
+    EXPECT_FALSE(plain.isActive(&p));
+
+    EXPECT_EQ(plain.parameterChanged, &fx::module::noParameterChanged);
+    EXPECT_EQ(plain.expandRect, &fx::module::noMargin);
+    EXPECT_EQ(bare.prepare, &fx::module::noPrepare);
+    EXPECT_EQ(bare.description, &fx::module::noDescription);
+    EXPECT_EQ(bare.name, &testName);
+}
+
+// The shipped modules' own calls are wired: margins, parameter reactions and preparation.
+TEST(Registry, ShippedModulesKeepTheirOwnSlots) {
+    EXPECT_NE(blurDescriptor.expandRect, &fx::module::noMargin);
+    EXPECT_NE(blurDescriptor.parameterChanged, &fx::module::noParameterChanged);
+    EXPECT_NE(chromaticAberrationDescriptor.prepare, &fx::module::noPrepare);
+    EXPECT_NE(colorCorrectDescriptor.prepare, &fx::module::noPrepare);
+    EXPECT_NE(crossProcessingDescriptor.prepare, &fx::module::noPrepare);
+}
+
 // create, clone and destroy of every registered module through its table, with the host
 // allocator counting blocks.
 class ModuleLifecycle : public testing::TestWithParam<int> {
