@@ -408,13 +408,18 @@ bool zoomContinuous(const ImageBuffer& source, const ZoomWindow& sourceWindow,
     yKernel = simplifyFilter(yp, yKernel, m.sy, m.uy);
     if (isPoint(xKernel) && isPoint(yKernel)) return zoomUnfiltered(source, aw, destination, bw, m);
 
-    // The cheaper order: filtering every source row once and mixing rows, against mixing rows
-    // first and filtering every output row. Counted in 64 bits: big pictures overflow 32.
-    const int64_t costXY = (int64_t(xp.width) * aw.ny + int64_t(bw.ny) * yp.width) * int64_t(bw.nx);
-    const int64_t costYX = int64_t(bw.ny) * (int64_t(xp.width) * bw.nx + int64_t(yp.width) * aw.nx);
-    if (costXY < costYX)
+    if (horizontalPassFirst(aw, bw, xp, yp))
         return zoomFilteredXY(source, aw, destination, bw, m, xKernel, yKernel, xp, yp);
     return zoomFilteredYX(source, aw, destination, bw, m, xKernel, yKernel, xp, yp);
+}
+
+bool horizontalPassFirst(const ZoomWindow& aw, const ZoomWindow& bw, const ZoomFilterParams& xp,
+                         const ZoomFilterParams& yp) {
+    // Filtering every source row once and mixing rows, against mixing rows first and filtering
+    // every output row. Counted in 64 bits: big pictures overflow 32.
+    const int64_t costXY = (int64_t(xp.width) * aw.ny + int64_t(bw.ny) * yp.width) * int64_t(bw.nx);
+    const int64_t costYX = int64_t(bw.ny) * (int64_t(xp.width) * bw.nx + int64_t(yp.width) * aw.nx);
+    return costXY < costYX;
 }
 
 bool zoomUnfiltered(const ImageBuffer& source, const ZoomWindow& aw, ImageBuffer& destination,

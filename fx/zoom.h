@@ -62,6 +62,12 @@ size_t setZoomLineCacheLimit(size_t bytes);
 
 void intersectWindows(const ZoomWindow& a, const ZoomWindow& b, ZoomWindow& out);
 
+// Whether the horizontal pass should run first: the cheaper order for these clipped windows and
+// the two axes' filter widths. Both costs are products of two sizes, so the choice follows the
+// windows' proportions, not how big they are.
+bool horizontalPassFirst(const ZoomWindow& sourceWindow, const ZoomWindow& destinationWindow,
+                         const ZoomFilterParams& xParams, const ZoomFilterParams& yParams);
+
 // The three ways through a zoom, for windows already clipped by zoomContinuous.
 bool zoomUnfiltered(const ImageBuffer& source, const ZoomWindow& sourceWindow,
                     ImageBuffer& destination, const ZoomWindow& destinationWindow,

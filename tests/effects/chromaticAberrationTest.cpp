@@ -202,11 +202,17 @@ TEST(ChromaticAberration, TilesFromAnotherDepthAreScaledAndMissingTilesReadZero)
     EXPECT_LE(maxDifference(*a, *b), 129);  // one 8-bit step
     EXPECT_GT(sameDepth.tileReads(), 0);
 
+    // Without tiles every sample of the distorted channel (red) reads zero; the other channels
+    // keep the band's own pixels.
     vtest::PictureCaller none(*picture16, 3);
     none.withoutTiles();
     fx::PixelBufferPtr c = renderBand(none);
-    for (int x = 0; x < 40; ++x) EXPECT_EQ(sample(*c, x, 5, 2), 0);
-    EXPECT_EQ(maxDifference(*c, *a, fx::Rect{0, 0, 10, 40}) >= 0, true);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 40; ++x)
+            for (int channel = 0; channel < 4; ++channel)
+                ASSERT_EQ(sample(*c, x, y, channel),
+                          channel == 2 ? 0 : sample(*picture16, x, y + band.top, channel))
+                    << x << "," << y << " channel " << channel;
 }
 
 TEST(ChromaticAberration, WildSettingsDoNotCrash) {

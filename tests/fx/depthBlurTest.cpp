@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "tests/fx/blurTestSupport.h"
@@ -63,31 +64,34 @@ TEST(DepthBlur, MatchesThePlainVersionForEveryPoolSize) {
 }
 
 TEST(DepthBlur, ZeroDepthLeavesThePictureAndFullDepthIsTheGaussian) {
-    for (int bytes : {1, 2}) {
-        fx::PixelBufferPtr picture = vblur::randomPicture(90, 80, 4, bytes, 3);
+    // Radius 20 at full depth: kernel index 10 with p = 10, as the Gaussian pass of radius 20
+    // builds it. Depth outside the scale counts as its nearer end, before it picks a kernel:
+    // beyond full scale as full, below zero or not a number as zero.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        int bytes;
+        double depth;
+        bool full;
+    };
+    const Case cases[] = {
+        {1, 0, false},    {1, 255, true},    {2, 0, false},    {2, 32768, true}, {2, 32769, true},
+        {2, 65535, true}, {4, 0.0, false},   {4, 1.0, true},   {4, 1.5, true},   {4, 1e30, true},
+        {4, inf, true},   {4, -0.25, false}, {4, -inf, false}, {4, nan, false},  {4, -nan, false},
+    };
+    for (const Case& c : cases) {
+        fx::PixelBufferPtr picture = vblur::randomPicture(90, 80, 4, c.bytes, 3);
         fx::BlurFilter filter;
         filter.setGaussian(1);
         filter.setRadius(20.0f / 3.0f, 20.0f / 3.0f);
         ASSERT_EQ(filter.radiusX(), 20.0f);
+        fx::PixelBufferPtr expected = picture->clone();
+        if (c.full) filter.blur(*expected, expected->bounds);
 
-        fx::PixelBufferPtr zeros = vblur::constantPicture(90, 80, 1, bytes, 0);
+        fx::PixelBufferPtr depth = vblur::constantPicture(90, 80, 1, c.bytes, c.depth);
         fx::PixelBufferPtr out = picture->clone();
-        filter.depthBlur(*out, out->bounds, *zeros);
-        EXPECT_EQ(difference(*out, *picture), "");
-
-        // Full depth everywhere, radius 20: kernel index 10 with p = 10, as the Gaussian pass
-        // of radius 20 builds it. Depth beyond full scale counts as full scale.
-        fx::PixelBufferPtr full =
-            vblur::constantPicture(90, 80, 1, bytes, bytes == 1 ? 255 : 32768);
-        fx::PixelBufferPtr beyond =
-            vblur::constantPicture(90, 80, 1, bytes, bytes == 1 ? 255 : 65535);
-        fx::PixelBufferPtr gauss = picture->clone();
-        filter.blur(*gauss, gauss->bounds);
-        for (fx::PixelBufferPtr* d : {&full, &beyond}) {
-            out = picture->clone();
-            filter.depthBlur(*out, out->bounds, **d);
-            EXPECT_EQ(difference(*out, *gauss), "") << "bytes " << bytes;
-        }
+        filter.depthBlur(*out, out->bounds, *depth);
+        EXPECT_EQ(difference(*out, *expected), "") << "bytes " << c.bytes << " depth " << c.depth;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -327,6 +328,10 @@ TEST(ImageScaler, AdaptorsRefuseTheWrongDirectionAndOutsideSpans) {
     EXPECT_FALSE(writer.writeRow(-1, 0, 1, pixels));
     EXPECT_TRUE(writer.writeRow(1, 3, 1, pixels));
     EXPECT_EQ(sample(*buffer, 3, 1, 0), 21);
+    // A span whose end lies past the largest int is refused, not wrapped round to a small end.
+    const int last = std::numeric_limits<int>::max();
+    EXPECT_FALSE(reader.readRow(0, last - 1, 4, pixels));
+    EXPECT_FALSE(writer.writeRow(0, last, 2, pixels));
 
     int w = 0, h = 0;
     reader.getSize(w, h);
@@ -398,6 +403,35 @@ TEST(ZoomCore, SimplifyFilterReducesOnlyCardinalSingleTapSampling) {
     EXPECT_EQ(fx::simplifyFilter(p, cubic, 1.0, 0.5), cubic);  // not cardinal
     p = {1.0, 0.5, 1};
     EXPECT_STREQ(fx::simplifyFilter(p, cubic, 3.0, 0.5)->name, "point");  // support 0.5
+}
+
+TEST(ZoomCore, PassOrderFollowsTheProportionsWhateverTheSize) {
+    // The two orders round 16-bit pictures differently (1004 against 1000 above), so a big
+    // picture must take the order that a small one of the same proportions takes. At 100 times
+    // these sizes (30000 pixels a side) the costs run past 32 bits and, counted in 32, would turn
+    // every one of these choices round.
+    struct Case {
+        int sourceWidth, sourceHeight, destinationWidth, destinationHeight;
+        int xWidth, yWidth;  // the filters' widths in source pixels
+        bool horizontalFirst;
+    };
+    const Case cases[] = {
+        {300, 300, 600, 150, 2, 4, false},  // wider and flatter: triangle up, triangle down
+        {300, 300, 150, 600, 4, 2, true},   // narrower and taller
+        {300, 300, 100, 300, 6, 1, true},   // a third as wide, height kept (point rows)
+        {300, 300, 300, 100, 1, 6, false},  // a third as high, width kept
+    };
+    auto window = [](int w, int h) { return fx::ZoomWindow{0, 0, w - 1, h - 1, w, h}; };
+    for (const Case& c : cases)
+        for (int k : {1, 100}) {
+            const fx::ZoomWindow aw = window(c.sourceWidth * k, c.sourceHeight * k);
+            const fx::ZoomWindow bw = window(c.destinationWidth * k, c.destinationHeight * k);
+            const fx::ZoomFilterParams xp{1.0, c.xWidth / 2.0, c.xWidth};
+            const fx::ZoomFilterParams yp{1.0, c.yWidth / 2.0, c.yWidth};
+            EXPECT_EQ(fx::horizontalPassFirst(aw, bw, xp, yp), c.horizontalFirst)
+                << aw.nx << "x" << aw.ny << " -> " << bw.nx << "x" << bw.ny << " widths "
+                << c.xWidth << ", " << c.yWidth;
+        }
 }
 
 TEST(ZoomCore, WindowsIntersect) {

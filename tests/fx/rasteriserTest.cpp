@@ -301,12 +301,11 @@ void draw(Mask& mask, const ZPath& path, int fillRule, uint8_t alpha = 255,
     renderer.render(path, transform, &stencil, fillRule);
 }
 
-// The exact coverage the renderer promises: each pixel is sampled on 8 lines, at its top and at
-// every eighth of a pixel below; on each line the covered length under the fill rule is found
-// from the exact crossings of the polygon's edges.
-std::vector<double> exactCoverage(const std::vector<Contour>& contours, int fillRule, int w,
-                                  int h) {
-    std::vector<double> cover(size_t(w) * h, 0.0);
+// What the renderer measures: each pixel sampled on 8 lines, at its top and at every eighth of a
+// pixel below, and on each line the winding integrated along the pixel's width from the exact
+// crossings of the polygon's edges. Returns each pixel's winding averaged over those lines.
+std::vector<double> sampledWinding(const std::vector<Contour>& contours, int w, int h) {
+    std::vector<double> winding(size_t(w) * h, 0.0);
     for (int row = 0; row < h; ++row)
         for (int s = 0; s < 8; ++s) {
             const double y = row + s / 8.0;
@@ -319,19 +318,25 @@ std::vector<double> exactCoverage(const std::vector<Contour>& contours, int fill
                         {a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y), b.y > a.y ? 1 : -1});
                 }
             std::sort(crossings.begin(), crossings.end());
-            int winding = 0;
+            int inside = 0;
             for (size_t i = 0; i + 1 < crossings.size(); ++i) {
-                winding += crossings[i].second;
-                const bool inside = fillRule == 0 ? (winding & 1) != 0 : winding != 0;
-                if (!inside) continue;
+                inside += crossings[i].second;
                 const double from = std::max(0.0, crossings[i].first);
                 const double to = std::min(double(w), crossings[i + 1].first);
                 for (int px = int(std::floor(from)); px < w && px < to; ++px)
-                    cover[size_t(row) * w + px] +=
-                        (std::min(to, px + 1.0) - std::max(from, double(px))) / 8.0;
+                    winding[size_t(row) * w + px] +=
+                        inside * (std::min(to, px + 1.0) - std::max(from, double(px))) / 8.0;
             }
         }
-    return cover;
+    return winding;
+}
+
+// The fill rule applied to a pixel's mean winding, as the renderer applies it: even-odd folds it
+// into 0..1 (a zigzag of period 2), non-zero takes its magnitude up to 1.
+double ruleOf(double meanWinding, int fillRule) {
+    if (fillRule != 0) return std::min(std::fabs(meanWinding), 1.0);
+    const double r = std::fmod(std::fabs(meanWinding), 2.0);
+    return r <= 1.0 ? r : 2.0 - r;
 }
 
 Contour star(double cx, double cy, double radius) {
@@ -345,80 +350,271 @@ Contour star(double cx, double cy, double radius) {
     return c;
 }
 
-struct Shape {
-    const char* name;
-    std::vector<Contour> contours;
-};
+// ---- Exact areas ----
 
-std::vector<Shape> shapeTable() {
-    return {
-        {"axis-aligned rectangle", {{{2.3, 1.125}, {9.7, 1.125}, {9.7, 6.625}, {2.3, 6.625}}}},
-        {"rectangle drawn backwards", {{{3, 2}, {3, 9.5}, {11.75, 9.5}, {11.75, 2}}}},
-        {"rotated square", {{{10, 2}, {18, 8}, {12, 16}, {4, 10}}}},
-        {"rotated rectangle", {{{4.5, 2.125}, {14.5, 7.125}, {12, 12.125}, {2, 7.125}}}},
-        {"triangle", {{{2.5, 1.25}, {17.75, 6.5}, {6.125, 15.875}}}},
-        {"thin triangle", {{{1.5, 0.5}, {19.25, 3.625}, {1.5, 1.75}}}},
-        {"pentagram", {star(10, 10, 8.5)}},
-        {"two overlapping squares",
-         {{{2, 2}, {10, 2}, {10, 10}, {2, 10}}, {{6, 6}, {15, 6}, {15, 15}, {6, 15}}}},
-        {"square with a hole",
-         {{{2, 2}, {16, 2}, {16, 16}, {2, 16}}, {{6.5, 6}, {6.5, 11}, {12.25, 11}, {12.25, 6}}}},
-        {"clipped at the edges", {{{-5.5, -3}, {12.25, 4.5}, {3.5, 23}}}},
-    };
+// Shoelace area; positive for a polygon that turns clockwise on the raster (y downwards).
+double signedArea(const Contour& p) {
+    double twice = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const Point a = p[i], b = p[(i + 1) % p.size()];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return twice / 2;
 }
 
-// Pixels around the points where two edges of the shape cross. There the winding takes three
-// values inside one pixel, and a coverage summed over the pixel before the fill rule folds it can
-// no longer tell which part had which winding.
-std::vector<bool> nearCrossings(const std::vector<Contour>& contours, int w, int h) {
-    std::vector<std::pair<Point, Point>> edges;
+// One Sutherland-Hodgman step: the part of p where coordinate `axis` (0 x, 1 y) is at least
+// `bound` (keepAbove) or at most `bound`. Whatever p's shape, its winding inside the half-plane is
+// kept: what lies outside is replaced by runs along the boundary line.
+Contour clipHalfPlane(const Contour& p, int axis, double bound, bool keepAbove) {
+    auto coordinate = [&](Point q) { return axis == 0 ? q.x : q.y; };
+    auto in = [&](Point q) { return keepAbove ? coordinate(q) >= bound : coordinate(q) <= bound; };
+    Contour out;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const Point a = p[i], b = p[(i + 1) % p.size()];
+        if (in(a)) out.push_back(a);
+        if (in(a) != in(b)) {
+            const double t = (bound - coordinate(a)) / (coordinate(b) - coordinate(a));
+            out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+        }
+    }
+    return out;
+}
+
+// p clipped to the pixel square (x, y): for a simple polygon its signed area inside the pixel,
+// for any closed polygon the integral of its winding over the pixel (up to the sign).
+double signedAreaInPixel(const Contour& p, int x, int y) {
+    Contour c = clipHalfPlane(p, 0, x, true);
+    c = clipHalfPlane(c, 0, x + 1, false);
+    c = clipHalfPlane(c, 1, y, true);
+    c = clipHalfPlane(c, 1, y + 1, false);
+    return c.size() < 3 ? 0.0 : signedArea(c);
+}
+
+// The renderer's winding at p: +1 for every edge left of p that runs downwards, -1 for every one
+// that runs upwards.
+int windingAt(const std::vector<Contour>& contours, Point p) {
+    int winding = 0;
     for (const Contour& c : contours)
-        for (size_t i = 0; i < c.size(); ++i) edges.push_back({c[i], c[(i + 1) % c.size()]});
-    std::vector<bool> near(size_t(w) * h, false);
-    for (size_t i = 0; i < edges.size(); ++i)
-        for (size_t j = i + 1; j < edges.size(); ++j) {
-            const auto [a, b] = edges[i];
-            const auto [c, d] = edges[j];
+        for (size_t i = 0; i < c.size(); ++i) {
+            const Point a = c[i], b = c[(i + 1) % c.size()];
+            if ((a.y <= p.y) == (b.y <= p.y)) continue;
+            if (a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y) < p.x) winding += b.y > a.y ? 1 : -1;
+        }
+    return winding;
+}
+
+Point centroid(const Contour& c) {
+    Point m{0, 0};
+    for (Point p : c) m = {m.x + p.x / double(c.size()), m.y + p.y / double(c.size())};
+    return m;
+}
+
+// The points where two edges of a contour cross away from their ends.
+std::vector<Point> edgeCrossings(const Contour& contour) {
+    std::vector<Point> points;
+    const size_t n = contour.size();
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j) {
+            const Point a = contour[i], b = contour[(i + 1) % n];
+            const Point c = contour[j], d = contour[(j + 1) % n];
             const double den = (b.x - a.x) * (d.y - c.y) - (b.y - a.y) * (d.x - c.x);
             if (den == 0) continue;
             const double t = ((c.x - a.x) * (d.y - c.y) - (c.y - a.y) * (d.x - c.x)) / den;
             const double u = ((c.x - a.x) * (b.y - a.y) - (c.y - a.y) * (b.x - a.x)) / den;
             if (t <= 1e-9 || t >= 1 - 1e-9 || u <= 1e-9 || u >= 1 - 1e-9) continue;  // ends meet
-            const int px = int(std::floor(a.x + t * (b.x - a.x)));
-            const int py = int(std::floor(a.y + t * (b.y - a.y)));
-            for (int y = py - 1; y <= py + 1; ++y)
-                for (int x = px - 1; x <= px + 1; ++x)
-                    if (x >= 0 && y >= 0 && x < w && y < h) near[size_t(y) * w + x] = true;
+            points.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
         }
-    return near;
+    return points;
 }
 
-// Against the exact coverage of each pixel's 8 sample lines. The renderer's own arithmetic costs
-// a little: crossing shares are counted in 1/255 of a pixel that is 256 steps wide, three terms
-// are truncated apart, and the even-odd fold maps a full pixel of 256 to 255 by taking one level
-// off coverage of negative winding (a half-covered pixel comes out 126 or 129, not 127.5). So
-// 8-bit masks stay within 3.5 levels and 16-bit masks within 1.5 levels of 8 bits.
-TEST(ZRenderer, CoverageOfAShapeTableMatchesTheExactArea) {
+// A pentagram cut where its edges cross: the inner pentagon, which winds twice, and the five tip
+// triangles, which wind once.
+std::vector<Contour> pentagramPieces(const Contour& pentagram) {
+    std::vector<Point> inner = edgeCrossings(pentagram);
+    const Point m = centroid(inner);
+    std::sort(inner.begin(), inner.end(), [&](Point a, Point b) {
+        return std::atan2(a.y - m.y, a.x - m.x) < std::atan2(b.y - m.y, b.x - m.x);
+    });
+    std::vector<Contour> pieces = {inner};
+    for (Point tip : pentagram) {
+        std::vector<Point> base = inner;
+        std::sort(base.begin(), base.end(), [&](Point a, Point b) {
+            return std::hypot(a.x - tip.x, a.y - tip.y) < std::hypot(b.x - tip.x, b.y - tip.y);
+        });
+        pieces.push_back({tip, base[0], base[1]});
+    }
+    return pieces;
+}
+
+Contour box(double x0, double y0, double x1, double y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+// A shape as it is drawn, and the region it winds around cut into convex pieces that do not
+// overlap, each of one winding (holes left out).
+struct Shape {
+    const char* name;
+    std::vector<Contour> contours;
+    std::vector<Contour> pieces;
+};
+
+// Every point lies on the grid the renderer measures in (x in 1/256, y in 1/8 of a pixel), so
+// that what the tests below see is the renderer's sampling and arithmetic, not its fixed point.
+std::vector<Shape> shapeTable() {
+    const Contour rectangle = {{2.3, 1.125}, {9.7, 1.125}, {9.7, 6.625}, {2.3, 6.625}};
+    const Contour backwards = {{3, 2}, {3, 9.5}, {11.75, 9.5}, {11.75, 2}};
+    const Contour rotatedSquare = {{10, 2}, {18, 8}, {12, 16}, {4, 10}};
+    const Contour rotatedRectangle = {{4.5, 2.125}, {14.5, 7.125}, {12, 12.125}, {2, 7.125}};
+    const Contour triangle = {{2.5, 1.25}, {17.75, 6.5}, {6.125, 15.875}};
+    const Contour thin = {{1.5, 0.5}, {19.25, 3.625}, {1.5, 1.75}};
+    const Contour shallow = {{0.5, 4}, {19.5, 5.125}, {19.5, 7}, {0.5, 8.5}};
+    const Contour pentagram = star(10, 10, 8.5);
+    const Contour clipped = {{-5.5, -3}, {12.25, 4.5}, {3.5, 23}};
+    const Contour hole = {{6.5, 6}, {6.5, 11}, {12.25, 11}, {12.25, 6}};
+    return {
+        {"axis-aligned rectangle", {rectangle}, {rectangle}},
+        {"rectangle drawn backwards", {backwards}, {backwards}},
+        {"rotated square", {rotatedSquare}, {rotatedSquare}},
+        {"rotated rectangle", {rotatedRectangle}, {rotatedRectangle}},
+        {"triangle", {triangle}, {triangle}},
+        {"thin triangle", {thin}, {thin}},
+        {"quadrilateral of shallow edges", {shallow}, {shallow}},
+        {"pentagram", {pentagram}, pentagramPieces(pentagram)},
+        {"two overlapping squares",
+         {box(2, 2, 10, 10), box(6, 6, 15, 15)},
+         {box(2, 2, 10, 6), box(2, 6, 6, 10), box(6, 6, 10, 10), box(10, 6, 15, 15),
+          box(6, 10, 10, 15)}},
+        {"square with a hole",
+         {box(2, 2, 16, 16), hole},
+         {box(2, 2, 16, 6), box(2, 11, 16, 16), box(2, 6, 6.5, 11), box(12.25, 6, 16, 11)}},
+        {"clipped at the edges", {clipped}, {clipped}},
+    };
+}
+
+// One pixel of a shape, exactly.
+struct PixelArea {
+    double evenOdd = 0, nonZero = 0;  // the area each fill rule takes in, 0..1
+    double meanWinding = 0;           // the winding integrated over the pixel
+};
+
+std::vector<PixelArea> exactAreas(const Shape& shape, int w, int h) {
+    std::vector<int> windings;
+    for (const Contour& piece : shape.pieces)
+        windings.push_back(windingAt(shape.contours, centroid(piece)));
+    std::vector<PixelArea> areas(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            PixelArea& a = areas[size_t(y) * w + x];
+            for (size_t i = 0; i < shape.pieces.size(); ++i) {
+                const double area = std::fabs(signedAreaInPixel(shape.pieces[i], x, y));
+                if (windings[i] % 2 != 0) a.evenOdd += area;
+                if (windings[i] != 0) a.nonZero += area;
+                a.meanWinding += windings[i] * area;
+            }
+        }
+    return areas;
+}
+
+// Whether the segment a-b meets the closed pixel square (x, y) (Liang-Barsky).
+bool segmentMeetsPixel(Point a, Point b, int x, int y) {
+    double t0 = 0, t1 = 1;
+    auto keep = [&](double p, double q) {  // the t with p t <= q
+        if (p == 0) return q >= 0;
+        if (p < 0)
+            t0 = std::max(t0, q / p);
+        else
+            t1 = std::min(t1, q / p);
+        return t0 <= t1;
+    };
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    return keep(-dx, a.x - x) && keep(dx, x + 1 - a.x) && keep(-dy, a.y - y) &&
+           keep(dy, y + 1 - a.y);
+}
+
+// How far 8 sample lines can miss a pixel's area: each sloped edge through it, crossing
+// |dx/dy| pixels per pixel of height, changes the covered length on a line by at most
+// min(1, |dx/dy|) from the pixel's top to its bottom, and taking the length at the top of each
+// eighth for the whole eighth misses at most 1/8 of that change.
+double samplingError(const std::vector<Contour>& contours, int x, int y) {
+    double error = 0;
+    for (const Contour& c : contours)
+        for (size_t i = 0; i < c.size(); ++i) {
+            const Point a = c[i], b = c[(i + 1) % c.size()];
+            if (a.y != b.y && a.x != b.x && segmentMeetsPixel(a, b, x, y))
+                error += std::min(1.0, std::fabs((b.x - a.x) / (b.y - a.y))) / 8;
+        }
+    return error;
+}
+
+// The renderer against its own way of measuring, everywhere, crossings included: a pixel's
+// winding averaged over its 8 sample lines, then the fill rule. What is left is arithmetic:
+// shares are counted in 1/255 of a pixel that is 256 steps wide, crossings are rounded to 1/256
+// of a pixel, three terms are truncated apart, and the even-odd fold maps a full pixel of 256 to
+// 255 by taking one level off coverage of negative winding (a half-covered pixel comes out 126 or
+// 129, not 127.5). So 8-bit masks stay within 3.5 levels and 16-bit masks within 1.5 levels of 8
+// bits.
+TEST(ZRenderer, CoverageOfAShapeTableIsTheFillRuleOnEightSampleLines) {
     for (const Shape& shape : shapeTable()) {
-        const std::vector<bool> skip = nearCrossings(shape.contours, 20, 20);
+        const std::vector<double> sampled = sampledWinding(shape.contours, 20, 20);
         for (int fillRule : {0, 1})
             for (int bytes : {1, 2}) {
                 Mask mask(20, 20, bytes);
                 draw(mask, pathOf(shape.contours), fillRule);
-                const std::vector<double> exact = exactCoverage(shape.contours, fillRule, 20, 20);
                 const double full = bytes == 1 ? 255.0 : 32768.0;
                 const double level = full / 255.0, tolerance = bytes == 1 ? 3.5 : 1.5;
-                int compared = 0;
                 for (int y = 0; y < 20; ++y)
                     for (int x = 0; x < 20; ++x) {
-                        if (skip[size_t(y) * 20 + x]) continue;
-                        const double want = std::min(exact[size_t(y) * 20 + x], 1.0) * full;
+                        const double want = ruleOf(sampled[size_t(y) * 20 + x], fillRule) * full;
                         ASSERT_LE(std::fabs(mask.at(x, y) - want) / level, tolerance)
                             << shape.name << " rule " << fillRule << " bytes " << bytes << " at "
                             << x << "," << y << ": " << mask.at(x, y) << " for " << want;
-                        ++compared;
                     }
-                EXPECT_GT(compared, 300) << shape.name;
+            }
+    }
+}
+
+// The renderer against the exact area under the fill rule. One level cannot be met with the
+// renderer's arithmetic (the worst pixel here is 43 levels off), so the bound is made per pixel,
+// of three parts:
+// - arithmetic, everywhere: 2 levels at 8 bits, 1 level at 16 bits. A pixel of 256 steps is
+//   painted on a scale of 255 and crossing shares are counted in 1/255: the rectangle's right
+//   edge at x = 9.7 over seven eighths of a pixel covers 156.2 levels and comes out 158;
+// - sampling, where a sloped edge passes: samplingError() of full coverage. An edge at 45 degrees
+//   gains or loses 1/16 of a pixel (16 levels), a shallow one up to 1/8 (32 levels);
+// - the fill rule at crossings: the renderer applies it to the pixel's summed winding, not area
+//   by area, so where the pentagram's edges cross inside a pixel (windings 0, 1 and 2 side by
+//   side) it paints the rule of the mean winding, computed here exactly; that alone is up to 29
+//   levels from the exact area in these shapes.
+// Interior pixels and edges along the grid are thus held to the arithmetic alone.
+TEST(ZRenderer, CoverageOfAShapeTableMatchesTheExactArea) {
+    for (const Shape& shape : shapeTable()) {
+        const std::vector<PixelArea> exact = exactAreas(shape, 20, 20);
+        // The pieces must be the drawn region: the winding integrated over a pixel is the signed
+        // area of the contours themselves clipped to it.
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                double integral = 0;
+                for (const Contour& c : shape.contours) integral -= signedAreaInPixel(c, x, y);
+                ASSERT_NEAR(exact[size_t(y) * 20 + x].meanWinding, integral, 1e-9)
+                    << shape.name << " at " << x << "," << y;
+            }
+        for (int fillRule : {0, 1})
+            for (int bytes : {1, 2}) {
+                Mask mask(20, 20, bytes);
+                draw(mask, pathOf(shape.contours), fillRule);
+                const double full = bytes == 1 ? 255.0 : 32768.0;
+                const double arithmetic = (bytes == 1 ? 2.0 : 1.0) / 255.0;
+                for (int y = 0; y < 20; ++y)
+                    for (int x = 0; x < 20; ++x) {
+                        const PixelArea& a = exact[size_t(y) * 20 + x];
+                        const double area = fillRule == 0 ? a.evenOdd : a.nonZero;
+                        const double ruleCost = std::fabs(ruleOf(a.meanWinding, fillRule) - area);
+                        const double bound =
+                            arithmetic + samplingError(shape.contours, x, y) + ruleCost;
+                        ASSERT_LE(std::fabs(mask.at(x, y) / full - area), bound + 1e-12)
+                            << shape.name << " rule " << fillRule << " bytes " << bytes << " at "
+                            << x << "," << y << ": " << mask.at(x, y) << " for " << area * full;
+                    }
             }
     }
 }
@@ -653,18 +849,32 @@ TEST(ZRenderer, FarOffCoordinatesAreClippedBeforeTheyBecomeIntegers) {
     Mask slant(16, 16, 1);
     const double k = 1e9;
     draw(slant, pathOf({{{0, 0}, {k, k}, {0, k}}}), 0);
-    const std::vector<double> exact = exactCoverage({{{0, 0}, {16, 16}, {0, 16}}}, 0, 16, 16);
+    const std::vector<double> sampled = sampledWinding({{{0, 0}, {16, 16}, {0, 16}}}, 16, 16);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            ASSERT_NEAR(slant.at(x, y), exact[size_t(y) * 16 + x] * 255, 1.0) << x << "," << y;
+            ASSERT_NEAR(slant.at(x, y), ruleOf(sampled[size_t(y) * 16 + x], 0) * 255, 1.0)
+                << x << "," << y;
 
-    // Not-a-number and infinite points draw nothing of their own and break nothing else.
-    Mask odd(8, 8, 1);
+    // Not-a-number and infinite points draw nothing of their own and break nothing else: the
+    // lines through them are dropped, the finite ones (two vertical sides here) draw as they
+    // would alone.
+    Mask odd(8, 8, 1), finiteOnly(8, 8, 1);
     draw(odd, pathOf({{{NAN, 1}, {6, 1}, {6, 6}}, {{1, 1}, {INFINITY, INFINITY}, {1, 7}}}), 1);
+    ZPath sides;
+    sides.moveTo(6, 1);
+    sides.lineTo(6, 6);
+    sides.moveTo(1, 7);
+    sides.lineTo(1, 1);
+    sides.finish();
+    draw(finiteOnly, sides, 1);
+    EXPECT_EQ(odd.data, finiteOnly.data);
+    EXPECT_EQ(odd.at(3, 3), 255);  // between the two sides
+    // A transform that maps every point to not-a-number leaves nothing to draw.
+    Mask wildMask(8, 8, 1);
     ZTransform wild;
     wild.setScale(NAN, 1);
-    draw(odd, pathOf({{{1, 1}, {6, 1}, {6, 6}}}), 1, 255, &wild);
-    SUCCEED();
+    draw(wildMask, pathOf({{{1, 1}, {6, 1}, {6, 6}}}), 1, 255, &wild);
+    EXPECT_EQ(std::count(wildMask.data.begin(), wildMask.data.end(), 0), 64);
 }
 
 TEST(ZRenderer, CellsLeftOverFromOneRenderDoNotReachTheNext) {
