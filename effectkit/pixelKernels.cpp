@@ -255,14 +255,18 @@ void blendOver8(const uint8_t* s, const uint8_t* d, uint8_t* out) {
 }
 
 void blendOver16(const uint16_t* s, const uint16_t* d, uint16_t* out) {
+    // The shortcuts cap like the blend: no level above full scale comes out.
     const uint32_t a = cap16(s[3]);
     if (a == 0x8000u) {
-        const uint16_t r[4] = {s[0], s[1], s[2], 0x8000};
+        const uint16_t r[4] = {uint16_t(cap16(s[0])), uint16_t(cap16(s[1])), uint16_t(cap16(s[2])),
+                               0x8000};
         std::memcpy(out, r, 8);
         return;
     }
     if (a == 0) {
-        std::memmove(out, d, 8);
+        const uint16_t r[4] = {uint16_t(cap16(d[0])), uint16_t(cap16(d[1])), uint16_t(cap16(d[2])),
+                               uint16_t(cap16(d[3]))};
+        std::memcpy(out, r, 8);
         return;
     }
     uint16_t r[4];
@@ -310,7 +314,7 @@ void premultiplyRow16(int count, const uint16_t* source, uint16_t* destination,
         if (m == 0) {
             std::memset(destination, 0, 8);
         } else if (m == 0x8000u) {
-            std::memmove(destination, source, 6);
+            for (int c = 0; c < 3; ++c) destination[c] = uint16_t(cap16(source[c]));
             destination[3] = 0x8000;
         } else {
             for (int c = 0; c < 3; ++c) destination[c] = uint16_t((m * cap16(source[c])) >> 15);

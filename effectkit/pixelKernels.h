@@ -48,7 +48,8 @@ inline int overlayChannel8(int p, int q) {
     return p < 128 ? 2 * p * q / 255 : 255 - (255 - q) * (511 - 2 * p) / 255;
 }
 inline int overlayChannel16(int p, int q) {
-    const int64_t P = p, Q = q;
+    // Levels above full scale count as full: two of them must not turn white into black.
+    const int64_t P = p > 0x8000 ? 0x8000 : p, Q = q > 0x8000 ? 0x8000 : q;
     const int64_t v =
         P < 0x4000 ? 2 * P * Q / 0x8000 : 0x8000 - 2 * (0x8000 - Q) * (0x8000 - P) / 0x8000;
     return v < 0 ? 0 : (v > 0x8000 ? 0x8000 : int(v));

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "effectkit/colorCorrector.h"
 #include "tests/support/pictures.h"
 
@@ -132,6 +137,39 @@ TEST_F(Corrector, ZonesScaleByLumaAndAZoneOfNoWidthDoesNothing) {
     fx::PixelBufferPtr before = scene->clone();
     flat.apply(*scene, scene->bounds);
     EXPECT_EQ(vtest::maxDifference(*scene, *before), 0);
+}
+
+// offset_k[L] = trunc(L / full x sum over zones of ((T_z[L] - L) / full + k_z) x W_z[L]), added
+// to each channel k, with T_z the zone's tone table and W_z its weight (full at the zone's own
+// position). At a luma where one adjusted zone weighs fully the sum has a single exact term.
+TEST_F(Corrector, ZoneOffsetsInClosedForm) {
+    struct Case {
+        int depth;
+        std::vector<std::pair<const char*, double>> settings;
+        std::array<int, 3> in, out;
+    };
+    const Case cases[] = {
+        // Highlights red -0.5 at white (luma 255, weight 255): trunc(1 x -0.5 x 255) = -127.
+        {1, {{"ccHighR", -50}}, {255, 255, 255}, {128, 255, 255}},
+        // Midtones at mid grey (luma 16384, weight 32768), brightness 0.2 and red 0.25: the tone
+        // table gives round(32768 x 0.5 x 1.2) = 19661, 3277 above the luma, so red gains
+        // trunc(0.5 x (3277 + 0.25 x 32768)) = 5734 and green and blue trunc(0.5 x 3277) = 1638.
+        {2, {{"ccMidBri", 20}, {"ccMidR", 25}}, {16384, 16384, 16384}, {22118, 18022, 18022}},
+    };
+    for (const Case& c : cases) {
+        ColorCorrector cc;
+        fx::ParamRecord r[ColorCorrector::kAllRecords];
+        cc.defineParams(r, ColorCorrector::kAllRecords);
+        cc.setDepth(c.depth);
+        for (const auto& [k, v] : c.settings)
+            for (fx::ParamRecord& rec : r)
+                if (rec.key && std::string(rec.key) == k) rec.v.range.value = v;
+        ASSERT_TRUE(cc.readParams(r, ColorCorrector::kAllRecords));
+        EXPECT_FALSE(cc.masterOnly);
+        fx::PixelBufferPtr p = rgbRow(c.depth, {c.in});
+        cc.apply(*p, p->bounds);
+        EXPECT_EQ(rgbAt(*p, 0), c.out) << "depth " << c.depth;
+    }
 }
 
 TEST_F(Corrector, MasterBlockAloneIgnoresZones) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "effectkit/dvePlacement.h"
@@ -157,13 +158,42 @@ TEST_F(DveFixture, ScaleAboutTheCentre) {
     EXPECT_NEAR(box.bottom, 30, 1);
 }
 
+// A quad with no area has no projective map, and the corner pin falls back to the identity:
+// pixel (x, y) reads the source at (x, y) in units of the whole frame. Only pixels 0 and 1 of
+// each axis then land within the source's one-pixel soft edge, with one tap of four inside (the
+// picture's colour at a quarter of full alpha); all else is transparent black, and a rotation
+// about the centre turns even those away. Also run under UBSan: no coordinate conversion of
+// an infinite or undefined value.
 TEST_F(DveFixture, DegenerateCornerPinLeavesNothingUndefined) {
-    auto picture = vtest::makeScene(24, 16, 1);
-    for (int i = 8; i <= 11; ++i) rec(records[i].key).v.point.value[0] = 0.1;  // all on a line
-    rec("dveRotate").v.range.value = 33;
-    dve.update(records);
-    dve.apply(picture.get(), picture->bounds, 1.0f);  // checked under UBSan: no wild conversions
-    SUCCEED();
+    const double quads[][8] = {
+        {0.1, -0.5, 0.1, -0.4, 0.1, 0.3, 0.1, 0.5},      // on a vertical line
+        {-0.5, -0.2, 0.5, -0.2, 0.3, -0.2, -0.1, -0.2},  // on a horizontal line
+        {-0.5, -0.5, 0, 0, 0.5, 0.5, 0.2, 0.2},          // on a diagonal
+        {0.2, 0.2, 0.2, 0.2, 0.2, 0.2, 0.2, 0.2},        // one point
+    };
+    for (int bytes : {1, 2}) {
+        const int full = bytes == 1 ? 255 : 32768, unit = bytes == 1 ? 1 : 128;
+        const int colour[4] = {40 * unit, 80 * unit, 120 * unit, full};
+        for (const auto& quad : quads)
+            for (float rotate : {0.0f, 33.0f}) {
+                auto picture =
+                    vtest::makePicture(24, 16, bytes, [&](int, int, int c) { return colour[c]; });
+                DvePlacement placement;
+                std::copy(quad, quad + 8, placement.corners);
+                placement.rotate = rotate;
+                placement.apply(picture.get(), picture->bounds, 1.0f);
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 24; ++x) {
+                        const bool corner = rotate == 0.0f && x < 2 && y < 2;
+                        for (int c = 0; c < 4; ++c) {
+                            const int expected = !corner ? 0 : (c == 3 ? full / 4 : colour[c]);
+                            ASSERT_EQ(sample(*picture, x, y, c), expected)
+                                << "depth " << bytes << ", quad " << (&quad - quads)
+                                << ", rotation " << rotate << " at " << x << "," << y << "," << c;
+                        }
+                    }
+            }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "effectkit/glow.h"
 #include "effectkit/lights.h"
 #include "tests/support/pictures.h"
@@ -70,6 +73,87 @@ TEST(Lights, AddAndScreenFunctors) {
     EXPECT_EQ(outRow[6], 57);
     addLightRow8(2, lightRow, outRow, baseRow, nullptr, add);
     EXPECT_EQ(outRow[2], 53);
+}
+
+// The 16-bit light kernels read samples above 0x8000 as full scale, and a light that would
+// carry a channel past full scale stops there.
+TEST(Lights, SixteenBitResultsStayWithinFullScale) {
+    constexpr int F = 0x8000, O = 0xffff;  // full scale, and a sample far above it
+    using Samples = std::vector<int>;
+    const double white[3] = {1, 1, 1};
+    const uint16_t over[4] = {uint16_t(O), 0x8001, 40000, 7};  // blue, green, red, alpha
+    const uint16_t bright[4] = {30000, 20000, 10000, 7};       // in range, far from black
+    const uint16_t whiteLight[4] = {uint16_t(O), uint16_t(O), uint16_t(O), uint16_t(O)};
+    const uint16_t maskOver = uint16_t(O);
+
+    auto functor = [](auto apply) {
+        uint16_t out[4];
+        apply(out);
+        return Samples(out, out + 4);
+    };
+    // A region kernel on one pixel under a mask of the given level.
+    auto region = [](const uint16_t pixel[4], int maskLevel, auto kernel) {
+        fx::PixelBufferPtr target =
+            vtest::makePicture(1, 1, 2, [&](int, int, int c) { return pixel[c]; });
+        fx::PixelBuffer mask(1, 1, 1, 2);
+        vtest::setSample(mask, 0, 0, 0, maskLevel);
+        kernel(*target, mask, target->bounds);
+        Samples out;
+        for (int c = 0; c < 4; ++c) out.push_back(sample(*target, 0, 0, c));
+        return out;
+    };
+    const AddLight add(white, 2.0f);
+    const ScreenLight16 screen(white, 3.0f);
+
+    struct Case {
+        const char* what;
+        std::function<Samples()> run;
+        Samples expected;
+    };
+    const Case cases[] = {
+        {"AddLight, samples above full",
+         [&] { return functor([&](uint16_t* o) { add.apply16(o, over, whiteLight, &maskOver); }); },
+         {F, F, F, 7}},
+        {"AddLight, light past full",
+         [&] { return functor([&](uint16_t* o) { add.apply16(o, bright, bright, nullptr); }); },
+         {F, F, 30000, 7}},  // 10000 + 2 x 10000 stays below full
+        {"addLightRow16",
+         [&] {
+             return functor(
+                 [&](uint16_t* o) { addLightRow16(1, whiteLight, o, over, &maskOver, add); });
+         },
+         {F, F, F, 7}},
+        {"ScreenLight16",
+         [&] {
+             return functor([&](uint16_t* o) { screen.apply(o, over, whiteLight, &maskOver); });
+         },
+         {F, F, F, 7}},
+        {"selfScreen16",
+         [&] {
+             return region(over, O, [](auto& t, auto& m, auto r) { selfScreen16(t, m, r, 2.5f); });
+         },
+         {F, F, F, 7}},
+        {"selfAdd16",
+         [&] {
+             return region(bright, F, [](auto& t, auto& m, auto r) { selfAdd16(t, m, r, 3.0f); });
+         },
+         {F, F, F, 7}},
+        {"addMaskColor16",
+         [&] {
+             return region(bright, O, [&](auto& t, auto& m, auto r) {
+                 addMaskColor16(t, m, r, whiteLight, 3.0f);
+             });
+         },
+         {F, F, F, 7}},
+        {"screenMaskColor16",
+         [&] {
+             return region(over, O, [&](auto& t, auto& m, auto r) {
+                 screenMaskColor16(t, m, r, whiteLight, 2.0f);
+             });
+         },
+         {F, F, F, 7}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.run(), c.expected) << c.what;
 }
 
 struct GlowFixture {

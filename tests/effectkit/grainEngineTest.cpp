@@ -143,6 +143,44 @@ TEST_F(GrainFixture, MissingCoarseNoiseIsNeverRead) {
     EXPECT_EQ(vtest::maxDifference(*whole, *vtest::renderBanded(effect.get(), *tiny, 2)), 0);
 }
 
+// Soft grain is its noise blurred; each extra blur pass smooths it further, for the fine grain
+// made per pixel and for the coarse grain made once per frame alike. A count of 0 is the
+// default: one pass.
+TEST_F(GrainFixture, BlurIterationsSmoothTheSoftGrain) {
+    auto grey = vtest::makePicture(48, 40, 1, [](int, int, int c) { return c == 3 ? 255 : 128; });
+    // The mean distance from the grey: how strong the grain looks.
+    auto strength = [&](const fx::PixelBuffer& out) {
+        double sum = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 48; ++x) sum += std::abs(sample(out, x, y, 2) - 128);
+        return sum / (48 * 40);
+    };
+    const double sizes[2] = {1, 3};  // fine, coarse
+    fx::PixelBufferPtr byDefault[2];
+    for (int i = 0; i < 2; ++i) {  // the count never set
+        setGrain(sizes[i], 100, 2);
+        byDefault[i] = vtest::renderWhole(effect.get(), *grey);
+        ASSERT_GT(vtest::maxDifference(*byDefault[i], *grey), 0) << sizes[i];
+    }
+    GrainEngine& engine = probe(effect.get())->engine;
+    for (int i = 0; i < 2; ++i) {
+        setGrain(sizes[i], 100, 2);
+        engine.setBlurIterations(0);
+        auto zero = vtest::renderWhole(effect.get(), *grey);
+        EXPECT_EQ(vtest::maxDifference(*zero, *byDefault[i]), 0) << sizes[i];
+        double previous = strength(*byDefault[i]);
+        for (int passes : {1, 3}) {
+            engine.setBlurIterations(passes);
+            auto out = vtest::renderWhole(effect.get(), *grey);
+            EXPECT_GT(vtest::maxDifference(*out, *byDefault[i]), 0) << sizes[i] << ", " << passes;
+            const double s = strength(*out);
+            EXPECT_LT(s, previous) << sizes[i] << ", " << passes;
+            previous = s;
+        }
+        engine.setBlurIterations(0);
+    }
+}
+
 TEST(GrainEngine, SettersAndCopies) {
     GrainEngine e;
     EXPECT_FALSE(e.isActive());

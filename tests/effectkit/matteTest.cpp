@@ -143,13 +143,46 @@ TEST(MatteMorphology, ShrinkNeverGoesBelowTheWindowMinimum) {
     EXPECT_EQ(sample(*o, 0, 0, 0), 32768);
 }
 
+// Near a line's end the window is cut short: samples within the radius count fully, the one
+// at distance ceil(radius) by the fraction e (grow: trunc(e x s); shrink: F - trunc(e x (F - s)))
+// and only when it lies on the line; beyond the end there is nothing, neither black nor white.
 TEST(MatteMorphology, PixelsWithinTheRadiusAtALineEndCountFully) {
-    fx::PixelBufferPtr m = oneChannel(8, 1, 1, 0);
-    vtest::setSample(*m, 0, 0, 0, 255);
-    fx::PixelBufferPtr out = oneChannel(8, 1, 1, 0);
-    MatteMorphology::shrinkGrow(*m, *out, m->bounds, 2.5f, 2.5f);
-    const int expected[8] = {255, 255, 255, 127, 0, 0, 0, 0};
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(sample(*out, x, 0, 0), expected[x]) << x;
+    struct Case {
+        int bytes;
+        float radius;  // above 0 grows, below shrinks
+        std::vector<int> line, expected;
+    };
+    const Case cases[] = {
+        // Grow, white at the start.
+        {1, 2.5f, {255, 0, 0, 0, 0, 0, 0, 0}, {255, 255, 255, 127, 0, 0, 0, 0}},
+        // Shrink, black at either end: it spreads fully over the radius, by half beyond it.
+        {1, -2.5f, {0, 255, 255, 255, 255, 255, 255, 255}, {0, 0, 0, 128, 255, 255, 255, 255}},
+        {1, -2.5f, {255, 255, 255, 255, 255, 255, 255, 0}, {255, 255, 255, 255, 128, 0, 0, 0}},
+        // Shrink, a white run touching either end: it shrinks only from its inner side.
+        {1, -2.5f, {255, 255, 255, 255, 255, 0, 0, 0}, {255, 255, 128, 0, 0, 0, 0, 0}},
+        {1, -2.5f, {0, 0, 0, 255, 255, 255, 255, 255}, {0, 0, 0, 0, 0, 128, 255, 255}},
+        // A quarter fraction on grey: 255 - trunc(0.25 x (255 - 40)) = 202.
+        {1, -1.25f, {40, 255, 255, 255, 255, 255}, {40, 40, 202, 255, 255, 255}},
+        // A radius past both ends takes the whole line.
+        {1, -10.0f, {255, 90, 255, 255}, {90, 90, 90, 90}},
+        // 16 bits: 32768 - trunc(0.5 x 32768) = 16384.
+        {2, -2.5f, {0, 32768, 32768, 32768, 32768, 32768}, {0, 0, 0, 16384, 32768, 32768}},
+        {2, -1.5f, {0, 0, 0, 0, 32768, 32768, 32768}, {0, 0, 0, 0, 0, 16384, 32768}},
+    };
+    for (const Case& c : cases) {
+        const int n = int(c.line.size());
+        for (bool column : {false, true}) {
+            const int w = column ? 1 : n, h = column ? n : 1;
+            fx::PixelBufferPtr m = oneChannel(w, h, c.bytes, 0);
+            for (int i = 0; i < n; ++i)
+                vtest::setSample(*m, column ? 0 : i, column ? i : 0, 0, c.line[i]);
+            fx::PixelBufferPtr out = oneChannel(w, h, c.bytes, 7);
+            MatteMorphology::shrinkGrow(*m, *out, m->bounds, c.radius, c.radius);
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(sample(*out, column ? 0 : i, column ? i : 0, 0), c.expected[i])
+                    << "case " << (&c - cases) << (column ? ", column" : ", row") << " at " << i;
+        }
+    }
 
     // Only the rectangle is touched; its edges act as the image's edges.
     fx::PixelBufferPtr big = oneChannel(8, 3, 1, 0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "effectkit/lut.h"
@@ -168,6 +170,135 @@ TEST(GelLuts, IdentityTablesChangeNothingAndLumaIsRestored) {
     fx::PixelBufferPtr before16 = p16->clone();
     applyGelLuts16(*p16, id16.data(), 0.3f, 0.7f, p16->bounds);
     EXPECT_EQ(vtest::maxDifference(*p16, *before16), 0);
+}
+
+// A 16-bit kernel reads a sample above 0x8000 as full scale and never writes one: results that
+// would pass full scale (a luma restore, two full levels added) are clamped to it.
+TEST(SixteenBitKernels, StayWithinFullScale) {
+    constexpr int F = 0x8000, O = 0xffff;  // full scale, and a sample far above it
+    using Samples = std::vector<int>;
+    std::vector<uint16_t> identity(3 * 32769);
+    for (int i = 0; i < 3 * 32769; ++i) identity[i] = uint16_t(i % 32769);
+    std::vector<uint16_t> noRed = identity, fullRed = identity;  // red is the first table
+    std::fill(noRed.begin(), noRed.begin() + 32769, 0);
+    std::fill(fullRed.begin(), fullRed.begin() + 32769, F);
+
+    auto pixel = [](const Samples& bgra) {
+        return flat(2, bgra[0], bgra[1], bgra[2], bgra.size() > 3 ? bgra[3] : F, 1, 1);
+    };
+    auto colours = [](const fx::PixelBuffer& p) {
+        return Samples{sample(p, 0, 0, 0), sample(p, 0, 0, 1), sample(p, 0, 0, 2)};
+    };
+    auto over = [](Samples s, Samples d) {
+        const uint16_t s16[4] = {uint16_t(s[0]), uint16_t(s[1]), uint16_t(s[2]), uint16_t(s[3])};
+        const uint16_t d16[4] = {uint16_t(d[0]), uint16_t(d[1]), uint16_t(d[2]), uint16_t(d[3])};
+        uint16_t out[4];
+        blendOver16(s16, d16, out);
+        return Samples(out, out + 4);
+    };
+    auto premultiply = [](int m) {
+        const uint16_t source[4] = {uint16_t(O), 0x8001, 40000, 9}, mask[1] = {uint16_t(m)};
+        uint16_t out[4];
+        premultiplyRow16(1, source, out, mask);
+        return Samples(out, out + 4);
+    };
+    auto overlay = [](int p, int q) {
+        const uint16_t pp[4] = {uint16_t(p), uint16_t(p), uint16_t(p), 1};
+        const uint16_t qq[4] = {uint16_t(q), uint16_t(q), uint16_t(q), 2};
+        uint16_t out[4];
+        overlayPixel16(out, pp, qq);
+        return Samples(out, out + 3);
+    };
+
+    struct GelCase {
+        const std::vector<uint16_t>* tables;
+        float opacity, restore;
+        Samples in, out;  // blue, green, red
+    };
+    const GelCase gelCases[] = {
+        {&identity, 1.0f, 0.0f, {O, 0x8001, 40000}, {F, F, F}},
+        {&identity, 0.5f, 0.7f, {O, O, O}, {F, F, F}},
+        // White without red: the restore adds luma(F, F, F) - luma(0, F, F) = 9798 to each.
+        {&noRed, 1.0f, 1.0f, {F, F, F}, {F, F, 9798}},
+        {&noRed, 1.0f, 4.0f, {O, O, O}, {F, F, F}},
+        {&noRed, 0.5f, 1.0f, {O, O, O}, {F, F, (F + 9798) / 2}},
+        // Black turned red: the restore takes 9798 away, below black for blue and green.
+        {&fullRed, 1.0f, 1.0f, {0, 0, 0}, {0, 0, F - 9798}},
+    };
+    for (const GelCase& c : gelCases) {
+        fx::PixelBufferPtr p = pixel(c.in);
+        applyGelLuts16(*p, c.tables->data(), c.opacity, c.restore, p->bounds);
+        EXPECT_EQ(colours(*p), c.out) << "applyGelLuts16, case " << (&c - gelCases);
+    }
+
+    struct Case {
+        const char* what;
+        std::function<Samples()> run;
+        Samples expected;
+    };
+    const Case cases[] = {
+        {"blendByMask16",
+         [&] {
+             fx::PixelBufferPtr out = pixel({0, 0, 0});
+             blendByMask16(*pixel({O, O, O}), *pixel({0x9000, O, 40000}), *mask(2, 0x4000, 1, 1),
+                           *out, 1.0f, out->bounds);
+             return colours(*out);
+         },
+         {F, F, F}},
+        {"mixByMask16",
+         [&] {
+             fx::PixelBufferPtr out = pixel({0, 0, 0});
+             mixByMask16(*pixel({O, O, O}), *pixel({0x9000, O, 40000}), *mask(2, O, 1, 1), *out,
+                         0.5f, out->bounds);
+             return colours(*out);
+         },
+         {F, F, F}},
+        {"darkenByMask16",  // a quarter darker than full scale
+         [&] {
+             fx::PixelBufferPtr p = pixel({O, 0x8001, 40000});
+             darkenByMask16(*p, *mask(2, O, 1, 1), p->bounds, 0.25);
+             return colours(*p);
+         },
+         {24576, 24576, 24576}},
+        {"multiplyMask16",
+         [&] {
+             fx::PixelBufferPtr a = mask(2, O, 1, 1);
+             multiplyMask16(*a, *mask(2, 40000, 1, 1), a->bounds);
+             return Samples{sample(*a, 0, 0, 0)};
+         },
+         {F}},
+        {"mixImages16",
+         [&] {
+             fx::PixelBufferPtr d = pixel({O, 0x8001, 40000});
+             mixImages16(*d, *pixel({O, O, 0x9000}), d->bounds, 0.3f);
+             return colours(*d);
+         },
+         {F, F, F}},
+        {"overlayPixel16, both above", [&] { return overlay(O, O); }, {F, F, F}},
+        {"overlayPixel16, blend above",
+         [&] { return overlay(0x2000, O); },
+         {0x4000, 0x4000, 0x4000}},
+        {"blendOver16, half alpha",
+         [&] {
+             return over({O, O, O, 0x4000}, {O, O, O, O});
+         },
+         {F, F, F, F}},
+        {"blendOver16, alpha above full",
+         [&] {
+             return over({O, 0x8001, 40000, O}, {0, 0, 0, 0});
+         },
+         {F, F, F, F}},
+        {"blendOver16, clear source",
+         [&] {
+             return over({0, 0, 0, 0}, {O, 0x8001, 40000, O});
+         },
+         {F, F, F, F}},
+        {"premultiplyRow16, mask above full", [&] { return premultiply(O); }, {F, F, F, F}},
+        {"premultiplyRow16, half mask",
+         [&] { return premultiply(0x4000); },
+         {0x4000, 0x4000, 0x4000, 0x4000}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.run(), c.expected) << c.what;
 }
 
 TEST(Premultiply, RowsAndGreyLookup) {

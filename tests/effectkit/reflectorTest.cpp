@@ -72,22 +72,38 @@ TEST_F(ReflectorFixture, OutputAddsTheSelectedLightTinted) {
     }
 }
 
+// White light at brightness 100 adds a fully selected pixel to itself: its level doubles, up to
+// full scale. The band is centred on the pixel's level; a white clip on the matte makes the top
+// of the band fully selected, whatever the rounding of the curve at its peak.
 TEST_F(ReflectorFixture, WhiteLightDoublesAFullySelectedPixel) {
-    // Position at the pixel's own level: the selection there is full.
     effect.set("brightness", 100);
     effect.record("color").v.color.value[0] = effect.record("color").v.color.value[1] =
         effect.record("color").v.color.value[2] = 1.0;
-    effect.set("position", 100);
     effect.set("range", 100);
-    for (int v : {255}) {
-        auto picture =
-            vtest::makePicture(2, 2, 1, [=](int, int, int c) { return c == 3 ? 255 : v; });
+    static_cast<ReflectorProbe*>(effect.get())->matte.extractor().setClip(0, 0.05f, 0, 0);
+    struct Case {
+        int depth, level, position, doubled;
+    };
+    const Case cases[] = {
+        {1, 60, 24, 120},      {1, 100, 39, 200},      {1, 200, 78, 255},
+        {1, 255, 100, 255},    {2, 7710, 24, 15420},   {2, 12850, 39, 25700},
+        {2, 25700, 78, 32768}, {2, 32768, 100, 32768}, {2, 40000, 100, 32768},
+    };
+    for (const Case& c : cases) {
+        const int full = c.depth == 1 ? 255 : 32768;
+        auto picture = vtest::makePicture(
+            3, 2, c.depth, [&](int, int, int channel) { return channel == 3 ? full : c.level; });
+        effect.set("position", c.position);
+        effect.set("view", Reflector::kViewSelection);
+        ASSERT_EQ(sample(*vtest::renderWhole(effect.get(), *picture), 1, 1, 0), full)
+            << "level " << c.level << " is not fully selected";
+        effect.set("view", Reflector::kViewOutput);
         auto out = vtest::renderWhole(effect.get(), *picture);
-        EXPECT_EQ(sample(*out, 0, 0, 1), 255);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_EQ(sample(*out, 1, 1, channel), c.doubled)
+                << "depth " << c.depth << ", level " << c.level << ", channel " << channel;
+        EXPECT_EQ(sample(*out, 1, 1, 3), full);
     }
-    effect.set("view", Reflector::kViewSelection);
-    auto white = vtest::makePicture(2, 2, 1, [](int, int, int) { return 255; });
-    EXPECT_EQ(sample(*vtest::renderWhole(effect.get(), *white), 0, 0, 0), 255);
 }
 
 TEST_F(ReflectorFixture, BandsJoinAndClonesStartFresh) {

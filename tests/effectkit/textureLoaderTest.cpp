@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -419,6 +420,90 @@ Bytes withPngSize(Bytes png, uint32_t width, uint32_t height) {
     return png;
 }
 
+void appendBigEndian(Bytes& out, uint32_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+void appendPngChunk(Bytes& out, const char* type, const Bytes& data) {
+    appendBigEndian(out, uint32_t(data.size()), 4);
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    appendBigEndian(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))), 4);
+}
+
+// The zlib stream of n zero bytes, deflated a block at a time: hundreds of megabytes of rows
+// come out as a few tens of kilobytes.
+Bytes deflatedZeros(uint64_t n) {
+    static const Bytes zeros(1 << 16, 0);
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15, 9, Z_RLE), Z_OK);
+    Bytes out;
+    uint8_t buffer[1 << 14];
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        if (z.avail_in == 0 && n > 0) {
+            const uint64_t chunk = std::min<uint64_t>(n, zeros.size());
+            z.next_in = const_cast<Bytef*>(zeros.data());
+            z.avail_in = uInt(chunk);
+            n -= chunk;
+        }
+        z.next_out = buffer;
+        z.avail_out = sizeof buffer;
+        status = deflate(&z, n == 0 ? Z_FINISH : Z_NO_FLUSH);
+        EXPECT_NE(status, Z_STREAM_ERROR);
+        out.insert(out.end(), buffer, buffer + (sizeof buffer - z.avail_out));
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+// A complete, well-formed black 1-bit grey PNG of any size: the loader expands it to one byte
+// per pixel, so the file stays small while the decoded picture would not.
+Bytes blackPng(uint32_t width, uint32_t height) {
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes header;
+    appendBigEndian(header, width, 4);
+    appendBigEndian(header, height, 4);
+    header.insert(header.end(), {1, PNG_COLOR_TYPE_GRAY, 0, 0, 0});  // depth 1, not interlaced
+    appendPngChunk(out, "IHDR", header);
+    const uint64_t rowBytes = 1 + (uint64_t(width) + 7) / 8;  // filter byte, then the samples
+    appendPngChunk(out, "IDAT", deflatedZeros(rowBytes * height));
+    appendPngChunk(out, "IEND", {});
+    return out;
+}
+
+// A complete, well-formed baseline grey JPEG of any size, every block a flat mid grey. Its
+// Huffman tables have a single one-bit code each (DC difference 0, end of block), so each
+// block takes two zero bits and the entropy-coded data is plain zero bytes.
+Bytes greyJpeg(uint16_t width, uint16_t height) {
+    Bytes out = {0xff, 0xd8};
+    auto segment = [&](uint8_t marker, const Bytes& body) {
+        out.insert(out.end(), {0xff, marker});
+        appendBigEndian(out, uint32_t(body.size() + 2), 2);
+        out.insert(out.end(), body.begin(), body.end());
+    };
+    Bytes quantisation(65, 1);
+    quantisation[0] = 0;  // 8-bit entries, table 0
+    segment(0xdb, quantisation);
+    Bytes frame = {8};  // 8-bit samples
+    appendBigEndian(frame, height, 2);
+    appendBigEndian(frame, width, 2);
+    frame.insert(frame.end(), {1, 1, 0x11, 0});  // one component, 1 x 1 sampling, table 0
+    segment(0xc0, frame);
+    for (uint8_t tableClass : {0x00, 0x10}) {  // DC 0, then AC 0
+        Bytes table(18, 0);
+        table[0] = tableClass;
+        table[1] = 1;  // one code of length 1, for symbol 0
+        segment(0xc4, table);
+    }
+    segment(0xda, {1, 1, 0x00, 0, 63, 0});
+    const uint64_t blocks = ((uint64_t(width) + 7) / 8) * ((uint64_t(height) + 7) / 8);
+    out.resize(out.size() + (2 * blocks + 7) / 8, 0);
+    out.insert(out.end(), {0xff, 0xd9});
+    return out;
+}
+
 TEST_F(TextureLoaderTest, OversizedPicturesAreRefusedBeforeDecoding) {
     const Bytes png = makePng(4, 4, PNG_COLOR_TYPE_GRAY, 8, std::vector<int>(16, 5));
     ASSERT_TRUE(load(withPngSize(png, 4, 4)));
@@ -427,6 +512,17 @@ TEST_F(TextureLoaderTest, OversizedPicturesAreRefusedBeforeDecoding) {
     EXPECT_FALSE(load(withPngSize(png, 4, 400)));  // fewer pixels in the data than declared
     const fs::path maxSize = fs::path(SHARED_DATA_DIR) / "jpeg" / "max_size.jpg";
     EXPECT_FALSE(fx::loadImageFile(maxSize.c_str(), false, nullptr, nullptr));
+
+    // Whole files that the decoders would read to the end, only too large: the size alone
+    // refuses them. The same files at a small size load, so nothing else is wrong with them.
+    auto smallPng = load(blackPng(17, 5));
+    ASSERT_TRUE(smallPng);
+    EXPECT_EQ(allSamples(*smallPng), std::vector<int>(17 * 5, 0));
+    EXPECT_FALSE(load(blackPng(16385, 16385)));  // 2^28 + 2^15 + 1 pixels
+    auto smallJpeg = load(greyJpeg(20, 12));
+    ASSERT_TRUE(smallJpeg);
+    EXPECT_EQ(allSamples(*smallJpeg), std::vector<int>(20 * 12, 128));
+    EXPECT_FALSE(load(greyJpeg(65000, 5000)));  // 3.25 x 10^8 pixels, within libjpeg's limits
 }
 
 // ---- Corpora ----
