@@ -247,8 +247,10 @@ void runFilter(PluginContext& context) {
     QGuiApplication::setDesktopSettingsAware(false);
     QApplication application(arguments.count, arguments.pointers.data());
     QApplication::setApplicationName(QString::fromUtf8(context.product->productName));
-    QApplication::setOrganizationName(QStringLiteral("Halvane"));
-    QApplication::setOrganizationDomain(QStringLiteral("halvane.example"));
+    // Qt keeps these names for the whole process, after this library is unloaded: they must own
+    // their characters, never point at a literal of ours (the next plug-in to set them compares).
+    QApplication::setOrganizationName(QString::fromLatin1("Halvane"));
+    QApplication::setOrganizationDomain(QString::fromLatin1("halvane.example"));
     QObject::connect(&application, &QGuiApplication::lastWindowClosed, &application,
                      &QCoreApplication::quit);
     // The dark look, before any window exists; the application owns the style.

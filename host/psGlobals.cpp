@@ -61,19 +61,12 @@ QString PSGlobals::noticeText() const {
 }
 
 QIcon PSGlobals::applicationIcon() const {
-    // Kept as images, not as an icon: no Qt object that needs an application outlives a run.
-    static const QList<QImage> images = [] {
-        QList<QImage> list;
-        for (const char* path :
-             {":/Resources/zqv_16.png", ":/Resources/zqv_32.png", ":/Resources/zqv_48.png"})
-            list.append(QImage(QString::fromLatin1(path)));
-        return list;
-    }();
+    // Read from the compiled-in resources on every call: no Qt object outlives a run.
     QIcon icon;
-    for (const QImage& image : images) {
-        if (image.isNull()) continue;
-        const QPixmap pixmap = QPixmap::fromImage(image);
-        icon.addPixmap(pixmap, QIcon::Normal, QIcon::Off);
+    for (const char* path :
+         {":/Resources/zqv_16.png", ":/Resources/zqv_32.png", ":/Resources/zqv_48.png"}) {
+        const QImage image(QString::fromLatin1(path));
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image), QIcon::Normal, QIcon::Off);
     }
     return icon;
 }

@@ -27,7 +27,7 @@ public:
 
     QString shortName() const override;
     QString noticeText() const override;
-    // The product icon, built once per loaded plug-in.
+    // The product icon, in the sizes the resources hold.
     QIcon applicationIcon() const override;
     DisplayServices* displayServices() const override;
 

@@ -15,6 +15,10 @@ namespace {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 1100;  // three bands of at least 512 rows
+// A selection that ends at the picture's bottom edge, taller than two bands: its first band reads
+// real rows above the selection, its last one is cut short by the edge.
+constexpr int kTallHeight = 2000;
+constexpr PARect kAtTheBottom{800, 4, kTallHeight, 60};
 
 class FinalRenderTest : public e2e::PluginTest {
 protected:
@@ -33,6 +37,7 @@ struct BandCase {
     const char* name;
     const char* effect;
     int depth;
+    int height;  // of the picture
     PARect rect;
 };
 
@@ -42,17 +47,24 @@ TEST_P(BandedRenderTest, EqualsARenderInOneBand) {
     const BandCase& c = GetParam();
     const std::string preset =
         std::string(c.effect) == "blur" ? e2e::blurPreset() : e2e::aberrationPreset();
-    const fh::Document original = e2e::makeDocument(kWidth, kHeight, c.depth, true);
+    const fh::Document original = e2e::makeDocument(kWidth, c.height, c.depth, true);
 
-    ASSERT_EQ(render(original, preset, kHeight + 7, c.rect).result, 0);
+    const fh::CallRecord one = render(original, preset, c.height + 7, c.rect);
+    ASSERT_EQ(one.result, 0);
+    ASSERT_EQ(one.progress.size(), 1u);
     const fh::Document whole = host.document();
     EXPECT_TRUE(e2e::sameOutside(original, whole, c.rect));
     EXPECT_GT(e2e::differingSamples(original, whole, fh::kRed), 0);
     EXPECT_EQ(whole.planes[fh::kMask], original.planes[fh::kMask]);
 
-    for (int tileHeight : {64, 512}) {
+    // Bands of 512 rows (the least), and of 700 rows, which split the selection elsewhere.
+    for (int tileHeight : {64, 512, 700}) {
         const fh::CallRecord r = render(original, preset, tileHeight, c.rect);
         ASSERT_EQ(r.result, 0) << "tile height " << tileHeight;
+        // Bands of the least height split every case: the comparison is never one band with one.
+        if (tileHeight == 64) {
+            EXPECT_GE(r.progress.size(), 2u);
+        }
         for (int p = fh::kRed; p <= fh::kMask; ++p)
             EXPECT_EQ(e2e::differingSamples(whole, host.document(), fh::PlaneIndex(p)), 0)
                 << "tile height " << tileHeight << ", plane " << p;
@@ -63,18 +75,19 @@ TEST_P(BandedRenderTest, EqualsARenderInOneBand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BandedRenderTest,
-    ::testing::Values(BandCase{"Blur8Whole", "blur", 8, {0, 0, kHeight, kWidth}},
-                      BandCase{"Blur16Whole", "blur", 16, {0, 0, kHeight, kWidth}},
-                      BandCase{"Blur8Selection", "blur", 8, {300, 6, 1000, 58}},
-                      BandCase{"Blur16Selection", "blur", 16, {300, 6, 1000, 58}},
-                      BandCase{"Blur8AtTheBottom", "blur", 8, {800, 4, kHeight, 60}},
-                      BandCase{"Blur16AtTheBottom", "blur", 16, {800, 4, kHeight, 60}},
-                      BandCase{"Aberration8Whole", "aberration", 8, {0, 0, kHeight, kWidth}},
-                      BandCase{"Aberration16Whole", "aberration", 16, {0, 0, kHeight, kWidth}},
-                      BandCase{"Aberration8Selection", "aberration", 8, {300, 6, 1000, 58}},
-                      BandCase{"Aberration16Selection", "aberration", 16, {300, 6, 1000, 58}},
-                      BandCase{"Aberration8AtTheBottom", "aberration", 8, {800, 4, kHeight, 60}},
-                      BandCase{"Aberration16AtTheBottom", "aberration", 16, {800, 4, kHeight, 60}}),
+    ::testing::Values(
+        BandCase{"Blur8Whole", "blur", 8, kHeight, {0, 0, kHeight, kWidth}},
+        BandCase{"Blur16Whole", "blur", 16, kHeight, {0, 0, kHeight, kWidth}},
+        BandCase{"Blur8Selection", "blur", 8, kHeight, {300, 6, 1000, 58}},
+        BandCase{"Blur16Selection", "blur", 16, kHeight, {300, 6, 1000, 58}},
+        BandCase{"Blur8AtTheBottom", "blur", 8, kTallHeight, kAtTheBottom},
+        BandCase{"Blur16AtTheBottom", "blur", 16, kTallHeight, kAtTheBottom},
+        BandCase{"Aberration8Whole", "aberration", 8, kHeight, {0, 0, kHeight, kWidth}},
+        BandCase{"Aberration16Whole", "aberration", 16, kHeight, {0, 0, kHeight, kWidth}},
+        BandCase{"Aberration8Selection", "aberration", 8, kHeight, {300, 6, 1000, 58}},
+        BandCase{"Aberration16Selection", "aberration", 16, kHeight, {300, 6, 1000, 58}},
+        BandCase{"Aberration8AtTheBottom", "aberration", 8, kTallHeight, kAtTheBottom},
+        BandCase{"Aberration16AtTheBottom", "aberration", 16, kTallHeight, kAtTheBottom}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FinalRenderTest, TheOriginalViewGivesThePictureBackExactly) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <optional>
+#include <vector>
 
 #include "pluginapi/pluginProperties.h"
 #include "tests/e2e/pluginDriver.h"
@@ -293,6 +295,25 @@ TEST_F(HostBridgeTest, StartsThreeTimesInOneProcessAndUnloads) {
     expectBalanced();
     host.unload();
     EXPECT_FALSE(host.isLoaded());
+    // Qt keeps the names the plug-in gave it for the whole process; they outlive the library.
+    EXPECT_EQ(QCoreApplication::organizationName(), "Halvane");
+    EXPECT_EQ(QCoreApplication::organizationDomain(), "halvane.example");
+    EXPECT_EQ(QCoreApplication::applicationName(), "Vorlix");
+}
+
+TEST_F(HostBridgeTest, DesktopSettingsAreOffBeforeTheApplicationIsMade) {
+    // The flag belongs to the process: put it back as a fresh host has it before every call, or
+    // an earlier run would have switched it off already.
+    host.settings().parameters = e2e::blurPreset();
+    for (int16_t selector : {PA_SELECTOR_ABOUT, PA_SELECTOR_START}) {
+        DialogWatcher::reset();
+        QGuiApplication::setDesktopSettingsAware(true);
+        host.call(selector);
+        EXPECT_EQ(DialogWatcher::desktopSettingsAware(), std::vector<bool>{false})
+            << "selector " << selector;
+    }
+    QGuiApplication::setDesktopSettingsAware(true);
+    expectBalanced();
 }
 
 TEST_F(HostBridgeTest, WithoutADisplayNothingWaitsForAUser) {

@@ -20,6 +20,7 @@ struct WatcherState {
     std::vector<Shown> shown;
     WindowAnswer answer = WindowAnswer::Cancel;
     int applications = 0;
+    std::vector<bool> desktopSettingsAware;  // as each application found it
 };
 
 WatcherState& state() {
@@ -61,6 +62,7 @@ void answerWindows() {
 
 void onApplication() {
     ++state().applications;
+    state().desktopSettingsAware.push_back(QGuiApplication::desktopSettingsAware());
     auto* timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, &answerWindows);
@@ -117,6 +119,10 @@ const std::vector<Shown>& DialogWatcher::shown() {
 
 int DialogWatcher::applications() {
     return state().applications;
+}
+
+const std::vector<bool>& DialogWatcher::desktopSettingsAware() {
+    return state().desktopSettingsAware;
 }
 
 bool DialogWatcher::saw(const std::string& kind) {

@@ -33,6 +33,9 @@ public:
     static const std::vector<Shown>& shown();
     // How many Qt applications were made since the last reset.
     static int applications();
+    // QGuiApplication::desktopSettingsAware() as each application since the last reset found it
+    // while it was being made.
+    static const std::vector<bool>& desktopSettingsAware();
     // Whether a window or box of that kind was shown.
     static bool saw(const std::string& kind);
 };

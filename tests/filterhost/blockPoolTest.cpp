@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "filterhost/blockPool.h"
@@ -49,6 +50,22 @@ TEST(BlockPool, MisuseIsCountedNotFollowed) {
     EXPECT_EQ(s.releasedLocked, 1);
     EXPECT_EQ(s.unknownIds, 3);
     EXPECT_FALSE(s.balanced());
+}
+
+TEST(BlockPool, IdsKeptInThirtyTwoBitsAreUnknown) {
+    // Ids are pointer-sized and need all of it: a plug-in that narrows one is caught at once
+    // rather than by luck.
+    fh::BlockPool pool;
+    void* id = pool.allocate(16);
+    ASSERT_NE(id, nullptr);
+    EXPECT_GT(reinterpret_cast<uintptr_t>(id), uintptr_t(UINT32_MAX));
+    void* narrowed = reinterpret_cast<void*>(uintptr_t(uint32_t(reinterpret_cast<uintptr_t>(id))));
+    EXPECT_EQ(pool.lock(narrowed), nullptr);
+    pool.release(narrowed);
+    EXPECT_TRUE(pool.contains(id));
+    EXPECT_EQ(pool.stats().unknownIds, 2);
+    pool.release(id);
+    EXPECT_EQ(pool.stats().liveBlocks, 0);
 }
 
 TEST(BlockPool, LimitRefusesBeyondTheLiveTotal) {

@@ -45,6 +45,8 @@ protected:
 
 // ---- A host's buffer memory whose locked addresses are deliberately misaligned ----
 
+// Its ids differ only above the low 32 bits, as a 64-bit host's may: a handler that keeps an id
+// in fewer bits hands back one the host never gave.
 struct FakeBuffers {
     struct Block {
         std::vector<uint8_t> bytes;
@@ -53,39 +55,50 @@ struct FakeBuffers {
     std::map<PABufferID, Block> blocks;
     int64_t limit = -1;
     int64_t live = 0;
-    int next = 1;
+    uintptr_t next = 1;
+    int unknownIds = 0;
+
+    Block* find(PABufferID id) {
+        auto it = blocks.find(id);
+        if (it != blocks.end()) return &it->second;
+        ++unknownIds;
+        return nullptr;
+    }
 };
 FakeBuffers* buffers = nullptr;
 
 PAError fakeAllocate(int64_t size, PABufferID* id) {
     if (buffers->limit >= 0 && buffers->live + size > buffers->limit) return PA_ERR_OUT_OF_MEMORY;
-    *id = reinterpret_cast<PABufferID>(intptr_t(buffers->next++));
+    *id = reinterpret_cast<PABufferID>((buffers->next++ << 32) | 0x5A17u);
     buffers->blocks[*id].bytes.resize(size_t(size) + 3);
     buffers->live += size;
     return PA_NO_ERROR;
 }
 void* fakeLock(PABufferID id) {
-    auto it = buffers->blocks.find(id);
-    if (it == buffers->blocks.end()) return nullptr;
-    ++it->second.locks;
-    return it->second.bytes.data() + 3;  // never 16-byte aligned
+    FakeBuffers::Block* block = buffers->find(id);
+    if (!block) return nullptr;
+    ++block->locks;
+    return block->bytes.data() + 3;  // never 16-byte aligned
 }
 void fakeUnlock(PABufferID id) {
-    --buffers->blocks.at(id).locks;
+    if (FakeBuffers::Block* block = buffers->find(id)) --block->locks;
 }
 void fakeRelease(PABufferID id) {
-    auto it = buffers->blocks.find(id);
-    ASSERT_NE(it, buffers->blocks.end());
-    EXPECT_EQ(it->second.locks, 0);
-    buffers->live -= int64_t(it->second.bytes.size()) - 3;
-    buffers->blocks.erase(it);
+    FakeBuffers::Block* block = buffers->find(id);
+    if (!block) return;
+    EXPECT_EQ(block->locks, 0);
+    buffers->live -= int64_t(block->bytes.size()) - 3;
+    buffers->blocks.erase(id);
 }
 const PABufferProcs kFakeBufferProcs = {fakeAllocate, fakeLock, fakeUnlock, fakeRelease};
 
 class MemHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override { buffers = &pool; }
-    void TearDown() override { buffers = nullptr; }
+    void TearDown() override {
+        EXPECT_EQ(pool.unknownIds, 0);
+        buffers = nullptr;
+    }
     FakeBuffers pool;
     PS_MemHandler handler{&kFakeBufferProcs};
 };
@@ -346,6 +359,9 @@ TEST_F(ProductNamesTest, HelpContextAndShortName) {
     PSGlobals globals(context);
     EXPECT_EQ(globals.shortName(), "zqv");
     EXPECT_EQ(globals.copyright(), QString::fromUtf8(productInfo().copyright));
+    // The product icon comes from the resources compiled into the plug-in, in every size.
+    EXPECT_EQ(globals.applicationIcon().availableSizes(),
+              (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48)}));
     // Without the host's colour management the pixels stay as they are.
     QImage image(3, 2, QImage::Format_ARGB32);
     image.fill(qRgba(10, 20, 30, 255));
