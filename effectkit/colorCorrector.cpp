@@ -43,8 +43,10 @@ inline float wrapHue(float h) {
     return h < 0.0f ? h + 360.0f : h;
 }
 
-inline int clampTo(int v, int full) {
-    return v < 0 ? 0 : (v > full ? full : v);
+// Wide, so that a level plus an offset or a tint product from wild settings (which saturate at
+// the int range) is limited rather than overflowed or wrapped.
+inline int clampTo(int64_t v, int full) {
+    return v < 0 ? 0 : (v > full ? full : int(v));
 }
 
 template <class Table>
@@ -61,7 +63,7 @@ void fillMaster(Table& t, float brightness, float contrast, float gamma, float g
         const int64_t ci = fx::truncToInt(double(full) * tint);
         for (int i = 0; i < Table::kSize; ++i)
             t.entries[i] = decltype(+t.entries[0])(
-                clampTo(int((t.entries[i] * (full - ai) + ai * ci) / full), full));
+                clampTo((t.entries[i] * (full - ai) + ai * ci) / full, full));
     }
 }
 
@@ -381,9 +383,9 @@ void ColorCorrector::correctRow(const T* src, T* dst, int count) const {
                 }
             }
             const int L = eight ? lumaOf8(r, g, b) : lumaOf16(r, g, b);
-            r = clampTo(r + offsets_[0][L], Full);
-            g = clampTo(g + offsets_[1][L], Full);
-            b = clampTo(b + offsets_[2][L], Full);
+            r = clampTo(int64_t(r) + offsets_[0][L], Full);
+            g = clampTo(int64_t(g) + offsets_[1][L], Full);
+            b = clampTo(int64_t(b) + offsets_[2][L], Full);
         }
         dst[0] = m[2]->entries[b];
         dst[1] = m[1]->entries[g];

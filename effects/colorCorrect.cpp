@@ -32,6 +32,10 @@ public:
         corrector.setDepth(request.bytesPerChannel);
         corrector.readParams(&records[kCorrector], ColorCorrector::kAllRecords);
         view = intValue(kView);
+        // A view outside the list (a hand-edited preset) has always shown the picture
+        // unchanged, the zone mattes knowing no such zone; as "Original" it keeps that and
+        // stays out of the zone arithmetic, where the lowest index overflowed.
+        if (view < kOutput || view > kOriginal) view = kOriginal;
     }
     bool isActive() const {
         if (view == kOriginal) return false;

@@ -130,6 +130,17 @@ fx::PixelBufferPtr renderWhole(fx::Plugin* instance, const fx::PixelBuffer& pict
     return out;
 }
 
+fx::PixelBufferPtr renderPart(fx::Plugin* instance, const fx::PixelBuffer& picture,
+                              const fx::Rect& rect) {
+    fx::PixelBufferPtr out = picture.clone();
+    PictureCaller caller(picture, 2);
+    RenderInfo request(&caller);
+    fillRequest(request, *out, picture, picture.bounds);
+    request.bufferRect = rect;
+    fx::renderInstance(instance, request);
+    return out;
+}
+
 fx::PixelBufferPtr renderBanded(fx::Plugin* instance, const fx::PixelBuffer& picture,
                                 int bandHeight, fx::Rect filter) {
     if (filter.isEmpty()) filter = picture.bounds;

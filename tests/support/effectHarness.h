@@ -73,6 +73,11 @@ Margins effectMargins(fx::Plugin* instance, const fx::PixelBuffer& picture, cons
 // The whole picture in one render (mode 1, region = the whole picture).
 fx::PixelBufferPtr renderWhole(fx::Plugin* instance, const fx::PixelBuffer& picture);
 
+// The whole picture as the buffer with only `rect` of it to render (the request's bufferRect),
+// as a masked layer asks for the part its masks cover: what lies outside `rect` must stay.
+fx::PixelBufferPtr renderPart(fx::Plugin* instance, const fx::PixelBuffer& picture,
+                              const fx::Rect& rect);
+
 // Band by band over `filter` (the whole picture when empty): region = the band, buffer = the band
 // grown by the margins and clipped to the picture, mode = the band count. Pixels outside the
 // filter rectangle keep the picture's values.
