@@ -92,10 +92,12 @@ void Composition::insertLayer(Layer* layer, int index) {
 void Composition::addLayers(const QList<Layer*>& layers) {
     if (Layer* first = firstLayer()) first->triggerChange();
     for (Layer* layer : layers) {
-        if (!layer || layers_.contains(layer)) continue;
+        // Only a layer of this composition can be in the chain: a document of thousands of
+        // new layers is not searched once per layer.
+        if (!layer || (layer->owner_ == this && layers_.contains(layer))) continue;
         adopt(layer);
         layers_.append(layer);
-        relinkLayers();
+        linkLast();
         emit layerAdded(layer);
     }
     emit changed();
@@ -138,6 +140,15 @@ void Composition::forgetLayer(Layer* layer) {
     viewedLayers_.removeAll(layer);
     if (activeLayer_ == layer) activeLayer_ = nullptr;
     relinkLayers();
+}
+
+void Composition::linkLast() {
+    Layer* layer = layers_.last();
+    Layer* before = layers_.size() > 1 ? layers_.at(layers_.size() - 2) : nullptr;
+    layer->position_ = int(layers_.size() - 1);
+    layer->next_ = nullptr;
+    layer->previous_ = before;
+    if (before) before->next_ = layer;
 }
 
 void Composition::relinkLayers() {
@@ -183,17 +194,25 @@ bool Composition::renderChain(const ProxyPtr& target, const fx::Rect& rect,
     if (!layer) layer = lastLayer();
     if (!target || !target->buffer() || info.canceled) return false;
     if (!layer) return true;
-    if (Layer* below = layer->previous(true)) {
+    // The layers to render, top first, down to the bottom or to the first layer whose output
+    // below is cached. Collected in a list rather than by recursion: a document may hold more
+    // layers than the stack has frames.
+    QList<Layer*> pending{layer};
+    for (Layer* below = layer->previous(true); below; below = below->previous(true)) {
         const LayerObserverPtr observer = below->findObserver(target->size(), MaskPtr());
         const ProxyPtr cached = observer ? observer->cachedProxy() : ProxyPtr();
         const fx::PixelBufferPtr from = cached ? cached->buffer() : fx::PixelBufferPtr();
         fx::PixelBuffer& to = *target->buffer();
         if (from && cached->imageSize() == target->imageSize() && from->sameFormat(to) &&
-            from->width == to.width && from->height == to.height)
+            from->width == to.width && from->height == to.height) {
             to.copyPixels(*from);
-        else if (!renderChain(target, rect, info, below))
-            return false;
+            break;
+        }
+        pending.append(below);
     }
-    if (info.canceled) return false;
-    return layer->render(target, rect, info);
+    for (auto it = pending.crbegin(); it != pending.crend(); ++it) {
+        if (info.canceled) return false;
+        if (!(*it)->render(target, rect, info)) return false;
+    }
+    return true;
 }

@@ -81,6 +81,8 @@ private:
     // A layer deleted by someone else leaves no dangling pointer behind.
     void forgetLayer(Layer* layer);
     void relinkLayers();
+    // Links the last layer of the list after the one before it (the rest is linked already).
+    void linkLast();
 
     QList<Layer*> layers_;
     QRectF crop_{0, 0, 1, 1};

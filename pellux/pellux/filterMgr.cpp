@@ -18,6 +18,7 @@
 #include "pellux/preset.h"
 #include "pellux/presetRange.h"
 #include "pellux/valueText.h"
+#include "pellux/xmlText.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ bool FilterMgr::loadFilters(const QString& path) {
     QDomDocument document;
     QString error;
     int line = 0, column = 0;
-    if (!document.setContent(&file, true, &error, &line, &column)) {
+    if (!xmlText::parse(file.readAll(), document, &error, &line, &column)) {
         // The message format ends the parser's sentence itself.
         if (error.endsWith(QLatin1Char('.'))) error.chop(1);
         Messages::critical(tr("%1.\nLine: %2  Column: %3")
@@ -281,13 +282,22 @@ void FilterMgr::loadPresets(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
     QDomDocument document;
-    if (!document.setContent(&file, true)) return;
+    if (!xmlText::parse(file.readAll(), document)) return;
     const QDomElement root = document.documentElement();
     if (root.tagName() != kPresets) return;
     const QString folder = QFileInfo(path).absolutePath();
+    presetsLeft_ = kMaxCataloguePresets;
     for (QDomElement builder = root.firstChildElement(kPresetBuilder); !builder.isNull();
          builder = builder.nextSiblingElement(kPresetBuilder))
         readBuilder(builder, folder);
+    presetsLeft_ = -1;
+}
+
+bool FilterMgr::mayAdd(int count) {
+    if (presetsLeft_ < 0) return true;
+    if (count > presetsLeft_) return false;
+    presetsLeft_ -= count;
+    return true;
 }
 
 void FilterMgr::readBuilder(const QDomElement& builder, const QString& catalogueFolder) {
@@ -343,6 +353,7 @@ void FilterMgr::readValues(const QDomElement& values, const FilterPtr& target,
         // The first entry of a custom list keeps the parameter as the user left it.
         const bool setsValue = !(index == 0 && firstIsCustom);
         if (setsValue && !accepts(parameter, text)) continue;
+        if (!mayAdd(1)) return;
         // The filter's effect, never the builder's attribute: a preset for another (or no)
         // effect would not apply to the filter it is listed under.
         PresetPtr preset(new Preset(prefix + text + suffix, target->effectId(), target->name()));
@@ -363,7 +374,7 @@ void FilterMgr::buildRangePresets(const FilterPtr& target, const Parameter* para
     // Infinities and NaN would make presets that no slider can show.
     if (!readRangeEnd(start, from) || !readRangeEnd(end, to) || !std::isfinite(to - from)) return;
     const int n = std::max(steps, 1);
-    if (n > kMaxRangeSteps) return;
+    if (n > kMaxRangeSteps || !mayAdd(n)) return;
     for (int i = 0; i < n; ++i) {
         const double t = n == 1 ? 0.0 : double(i) / double(n - 1);
         const double value = t * (to - from) + from;
@@ -390,6 +401,7 @@ void FilterMgr::loadPresetDir(const FilterPtr& target, const QString& folder,
         if (!entry.isFile() || entry.size() > kMaxPresetFileBytes) continue;
         QFile file(entry.filePath());
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+        if (!mayAdd(1)) return;
         PresetPtr preset(new Preset(entry.fileName().section(QLatin1Char('.'), 0, 0),
                                     target->effectId(), target->name()));
         // Whole lines: a long line is one setting (or none), never several.

@@ -62,7 +62,9 @@ public:
     // Reads one preset catalogue and adds the presets it describes to the catalogue's filters:
     // series of values of one parameter ("values", each preset counted as a change), evenly
     // spaced values of a range parameter ("range"), or a folder of line-based preset files
-    // (each counted as a change). Whatever cannot be used is passed over silently.
+    // (each counted as a change). Whatever cannot be used is passed over silently, and so is
+    // whatever lies beyond the first kMaxCataloguePresets presets (a range that does not fit
+    // whole adds none).
     void loadPresets(const QString& path);
     // Adds `steps` presets (at least 1, at most kMaxRangeSteps; more add none) from `start` to
     // `end` of a range parameter, each with the fixed values on top.
@@ -76,6 +78,10 @@ public:
     // A range of more steps than this is a mistake of the catalogue, not a wish for a browser
     // of thousands of thumbnails.
     static constexpr int kMaxRangeSteps = 1000;
+    // One preset catalogue adds no more presets than this. The shipped ones add a few dozen;
+    // without a bound, ranges of up to kMaxRangeSteps each would make millions of presets (and
+    // gigabytes) from a file of a few hundred kilobytes.
+    static constexpr int kMaxCataloguePresets = 10000;
     // A line-based preset file holds a few short lines; anything larger is not one.
     static constexpr qint64 kMaxPresetFileBytes = 1024 * 1024;
 
@@ -88,8 +94,13 @@ private:
     void readBuilder(const QDomElement& builder, const QString& catalogueFolder);
     void readValues(const QDomElement& values, const FilterPtr& filter, const Parameter& parameter,
                     const QMap<QString, QString>& fixedValues);
+    // Whether `count` more presets fit in what the catalogue being read may still add; they are
+    // counted when they do. Always true outside loadPresets.
+    bool mayAdd(int count);
 
     QMap<QString, QList<FilterPtr>> categories_;
     QMap<QString, FilterPtr> filters_;
     int changeCount_ = 0;
+    // The presets that the catalogue being read may still add; -1 when none is being read.
+    int presetsLeft_ = -1;
 };

@@ -4,6 +4,7 @@
 
 #include "pellux/atomicFile.h"
 #include "pellux/composition.h"
+#include "pellux/xmlText.h"
 
 namespace {
 const QString kPreset = QStringLiteral("preset");
@@ -39,12 +40,11 @@ bool PresetDocument::checkRoot(QDomDocument& parsed, QDomDocument& document) {
 
 bool PresetDocument::parse(const QByteArray& text, QDomDocument& document) {
     QDomDocument parsed;
-    return parsed.setContent(text, true) && checkRoot(parsed, document);
+    return xmlText::parse(text, parsed) && checkRoot(parsed, document);
 }
 
 bool PresetDocument::parse(QIODevice& device, QDomDocument& document) {
-    QDomDocument parsed;
-    return parsed.setContent(&device, true) && checkRoot(parsed, document);
+    return parse(device.readAll(), document);
 }
 
 bool PresetDocument::read(const QByteArray& text, Composition& composition) {

@@ -97,6 +97,40 @@ TEST_F(CompositionTest, LayersAreChainedInListOrder) {
     delete mid;
 }
 
+TEST_F(CompositionTest, AddedLayersAreLinkedAsEachArrives) {
+    Composition c;
+    auto* first = new Layer("First");
+    c.insertLayer(first);
+    // What a listener sees of each layer as it is announced.
+    QStringList seen;
+    QObject::connect(&c, &Composition::layerAdded, [&](Layer* l) {
+        seen << QString("%1@%2 after %3, next %4")
+                    .arg(l->name())
+                    .arg(l->position())
+                    .arg(l->previous() ? l->previous()->name() : "-")
+                    .arg(l->next() ? l->next()->name() : "-");
+    });
+    auto* a = new Layer("A");
+    auto* b = new Layer("B");
+    // Layers already in the chain, and repeats in the list, are added once.
+    c.addLayers({a, first, b, a, nullptr});
+    EXPECT_EQ(seen, (QStringList{"A@1 after First, next -", "B@2 after A, next -"}));
+    EXPECT_EQ(c.layers(), (QList<Layer*>{first, a, b}));
+    for (int i = 0; i < 3; ++i) {
+        Layer* l = c.layers()[i];
+        EXPECT_EQ(l->position(), i);
+        EXPECT_EQ(l->previous(), i ? c.layers()[i - 1] : nullptr);
+        EXPECT_EQ(l->next(), i < 2 ? c.layers()[i + 1] : nullptr);
+    }
+    // A layer taken out may come back, at the end.
+    c.removeLayer(a);
+    c.addLayers({a});
+    EXPECT_EQ(c.layers(), (QList<Layer*>{first, b, a}));
+    EXPECT_EQ(a->previous(), b);
+    EXPECT_EQ(b->next(), a);
+    EXPECT_EQ(a->position(), 2);
+}
+
 TEST_F(CompositionTest, ActiveAndViewedLayers) {
     Composition c;
     auto* a = new Layer("A");

@@ -49,6 +49,11 @@ TEST_F(FilterCatalogueTest, MalformedUserCataloguesFallBackToTheFactoryOne) {
         {"only unknown effects", "<filters><filter name=\"User\" effect=\"Nope\"/></filters>", true,
          0},
         {"empty catalogue", "<filters/>", true, 0},
+        {"nested too deeply",
+         catalogueNamed("User").replace(
+             "</filters>",
+             QByteArray("<x>").repeated(5000) + QByteArray("</x>").repeated(5000) + "</filters>"),
+         true, 1},
         {"readable", catalogueNamed("User"), false, 0},
     };
     writeFactory(catalogueNamed("Factory"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDomDocument>
+#include <QThread>
 
 #include "pellux/composition.h"
 #include "pellux/imageHandler.h"
@@ -233,6 +234,27 @@ TEST_F(LayerRenderTest, DisabledFilterAndMissingPictures) {
     images->close();
     disabled->observer(kThumb)->invalidate();
     EXPECT_FALSE(disabled->observer(kThumb)->proxy(caller, false));
+}
+
+TEST_F(LayerRenderTest, AChainOfManyLayersRendersOnASmallStack) {
+    // Preset XML may hold any number of layers. Rendering them must not take a stack frame
+    // per layer: hosts may call on a thread with a small stack, here 256 KB.
+    composition = std::make_unique<Composition>();
+    QList<Layer*> layers;
+    for (int i = 0; i < 20000; ++i) layers << new Layer;
+    layers.first()->setPreset(preset("Probe Filter"));  // at the far end of the chain
+    composition->addLayers(layers);
+    const fx::PixelBufferPtr input = source();
+    const ProxyPtr target(new Proxy("", &scene, input->clone(), kThumb));
+    vtest::TestCaller caller;
+    bool complete = false;
+    const std::unique_ptr<QThread> thread(QThread::create(
+        [&] { complete = composition->renderChain(target, target->buffer()->bounds, caller); }));
+    thread->setStackSize(256 * 1024);
+    thread->start();
+    ASSERT_TRUE(thread->wait());
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(maxDifference(*target->buffer(), *rendered(preset("Probe Filter"), *input)), 0);
 }
 
 TEST_F(LayerRenderTest, ObserversAreKeptPerSizeAndOutliveTheirLayer) {

@@ -104,6 +104,24 @@ TEST_F(PresetCatalogueTest, RangesMakeEvenlySpacedPresetsWithinTheCap) {
     EXPECT_EQ(added().size(), 1000);
 }
 
+TEST_F(PresetCatalogueTest, OneCatalogueAddsNoMoreThanItsCapOfPresets) {
+    // A few kilobytes of full ranges would otherwise make millions of presets.
+    const int cap = FilterMgr::kMaxCataloguePresets;
+    const QByteArray full = rangeBuilder(R"(start="0" end="1" steps="1000")");
+    const QByteArray small = rangeBuilder(R"(start="0" end="1" steps="2")");
+    load(catalogue(full.repeated(cap / 1000 - 1) +
+                   rangeBuilder(R"(start="0" end="1" steps="999")") + small +
+                   R"(<presetBuilder filter="Probe Filter"><parameter id="Probe.gain">
+        <values><value>5</value><value>6</value></values></parameter></presetBuilder>)"));
+    // One place was left: too few for the small range, which adds none, enough for one value.
+    EXPECT_EQ(added().size(), cap);
+    EXPECT_EQ(added().last()->name(), "5");
+    EXPECT_EQ(filters->changeCount(), 1);
+    // Every catalogue has a cap of its own.
+    filters->loadPresets(catalogue(small, "next.xml"));
+    EXPECT_EQ(added().size(), cap + 2);
+}
+
 TEST_F(PresetCatalogueTest, ValuesMakeOnePresetEachWithPrefixSuffixCustomAndDefault) {
     load(catalogue(R"(
  <presetBuilder filter="Probe Filter" effect="">
@@ -170,6 +188,10 @@ TEST_F(PresetCatalogueTest, UnusableCataloguesAndBuildersAddNothingAndSayNothing
         "<values><value>much</value></values><value>lots</value></parameter>"
         "</presetBuilder></presets>",
         "",
+        // A usable builder, but the text is nested far deeper than any catalogue.
+        "<presets><presetBuilder filter=\"Probe Filter\"><parameter id=\"Probe.gain\">"
+        "<values><value>5</value></values></parameter></presetBuilder>" +
+            QByteArray("<x>").repeated(5000) + QByteArray("</x>").repeated(5000) + "</presets>",
     };
     for (const QByteArray& xml : cases) {
         SCOPED_TRACE(xml.toStdString());

@@ -141,6 +141,11 @@ TEST_F(DragData, DamagedDataGivesNoPreset) {
         streamOf([](QDataStream& s) {
             s << quint32(3) << quint8('a') << quint8('b') << quint8('c');  // odd byte length
         }),
+        streamOf([](QDataStream& s) {
+            s << QString("n") << QString("E") << QString("F") << QString("E.c");
+            s << quint32(67) << qint8(0) << qint8(9);  // a colour of a kind QColor does not know
+            for (int i = 0; i < 5; ++i) s << quint16(0);
+        }),
     };
     for (const QByteArray& bytes : damaged) {
         QMimeData data;
@@ -150,6 +155,41 @@ TEST_F(DragData, DamagedDataGivesNoPreset) {
     QMimeData other;
     other.setData("text/plain", good);
     EXPECT_FALSE(Preset::fromMimeData(other));
+}
+
+TEST_F(DragData, ValuesOfTypesNoPresetCarriesAreRefusedUnread) {
+    // A drop may come from any program. Nested lists are read by recursion, one level per nine
+    // bytes: a megabyte of them exhausts the stack. No preset carries lists, maps or types named
+    // by text, so they are refused before they are read.
+    const struct {
+        const char* what;
+        quint32 type;  // the type number of the stream format
+        std::function<void(QDataStream&)> payload;
+    } cases[] = {
+        {"variant lists nested 200000 deep", 9,
+         [](QDataStream& s) {
+             s << quint32(1);
+             for (int i = 1; i < 200000; ++i) s << quint32(9) << qint8(0) << quint32(1);
+             s << quint32(2) << qint8(0) << qint32(7);
+         }},
+        {"string list", 11,
+         [](QDataStream& s) {
+             s << QStringList{"a", "b"};
+         }},
+        {"string list named by its type name", 127,
+         [](QDataStream& s) { s << "QStringList" << QStringList{"a"}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = streamOf([&](QDataStream& s) {
+            s << QString("n") << QString("E") << QString("F") << QString("E.a") << c.type
+              << qint8(0);
+            c.payload(s);
+        });
+        QMimeData data;
+        data.setData(Preset::mimeType(), bytes);
+        EXPECT_FALSE(Preset::fromMimeData(data));
+    }
 }
 
 TEST(Filter, HelpTopicAndDefaultPreset) {

@@ -14,6 +14,7 @@
 #include "pellux/preset.h"
 #include "pellux/presetDocument.h"
 #include "pellux/valueText.h"
+#include "pellux/xmlText.h"
 #include "tests/pellux/modelFixture.h"
 
 namespace {
@@ -128,7 +129,18 @@ TEST_F(PresetXmlTest, LoadAppendsAfterTheLayersPresent) {
 }
 
 // Compositions read from text, and what each layer becomes.
+// A preset whose one layer "A" is followed by tags nested `depth` deep (the preset element
+// itself one more).
+QByteArray nestedPreset(int depth) {
+    return "<preset><layer name=\"A\"/>" + QByteArray("<x>").repeated(depth) +
+           QByteArray("</x>").repeated(depth) + "</preset>";
+}
+
 TEST_F(PresetXmlTest, WhatATextBecomes) {
+    // The DOM parser's time grows with the square of the depth: deep text is refused first.
+    const QByteArray deepest = nestedPreset(xmlText::kMaxDepth - 1);
+    const QByteArray tooDeep = nestedPreset(xmlText::kMaxDepth);
+    const QByteArray farTooDeep = nestedPreset(5000);
     const struct {
         const char* what;
         const char* text;
@@ -138,6 +150,10 @@ TEST_F(PresetXmlTest, WhatATextBecomes) {
         {"not XML", "<preset><layer>", false, nullptr},
         {"another root", "<filters><layer name=\"A\"/></filters>", false, nullptr},
         {"empty text", "", false, nullptr},
+        {"nested as deep as any text may be", deepest.constData(), true,
+         [](const Composition& c) { EXPECT_EQ(c.firstLayer()->name(), "A"); }},
+        {"nested one level deeper", tooDeep.constData(), false, nullptr},
+        {"nested 5000 deep", farTooDeep.constData(), false, nullptr},
         {"no layers", "<preset/>", true,
          [](const Composition& c) { EXPECT_TRUE(c.layers().isEmpty()); }},
         {"layer without attributes", "<preset><layer/></preset>", true,
@@ -228,6 +244,12 @@ TEST_F(PresetXmlTest, WhatATextBecomes) {
         PresetDocument::read(k.text, loaded);
         k.check(loaded);
     }
+    // ".preset" files are read from a device, with the same limit.
+    QBuffer file;
+    file.setData(tooDeep);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QDomDocument document;
+    EXPECT_FALSE(PresetDocument::parse(file, document));
 }
 
 TEST_F(PresetXmlTest, LoadingTellsTheModuleOfItsNotifyingParameters) {
