@@ -57,6 +57,18 @@ void checkPictureSize(int64_t width, int64_t height, const std::string& what) {
                         std::to_string(height) + " pixels)");
 }
 
+uint16_t* appendRow(Picture& picture) {
+    const size_t row = size_t(picture.width) * size_t(picture.channels);
+    std::vector<uint16_t>& samples = picture.samples;
+    // Doubling, capped at the whole picture so that a complete file needs no spare room.
+    if (samples.size() + row > samples.capacity())
+        samples.reserve(std::max(
+            samples.size() + row,
+            std::min(size_t(picture.sampleCount()), std::max(samples.capacity() * 2, row * 16))));
+    samples.resize(samples.size() + row);
+    return samples.data() + samples.size() - row;
+}
+
 std::vector<uint8_t> readFileBytes(const std::string& path) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) throw HostError(systemError("cannot open", path));

@@ -2,6 +2,7 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -67,12 +68,19 @@ public:
         return true;
     }
 
-    bool readRows(uint8_t* pixels, size_t rowBytes) {
+    // Decodes row by row through `row` (one row of samples) into the picture, which grows as
+    // rows arrive.
+    bool readRows(uint8_t* row, Picture* picture) {
         if (setjmp(errors_.jump)) return false;
         jpeg_start_decompress(&info_);
+        const size_t rowSamples = size_t(picture->width) * size_t(picture->channels);
         while (info_.output_scanline < info_.output_height) {
-            JSAMPROW row = pixels + size_t(info_.output_scanline) * rowBytes;
-            jpeg_read_scanlines(&info_, &row, 1);
+            JSAMPROW rows[1] = {row};
+            if (jpeg_read_scanlines(&info_, rows, 1) != 1) {
+                std::snprintf(errors_.message, sizeof errors_.message, "no more rows");
+                return false;
+            }
+            std::copy(row, row + rowSamples, appendRow(*picture));
         }
         jpeg_finish_decompress(&info_);
         return true;
@@ -94,10 +102,9 @@ Picture decodeJpeg(const std::vector<uint8_t>& bytes, const std::string& name) {
         throw HostError(name + " is not a readable JPEG picture (" + decoder.message() + ")");
     checkPictureSize(picture.width, picture.height, name);
     picture.bits = 8;
-    std::vector<uint8_t> pixels(size_t(picture.sampleCount()));
-    if (!decoder.readRows(pixels.data(), size_t(picture.width) * size_t(picture.channels)))
+    std::vector<uint8_t> row(size_t(picture.width) * size_t(picture.channels));
+    if (!decoder.readRows(row.data(), &picture))
         throw HostError(name + " is a corrupt JPEG picture (" + decoder.message() + ")");
-    picture.samples.assign(pixels.begin(), pixels.end());
     return picture;
 }
 

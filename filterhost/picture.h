@@ -33,6 +33,10 @@ constexpr int64_t kMaxPixels = int64_t(1) << 30;
 // Throws HostError when width x height is empty or beyond the limits above.
 void checkPictureSize(int64_t width, int64_t height, const std::string& what);
 
+// The next row of a picture that a decoder fills from the top: the samples grow row by row, so a
+// file that claims a large picture and then breaks off costs only the rows it held.
+uint16_t* appendRow(Picture& picture);
+
 // Reads a PNG (any colour type, 1 to 16 bits, interlaced or not; palettes and transparency
 // expanded, 16-bit kept) or a JPEG (grey or colour). Throws HostError with a one-line message
 // for a missing, unreadable, corrupt or unsupported file.

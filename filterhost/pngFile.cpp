@@ -1,5 +1,6 @@
 #include <png.h>
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -58,6 +59,17 @@ struct Layout {
     int32_t bits;
 };
 
+// How the file stores its pixels, before any transform.
+struct Storage {
+    int32_t bitsPerPixel;
+    bool interlaced;
+};
+
+// Deflate turns one bit into at most 129 bytes (a 258-byte match in two one-bit codes), so
+// compressed data expands at most 1032-fold. A file shorter than its pixels' bytes / 1032
+// cannot hold them.
+constexpr int64_t kMaxDeflateRatio = 1032;
+
 class Decoder {
 public:
     explicit Decoder(const std::vector<uint8_t>& bytes) : reader_{bytes.data(), bytes.size(), 0} {
@@ -73,11 +85,13 @@ public:
 
     // Reads the header and sets the transforms: palettes to RGB, grey below 8 bits to 8 bits,
     // transparency chunks to alpha, 16-bit samples in native byte order.
-    bool readHeader(Layout* layout) {
+    bool readHeader(Layout* layout, Storage* storage) {
         if (setjmp(png_jmpbuf(png_))) return false;
         png_set_read_fn(png_, &reader_, readFromMemory);
         png_set_user_limits(png_, kMaxSide, kMaxSide);
         png_read_info(png_, info_);
+        storage->bitsPerPixel = png_get_bit_depth(png_, info_) * png_get_channels(png_, info_);
+        storage->interlaced = png_get_interlace_type(png_, info_) != PNG_INTERLACE_NONE;
         if (png_get_color_type(png_, info_) == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png_);
         if (png_get_color_type(png_, info_) == PNG_COLOR_TYPE_GRAY &&
             png_get_bit_depth(png_, info_) < 8)
@@ -94,9 +108,27 @@ public:
         return true;
     }
 
-    bool readRows(png_bytep* rows) {
+    // Interlaced files: the passes fill the whole picture at once.
+    bool readImage(png_bytep* rows) {
         if (setjmp(png_jmpbuf(png_))) return false;
         png_read_image(png_, rows);
+        png_read_end(png_, nullptr);
+        return true;
+    }
+
+    // Other files row by row through `row` (one row of bytes) into the picture, which grows
+    // as rows arrive.
+    bool readRows(png_bytep row, Picture* picture) {
+        if (setjmp(png_jmpbuf(png_))) return false;
+        const size_t rowSamples = size_t(picture->width) * size_t(picture->channels);
+        for (int32_t y = 0; y < picture->height; ++y) {
+            png_read_row(png_, row, nullptr);
+            uint16_t* out = appendRow(*picture);
+            if (picture->bits == 8)
+                std::copy(row, row + rowSamples, out);
+            else
+                std::memcpy(out, row, rowSamples * sizeof(uint16_t));
+        }
         png_read_end(png_, nullptr);
         return true;
     }
@@ -171,13 +203,25 @@ Picture decodePng(const std::vector<uint8_t>& bytes, const std::string& name) {
     Decoder decoder(bytes);
     if (!decoder.created()) throw std::bad_alloc();
     Layout layout{};
-    if (!decoder.readHeader(&layout))
+    Storage storage{};
+    if (!decoder.readHeader(&layout, &storage))
         throw HostError(name + " is not a readable PNG picture (" + decoder.message() + ")");
     checkPictureSize(layout.width, layout.height, name);
+    const int64_t pixelBytes = int64_t(layout.width) * layout.height * storage.bitsPerPixel / 8;
+    if (pixelBytes / kMaxDeflateRatio > int64_t(bytes.size()))
+        throw HostError(name + " is a corrupt PNG picture (too little data for " +
+                        std::to_string(layout.width) + " x " + std::to_string(layout.height) +
+                        " pixels)");
 
     Picture picture{layout.width, layout.height, layout.channels, layout.bits, {}};
-    picture.samples.resize(size_t(picture.sampleCount()));
     const size_t rowSamples = size_t(layout.width) * size_t(layout.channels);
+    if (!storage.interlaced) {
+        std::vector<uint8_t> row(rowSamples * size_t(layout.bits / 8));
+        if (!decoder.readRows(row.data(), &picture))
+            throw HostError(name + " is a corrupt PNG picture (" + decoder.message() + ")");
+        return picture;
+    }
+    picture.samples.resize(size_t(picture.sampleCount()));
     std::vector<uint8_t> bytes8;
     if (layout.bits == 8) bytes8.resize(size_t(picture.sampleCount()));
     std::vector<png_bytep> rows(size_t(layout.height));
@@ -185,7 +229,7 @@ Picture decodePng(const std::vector<uint8_t>& bytes, const std::string& name) {
         rows[y] = layout.bits == 8
                       ? bytes8.data() + y * rowSamples
                       : reinterpret_cast<png_bytep>(picture.samples.data() + y * rowSamples);
-    if (!decoder.readRows(rows.data()))
+    if (!decoder.readImage(rows.data()))
         throw HostError(name + " is a corrupt PNG picture (" + decoder.message() + ")");
     if (layout.bits == 8) std::copy(bytes8.begin(), bytes8.end(), picture.samples.begin());
     return picture;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <set>
 
 #include "filterhost/document.h"
@@ -15,7 +18,89 @@
 namespace fh = filterhost;
 using htest::dataFile;
 
+// operator new here records the largest block asked for while a LargestAllocation is alive:
+// it shows what a reader allocates for a file that claims more pixels than it holds.
 namespace {
+std::atomic<bool> watchingAllocations{false};
+std::atomic<size_t> largestAllocation{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (watchingAllocations.load(std::memory_order_relaxed)) {
+        size_t seen = largestAllocation.load();
+        while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+        }
+    }
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+class LargestAllocation {
+public:
+    LargestAllocation() {
+        largestAllocation = 0;
+        watchingAllocations = true;
+    }
+    ~LargestAllocation() { watchingAllocations = false; }
+    LargestAllocation(const LargestAllocation&) = delete;
+    LargestAllocation& operator=(const LargestAllocation&) = delete;
+    size_t bytes() const { return largestAllocation; }
+};
+
+void appendChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
+    for (int i = 0; i < 4; ++i) png.push_back(uint8_t(data.size() >> (24 - 8 * i)));
+    const size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, png.data() + start, uInt(png.size() - start));
+    for (int i = 0; i < 4; ++i) png.push_back(uint8_t(crc >> (24 - 8 * i)));
+}
+
+// A PNG of the given header (8-bit, colour type `colorType`) whose one IDAT chunk holds `idat`.
+std::vector<uint8_t> pngClaiming(uint32_t width, uint32_t height, uint8_t colorType,
+                                 bool interlaced, const std::vector<uint8_t>& idat) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<uint8_t> header;
+    for (uint32_t v : {width, height})
+        for (int i = 0; i < 4; ++i) header.push_back(uint8_t(v >> (24 - 8 * i)));
+    header.insert(header.end(), {8, colorType, 0, 0, uint8_t(interlaced ? 1 : 0)});
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", idat);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+std::vector<uint8_t> compressed(const std::vector<uint8_t>& raw) {
+    uLongf size = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> out(size);
+    EXPECT_EQ(compress(out.data(), &size, raw.data(), uLong(raw.size())), Z_OK);
+    out.resize(size);
+    return out;
+}
+
+// testorig.jpg (227 x 149) with its frame header claiming another size.
+std::vector<uint8_t> jpegClaiming(uint16_t width, uint16_t height) {
+    std::vector<uint8_t> jpeg = fh::readFileBytes(dataFile("jpeg/testorig.jpg"));
+    for (size_t i = 0; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {
+            jpeg[i + 5] = uint8_t(height >> 8);
+            jpeg[i + 6] = uint8_t(height);
+            jpeg[i + 7] = uint8_t(width >> 8);
+            jpeg[i + 8] = uint8_t(width);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "testorig.jpg has no baseline frame header";
+    return jpeg;
+}
 
 std::vector<std::string> pngSuiteFiles(bool corrupt) {
     std::vector<std::string> names;
@@ -154,21 +239,42 @@ TEST(PictureFiles, AbsurdSizesAreRefusedBeforeAllocating) {
     EXPECT_THROW(fh::checkPictureSize(0, 10, "p"), fh::HostError);
     EXPECT_THROW(fh::checkPictureSize(fh::kMaxSide + 1, 1, "p"), fh::HostError);
     EXPECT_THROW(fh::checkPictureSize(40000, 40000, "p"), fh::HostError);
-    // A PNG header that declares 100000 x 100000 pixels and then ends.
-    fh::Picture small = htest::makePicture(1, 1, 3, 8, [](int, int, int) { return 1; });
-    std::vector<uint8_t> png = fh::encodePng(small);
-    for (size_t field : {16, 20}) {  // width and height, big-endian: 0x000186a0
-        png[field + 1] = 0x01;
-        png[field + 2] = 0x86;
-        png[field + 3] = 0xa0;
-    }
-    const uLong crc = crc32(0, png.data() + 12, 17);  // over "IHDR" and its 13 bytes
-    for (int i = 0; i < 4; ++i) png[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
-    try {
-        fh::decodePng(png, "huge.png");
-        ADD_FAILURE() << "accepted";
-    } catch (const fh::HostError& e) {
-        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+}
+
+TEST(PictureFiles, AClaimedSizeIsNotAllocatedBeforeTheDataIsThere) {
+    // 20 rows of a 20000-pixel-wide grey picture, then bytes enough for the whole picture's
+    // compressed size, but no more rows.
+    std::vector<uint8_t> rowsThenJunk = compressed(std::vector<uint8_t>(20 * 20001, 0));
+    rowsThenJunk.resize(rowsThenJunk.size() + 400000, 0);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"100000 x 100000, header only", pngClaiming(100000, 100000, 2, false, {}), "too large"},
+        {"30000 x 30000, header only", pngClaiming(30000, 30000, 6, false, {}),
+         "too little data for 30000 x 30000"},
+        {"30000 x 30000 interlaced, one row", pngClaiming(30000, 30000, 0, true, compressed({0})),
+         "too little data"},
+        {"20000 x 20000, 20 rows", pngClaiming(20000, 20000, 0, false, rowsThenJunk),
+         "corrupt PNG"},
+        {"JPEG 30000 x 30000 with the data of 227 x 149", jpegClaiming(30000, 30000),
+         "corrupt JPEG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LargestAllocation largest;
+        try {
+            if (c.bytes[0] == 0xff)
+                fh::decodeJpeg(c.bytes, "claim.jpg");
+            else
+                fh::decodePng(c.bytes, "claim.png");
+            ADD_FAILURE() << "accepted";
+        } catch (const fh::HostError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_LT(largest.bytes(), size_t(64) << 20);
     }
 }
 
