@@ -97,7 +97,7 @@ void Composition::addLayers(const QList<Layer*>& layers) {
         if (!layer || (layer->owner_ == this && layers_.contains(layer))) continue;
         adopt(layer);
         layers_.append(layer);
-        linkLast();
+        relinkLayers(int(layers_.size() - 1));
         emit layerAdded(layer);
     }
     emit changed();
@@ -142,18 +142,9 @@ void Composition::forgetLayer(Layer* layer) {
     relinkLayers();
 }
 
-void Composition::linkLast() {
-    Layer* layer = layers_.last();
-    Layer* before = layers_.size() > 1 ? layers_.at(layers_.size() - 2) : nullptr;
-    layer->position_ = int(layers_.size() - 1);
-    layer->next_ = nullptr;
-    layer->previous_ = before;
-    if (before) before->next_ = layer;
-}
-
-void Composition::relinkLayers() {
-    Layer* before = nullptr;
-    for (int i = 0; i < layers_.size(); ++i) {
+void Composition::relinkLayers(int from) {
+    Layer* before = from > 0 ? layers_[from - 1] : nullptr;
+    for (int i = from; i < layers_.size(); ++i) {
         Layer* layer = layers_[i];
         layer->position_ = i;
         layer->next_ = nullptr;

@@ -80,9 +80,9 @@ private:
     void adopt(Layer* layer);
     // A layer deleted by someone else leaves no dangling pointer behind.
     void forgetLayer(Layer* layer);
-    void relinkLayers();
-    // Links the last layer of the list after the one before it (the rest is linked already).
-    void linkLast();
+    // Links the layers from index `from` on after the one before them (those before are
+    // linked already).
+    void relinkLayers(int from = 0);
 
     QList<Layer*> layers_;
     QRectF crop_{0, 0, 1, 1};

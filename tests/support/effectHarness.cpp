@@ -121,24 +121,28 @@ Margins effectMargins(fx::Plugin* instance, const fx::PixelBuffer& picture, cons
     return m;
 }
 
-fx::PixelBufferPtr renderWhole(fx::Plugin* instance, const fx::PixelBuffer& picture) {
+namespace {
+// One render over the whole picture's buffer with `rect` as the render rectangle; `bands` is the
+// request's band count.
+fx::PixelBufferPtr renderOver(fx::Plugin* instance, const fx::PixelBuffer& picture,
+                              const fx::Rect& rect, int bands) {
     fx::PixelBufferPtr out = picture.clone();
-    PictureCaller caller(picture, 1);
-    RenderInfo request(&caller);
-    fillRequest(request, *out, picture, picture.bounds);
-    fx::renderInstance(instance, request);
-    return out;
-}
-
-fx::PixelBufferPtr renderPart(fx::Plugin* instance, const fx::PixelBuffer& picture,
-                              const fx::Rect& rect) {
-    fx::PixelBufferPtr out = picture.clone();
-    PictureCaller caller(picture, 2);
+    PictureCaller caller(picture, bands);
     RenderInfo request(&caller);
     fillRequest(request, *out, picture, picture.bounds);
     request.bufferRect = rect;
     fx::renderInstance(instance, request);
     return out;
+}
+}  // namespace
+
+fx::PixelBufferPtr renderWhole(fx::Plugin* instance, const fx::PixelBuffer& picture) {
+    return renderOver(instance, picture, picture.bounds, 1);
+}
+
+fx::PixelBufferPtr renderPart(fx::Plugin* instance, const fx::PixelBuffer& picture,
+                              const fx::Rect& rect) {
+    return renderOver(instance, picture, rect, 2);
 }
 
 fx::PixelBufferPtr renderBanded(fx::Plugin* instance, const fx::PixelBuffer& picture,
