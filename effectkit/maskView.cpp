@@ -1,0 +1,32 @@
+#include "effectkit/maskView.h"
+
+#include <cstdint>
+
+namespace fx {
+
+namespace {
+
+template <class T>
+void greyRows(const PixelBuffer& grey, PixelBuffer& target, const Rect& r) {
+    for (int y = r.top; y < r.bottom; ++y) {
+        const T* g = reinterpret_cast<const T*>(grey.scanLine(y)) + r.left;
+        T* t = reinterpret_cast<T*>(target.scanLine(y)) + 4 * ptrdiff_t(r.left);
+        for (int x = r.left; x < r.right; ++x, ++g, t += 4) t[0] = t[1] = t[2] = *g;
+    }
+}
+
+}  // namespace
+
+void showGreyView(const PixelBuffer& grey, PixelBuffer& target, const Rect& rect) {
+    if (!grey.origin || !target.origin) return;
+    if (grey.channels != 1 || target.channels != 4) return;
+    if (grey.bytesPerChannel != target.bytesPerChannel) return;
+    Rect r = rect;
+    if (!r.intersect(target.bounds) || !r.intersect(grey.bounds) || r.isEmpty()) return;
+    if (target.bytesPerChannel == 1)
+        greyRows<uint8_t>(grey, target, r);
+    else if (target.bytesPerChannel == 2)
+        greyRows<uint16_t>(grey, target, r);
+}
+
+}  // namespace fx

@@ -1,0 +1,17 @@
+#pragma once
+
+// Views of intermediate masks ("Selection", "Grad", a zone...). The fourth channel is the
+// host's layer mask: a view shows its grey in the colour channels only and keeps the mask, and
+// writes nothing outside the rectangle.
+
+#include "fx/pixelBuffer.h"
+#include "fx/rect.h"
+
+namespace fx {
+
+// Writes the one-channel grey (same depth as target, addressed with target's row and column
+// numbers) into blue, green and red of the 4-channel target inside rect; alpha is kept. Rect is
+// clipped to both buffers.
+void showGreyView(const PixelBuffer& grey, PixelBuffer& target, const Rect& rect);
+
+}  // namespace fx
