@@ -1,7 +1,7 @@
 #include "effectkit/colorKernels.h"
 
 #include "effectkit/clipRect.h"
-#include "effectkit/rowBlend.h"
+#include "effectkit/maskView.h"
 #include "fx/numeric.h"
 
 namespace {
@@ -40,8 +40,7 @@ void warmCool(fx::PixelBuffer& image, const fx::Rect& rect, float blueFactor, fl
 }  // namespace
 
 void greyToBgra(const fx::PixelBuffer& grey, fx::PixelBuffer& target, const fx::Rect& rect) {
-    if (grey.bytesPerChannel != 1 && grey.bytesPerChannel != 2) return;
-    expandGreyToBgra(target, grey, clipRect(clipRect(rect, target.bounds), grey.bounds));
+    fx::showGreyView(grey, target, rect);
 }
 
 void applyLut8(fx::PixelBuffer& image, const Lut8& table, const fx::Rect& rect) {

@@ -6,7 +6,8 @@
 #include "effectkit/lut.h"
 #include "fx/pixelBuffer.h"
 
-// Writes each grey sample into blue, green and red of the 4-channel target, alpha full.
+// A view of a one-channel mask: each grey sample into blue, green and red of the 4-channel
+// target, the fourth channel (the host's layer mask) kept. The same as fx::showGreyView.
 void greyToBgra(const fx::PixelBuffer& grey, fx::PixelBuffer& target, const fx::Rect& rect);
 
 // One-channel images get the table on their samples; others on red, green and blue.

@@ -336,6 +336,8 @@ void GelEngine::render(fx::Plugin::RenderInfo* request) {
     if (request->isCanceled()) return;
 
     if (view == kViewGrad) {
+        // The grad as grey over the picture's own layer mask.
+        if (in) image->copyRect(*in, rect);
         greyToBgra(mask, *image, rect);
         return;
     }

@@ -1,17 +1,20 @@
 #include "effectkit/maskView.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace fx {
 
 namespace {
 
-template <class T>
+// A grey sample above full scale (a 16-bit mask from elsewhere) shows as full scale.
+template <class T, int Full>
 void greyRows(const PixelBuffer& grey, PixelBuffer& target, const Rect& r) {
     for (int y = r.top; y < r.bottom; ++y) {
         const T* g = reinterpret_cast<const T*>(grey.scanLine(y)) + r.left;
         T* t = reinterpret_cast<T*>(target.scanLine(y)) + 4 * ptrdiff_t(r.left);
-        for (int x = r.left; x < r.right; ++x, ++g, t += 4) t[0] = t[1] = t[2] = *g;
+        for (int x = r.left; x < r.right; ++x, ++g, t += 4)
+            t[0] = t[1] = t[2] = *g > Full ? T(Full) : *g;
     }
 }
 
@@ -24,9 +27,9 @@ void showGreyView(const PixelBuffer& grey, PixelBuffer& target, const Rect& rect
     Rect r = rect;
     if (!r.intersect(target.bounds) || !r.intersect(grey.bounds) || r.isEmpty()) return;
     if (target.bytesPerChannel == 1)
-        greyRows<uint8_t>(grey, target, r);
+        greyRows<uint8_t, 255>(grey, target, r);
     else if (target.bytesPerChannel == 2)
-        greyRows<uint16_t>(grey, target, r);
+        greyRows<uint16_t, 32768>(grey, target, r);
 }
 
 }  // namespace fx

@@ -10,8 +10,10 @@
 namespace fx {
 
 // Writes the one-channel grey (same depth as target, addressed with target's row and column
-// numbers) into blue, green and red of the 4-channel target inside rect; alpha is kept. Rect is
-// clipped to both buffers.
+// numbers) into blue, green and red of the 4-channel target inside rect; alpha is kept, so a
+// target that does not hold the picture yet gets it (or its alpha) first. Rect is clipped to
+// both buffers; 16-bit grey above 32768 shows as 32768. Buffers of other shapes or depths are
+// left alone.
 void showGreyView(const PixelBuffer& grey, PixelBuffer& target, const Rect& rect);
 
 }  // namespace fx

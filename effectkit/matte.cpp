@@ -350,20 +350,39 @@ void Matte::render(fx::PixelBufferPtr& matte, const fx::PixelBuffer& source, con
     if (invert_) MatteMorphology::invert(*matte, rect);
 }
 
-void Matte::reach(const fx::Plugin::RenderInfo& request, int* x, int* y) const {
+namespace {
+
+// The reach of a matte with these settings; the one body of the member and the records' form.
+void matteReach(float shrinkGrow, float blurX, float blurY, bool gang,
+                const fx::Plugin::RenderInfo& request, int* x, int* y) {
     auto morphology = [](float radius) {
         const double r = std::fabs(double(radius));
         return r > 0.0 ? int(std::min(std::ceil(r), double(1 << 29))) : 0;
     };
-    int rx = shrinkGrow_ != 0.0f ? morphology(request.proxyScaleX * shrinkGrow_) : 0;
-    int ry = shrinkGrow_ != 0.0f ? morphology(request.proxyScaleY * shrinkGrow_) : 0;
-    if (blurX_ > 0.0f || blurY_ > 0.0f) {
-        rx += fx::BlurFilter::margin(request.scaleX(blurX_), false, request.intParam0);
-        ry += fx::BlurFilter::margin(request.scaleY(gang_ ? blurX_ : blurY_), false,
+    int rx = shrinkGrow != 0.0f ? morphology(request.proxyScaleX * shrinkGrow) : 0;
+    int ry = shrinkGrow != 0.0f ? morphology(request.proxyScaleY * shrinkGrow) : 0;
+    if (blurX > 0.0f || blurY > 0.0f) {
+        rx += fx::BlurFilter::margin(request.scaleX(blurX), false, request.intParam0);
+        ry += fx::BlurFilter::margin(request.scaleY(gang ? blurX : blurY), false,
                                      request.intParam0);
     }
     if (x) *x = rx;
     if (y) *y = ry;
+}
+
+}  // namespace
+
+void Matte::reach(const fx::Plugin::RenderInfo& request, int* x, int* y) const {
+    matteReach(shrinkGrow_, blurX_, blurY_, gang_, request, x, y);
+}
+
+void Matte::reach(const fx::ParamRecord* first, int count, const fx::Plugin::RenderInfo& request,
+                  int* x, int* y) {
+    if (x) *x = 0;
+    if (y) *y = 0;
+    if (!first || count < kRecordCount) return;
+    matteReach(float(first[5].v.range.value), float(first[6].v.range.value),
+               float(first[7].v.range.value), first[8].v.toggle.value != 0, request, x, y);
 }
 
 fx::PixelBufferPtr Matte::render(const fx::PixelBuffer& source, const fx::Rect& rect,

@@ -110,6 +110,10 @@ public:
     // How far a matte pixel reads from the source (shrink/grow and blur added up), in pixels
     // of the request's buffer: the margin a band needs to come out as in the whole picture.
     void reach(const fx::Plugin::RenderInfo& request, int* x, int* y) const;
+    // The same from the ten records of the matte group, as readParameters will read them: what
+    // the margins are asked from before anything has been prepared.
+    static void reach(const fx::ParamRecord* first, int count,
+                      const fx::Plugin::RenderInfo& request, int* x, int* y);
 
     ChannelExtractor& extractor() { return extractor_; }
     int channel() const { return channel_; }

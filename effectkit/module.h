@@ -3,7 +3,9 @@
 // What every effect module shares: instance allocation through the host, and the descriptor
 // slots that are the same for all modules.
 
+#include <concepts>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "effectkit/memoryHandler.h"
@@ -44,20 +46,13 @@ void destroyInstance(Plugin* instance) {
 }
 
 namespace module {
-// The descriptor slots of a module class T: instance management and the calls forwarded to T's
-// isActive(), prepare(request) and render(request).
+// The descriptor slots of a module class T: instance management and T's isActive().
 template <class T>
 struct Slots {
     static Plugin* create() { return createInstance<T>(); }
     static Plugin* clone(const Plugin* source) { return cloneInstance<T>(source); }
     static void destroy(Plugin* instance) { destroyInstance<T>(instance); }
     static bool isActive(Plugin* instance) { return static_cast<T*>(instance)->isActive(); }
-    static void prepare(Plugin* instance, Plugin::RenderInfo* request) {
-        static_cast<T*>(instance)->prepare(*request);
-    }
-    static void render(Plugin* instance, Plugin::RenderInfo* request) {
-        static_cast<T*>(instance)->render(*request);
-    }
 };
 
 const char* vendor();
@@ -70,34 +65,159 @@ void noPrepare(Plugin* instance, Plugin::RenderInfo* request);
 int noParameterChanged(Plugin* instance, int recordIndex);
 void noMargin(Plugin* instance, Plugin::RenderInfo* request, Rect* rect);
 
+namespace detail {
+
+// Whether a class has any member of a name (one function of any signature, an overload set, a
+// data member, inherited or not): a class that inherits T and one more member of that name
+// makes the name ambiguous exactly then. A final class cannot be inherited; for it a single
+// member of the name is found directly.
+template <class Name, class T, bool = std::is_final_v<T>>
+struct Names {
+    struct Probe : T, Name {};
+    static constexpr bool value = !Name::template visibleIn<Probe>;
+};
+template <class Name, class T>
+struct Names<Name, T, true> {
+    static constexpr bool value = Name::template presentIn<T>;
+};
+
+struct PrepareName {
+    int prepare;
+    template <class C>
+    static constexpr bool visibleIn = requires { &C::prepare; };
+    template <class C>
+    static constexpr bool presentIn = requires { &C::prepare; };
+};
+struct RenderName {
+    int render;
+    template <class C>
+    static constexpr bool visibleIn = requires { &C::render; };
+    template <class C>
+    static constexpr bool presentIn = requires { &C::render; };
+};
+struct ParameterChangedName {
+    int parameterChanged;
+    template <class C>
+    static constexpr bool visibleIn = requires { &C::parameterChanged; };
+    template <class C>
+    static constexpr bool presentIn = requires { &C::parameterChanged; };
+};
+struct ExpandRectName {
+    int expandRect;
+    template <class C>
+    static constexpr bool visibleIn = requires { &C::expandRect; };
+    template <class C>
+    static constexpr bool presentIn = requires { &C::expandRect; };
+};
+
+}  // namespace detail
+
+// What describe<T> finds in a module class: each member that a slot forwards to, in the forms
+// the slot can call (the request by reference, as modules write it, or by pointer, as the slot
+// passes it), and whether T has a member of that name at all: a member of the name in no form
+// the slot can call is a mistake that would otherwise leave the slot at its default silently.
+template <class T>
+struct Members {
+    using Request = Plugin::RenderInfo;
+
+    static constexpr bool namesPrepare = detail::Names<detail::PrepareName, T>::value;
+    static constexpr bool namesRender = detail::Names<detail::RenderName, T>::value;
+    static constexpr bool namesParameterChanged =
+        detail::Names<detail::ParameterChangedName, T>::value;
+    static constexpr bool namesExpandRect = detail::Names<detail::ExpandRectName, T>::value;
+
+    static constexpr bool isActive = requires(T& t) {
+        { t.isActive() } -> std::convertible_to<bool>;
+    };
+    static constexpr bool prepareByReference = requires(T& t, Request& r) { t.prepare(r); };
+    static constexpr bool prepareByPointer = requires(T& t, Request* r) { t.prepare(r); };
+    static constexpr bool preparePlain = requires(T& t) { t.prepare(); };
+    static constexpr bool renderByReference = requires(T& t, Request& r) { t.render(r); };
+    static constexpr bool renderByPointer = requires(T& t, Request* r) { t.render(r); };
+    static constexpr bool parameterChanged = requires(T& t) {
+        { t.parameterChanged(0) } -> std::convertible_to<int>;
+    };
+    static constexpr bool expandRectByReference =
+        requires(T& t, Request& r, Rect& rect) { t.expandRect(r, rect); };
+    static constexpr bool expandRectByPointer =
+        requires(T& t, Request* r, Rect* rect) { t.expandRect(r, rect); };
+
+    static constexpr bool prepare = prepareByReference || prepareByPointer || preparePlain;
+    static constexpr bool render = renderByReference || renderByPointer;
+    static constexpr bool expandRect = expandRectByReference || expandRectByPointer;
+
+    // Every member of a slot's name has a form the slot calls.
+    static constexpr bool prepareFits = !namesPrepare || prepare;
+    static constexpr bool renderFits = namesRender && render;
+    static constexpr bool parameterChangedFits = !namesParameterChanged || parameterChanged;
+    static constexpr bool expandRectFits = !namesExpandRect || expandRect;
+};
+
 // The descriptor of module class T: the shared vendor, product, brand and version, T's own
-// names, and T's calls. A class without prepare (with or without the request),
-// parameterChanged(index) or expandRect(request, rect) takes the shared default for that slot.
+// names, and T's calls. T must have isActive() and render(request); a class without prepare
+// (with or without the request), parameterChanged(index) or expandRect(request, rect) takes the
+// shared default for that slot. The request and the rectangle may come by reference or by
+// pointer. A member of one of these names in any other form does not compile.
 template <class T>
 constexpr PluginDescriptor describe(const char* (*name)(), const char* (*category)(),
                                     const char* (*description)() = noDescription) {
+    using M = Members<T>;
+    static_assert(M::isActive, "fx::module::describe: the module needs bool isActive()");
+    static_assert(M::renderFits,
+                  "fx::module::describe: the module needs render(fx::Plugin::RenderInfo&) or "
+                  "render(fx::Plugin::RenderInfo*)");
+    static_assert(M::prepareFits,
+                  "fx::module::describe: prepare must take the request (fx::Plugin::RenderInfo& "
+                  "or fx::Plugin::RenderInfo*, const or not) or nothing");
+    static_assert(M::parameterChangedFits,
+                  "fx::module::describe: parameterChanged must take (int) and return int");
+    static_assert(M::expandRectFits,
+                  "fx::module::describe: expandRect must take (fx::Plugin::RenderInfo&, "
+                  "fx::Rect&) or (fx::Plugin::RenderInfo*, fx::Rect*)");
+
     using Prepare = void (*)(Plugin*, Plugin::RenderInfo*);
+    using Render = void (*)(Plugin*, Plugin::RenderInfo*);
     using ParameterChanged = int (*)(Plugin*, int);
     using ExpandRect = void (*)(Plugin*, Plugin::RenderInfo*, Rect*);
 
     Prepare prepare = noPrepare;
-    if constexpr (requires(T & t, Plugin::RenderInfo & r) { t.prepare(r); })
-        prepare = Slots<T>::prepare;
-    else if constexpr (requires(T & t) { t.prepare(); })
+    if constexpr (M::prepareByReference)
+        prepare = [](Plugin* instance, Plugin::RenderInfo* request) {
+            static_cast<T*>(instance)->prepare(*request);
+        };
+    else if constexpr (M::prepareByPointer)
+        prepare = [](Plugin* instance, Plugin::RenderInfo* request) {
+            static_cast<T*>(instance)->prepare(request);
+        };
+    else if constexpr (M::preparePlain)
         prepare = [](Plugin* instance, Plugin::RenderInfo*) {
             static_cast<T*>(instance)->prepare();
         };
 
+    Render render = nullptr;
+    if constexpr (M::renderByReference)
+        render = [](Plugin* instance, Plugin::RenderInfo* request) {
+            static_cast<T*>(instance)->render(*request);
+        };
+    else
+        render = [](Plugin* instance, Plugin::RenderInfo* request) {
+            static_cast<T*>(instance)->render(request);
+        };
+
     ParameterChanged parameterChanged = noParameterChanged;
-    if constexpr (requires(T & t) { t.parameterChanged(0); })
+    if constexpr (M::parameterChanged)
         parameterChanged = [](Plugin* instance, int recordIndex) {
-            return static_cast<T*>(instance)->parameterChanged(recordIndex);
+            return int(static_cast<T*>(instance)->parameterChanged(recordIndex));
         };
 
     ExpandRect expandRect = noMargin;
-    if constexpr (requires(T & t, Plugin::RenderInfo & r, Rect & rect) { t.expandRect(r, rect); })
+    if constexpr (M::expandRectByReference)
         expandRect = [](Plugin* instance, Plugin::RenderInfo* request, Rect* rect) {
             static_cast<T*>(instance)->expandRect(*request, *rect);
+        };
+    else if constexpr (M::expandRectByPointer)
+        expandRect = [](Plugin* instance, Plugin::RenderInfo* request, Rect* rect) {
+            static_cast<T*>(instance)->expandRect(request, rect);
         };
 
     return PluginDescriptor{
@@ -113,7 +233,7 @@ constexpr PluginDescriptor describe(const char* (*name)(), const char* (*categor
         version,
         Slots<T>::isActive,
         prepare,
-        Slots<T>::render,
+        render,
         parameterChanged,
         expandRect,
     };

@@ -39,6 +39,12 @@ Reach& Reach::matte(const Matte& m, const Plugin::RenderInfo& request) {
     return pixels(x, y);
 }
 
+Reach& Reach::matte(const ParamRecord* group, int count, const Plugin::RenderInfo& request) {
+    int x = 0, y = 0;
+    Matte::reach(group, count, request, &x, &y);
+    return pixels(x, y);
+}
+
 Reach& Reach::edge() {
     return pixels(1, 1);
 }

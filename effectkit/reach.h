@@ -20,10 +20,13 @@ public:
 
     static constexpr int kLimit = 1 << 28;
 
-    // A blur of these radii (the values handed to BlurFilter::setRadius), run after what came.
+    // A blur of these radii (the values handed to BlurFilter::setRadius; Gaussian radii are
+    // tripled and box passes counted there), run after what came.
     Reach& blur(float radiusX, float radiusY, bool gaussian, int iterations = 0);
-    // The selection matte (shrink/grow and its blur) for this request.
+    // The selection matte (shrink/grow and its blur) for this request, from the matte's settings
+    // or, before it has read them, from the ten records of its group.
     Reach& matte(const Matte& matte, const Plugin::RenderInfo& request);
+    Reach& matte(const ParamRecord* group, int count, const Plugin::RenderInfo& request);
     // An edge filter reads one pixel each way.
     Reach& edge();
     // Any other step that reads so many pixels around.

@@ -1,7 +1,8 @@
 #include "effectkit/reflector.h"
 
-#include "effectkit/colorKernels.h"
 #include "effectkit/lights.h"
+#include "effectkit/maskView.h"
+#include "effectkit/storedValue.h"
 
 namespace {
 const char* const kViewItems[] = {"Output", "Selection", "Original"};
@@ -28,36 +29,38 @@ void Reflector::define() {
 }
 
 bool Reflector::isActive() const {
-    return intValue(kView) != kViewOriginal && doubleValue(kBrightness) > 0;
+    return fx::listIndex(*this, kView) != kViewOriginal && fx::rangeValue(*this, kBrightness) > 0;
 }
 
-void Reflector::prepare(fx::Plugin::RenderInfo*) {
-    matte.setPosition(float(doubleValue(kPosition) / 100.0));
-    matte.setRange(float(doubleValue(kRange) / 50.0));
+void Reflector::prepare(const fx::Plugin::RenderInfo&) {
+    matte.setPosition(float(fx::rangeValue(*this, kPosition) / 100.0));
+    matte.setRange(float(fx::rangeValue(*this, kRange) / 50.0));
     matte.updateCurve();
 }
 
-void Reflector::render(fx::Plugin::RenderInfo* request) {
-    fx::PixelBuffer* image = request ? request->image : nullptr;
+void Reflector::render(fx::Plugin::RenderInfo& request) {
+    fx::PixelBuffer* image = request.image;
     const fx::PixelBufferPtr input = inputImage(kBackground);
     if (!image || !input || !input->sameFormat(*image) || image->channels != 4) return;
-    fx::Rect r = request->bufferRect;
+    fx::Rect r = request.bufferRect;
     if (!r.intersect(image->bounds) || !r.intersect(input->bounds) || r.isEmpty()) return;
-    const int view = intValue(kView);
+    const int view = fx::listIndex(*this, kView);
     if (view == kViewOriginal) {
         image->copyRect(*input, r);
         return;
     }
-    const fx::PixelBufferPtr selection = matte.render(*input, r, request);
+    const fx::PixelBufferPtr selection = matte.render(*input, r, &request);
     if (!selection) return;
     if (view == kViewSelection) {
-        greyToBgra(*selection, *image, r);
+        // The selection as grey; the fourth channel stays the host's layer mask.
+        image->copyRect(*input, r);
+        fx::showGreyView(*selection, *image, r);
         return;
     }
     image->copyRect(*input, r);
-    const float k = float(doubleValue(kBrightness) / 100.0);
+    const float k = float(fx::rangeValue(*this, kBrightness) / 100.0);
     double colour[3];
-    colorValue(kColor, colour[0], colour[1], colour[2]);
+    fx::unitColor(*this, kColor, colour);
     const double tint[3] = {k * colour[0], k * colour[1], k * colour[2]};
     const AddLight light(tint, 1.0f);
     const int n = r.width();

@@ -27,8 +27,8 @@ public:
     Reflector& operator=(const Reflector&) = delete;
 
     bool isActive() const;
-    void prepare(fx::Plugin::RenderInfo* request);
-    void render(fx::Plugin::RenderInfo* request);
+    void prepare(const fx::Plugin::RenderInfo& request);
+    void render(fx::Plugin::RenderInfo& request);
 
     fx::ParamRecord records[kRecordCount];
     Matte matte;

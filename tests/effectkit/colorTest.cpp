@@ -127,8 +127,8 @@ TEST(ColorKernels, WarmCoolAndGrey) {
     fx::PixelBufferPtr target = vtest::makePicture(2, 1, 2, [](int, int, int) { return 7; });
     greyToBgra(grey, *target, fx::Rect{0, 0, 1, 1});
     EXPECT_EQ(sample(*target, 0, 0, 1), 1234);
-    EXPECT_EQ(sample(*target, 0, 0, 3), 0x8000);
-    EXPECT_EQ(sample(*target, 1, 0, 3), 7);
+    EXPECT_EQ(sample(*target, 0, 0, 3), 7);  // the layer mask is kept
+    EXPECT_EQ(sample(*target, 1, 0, 1), 7);  // outside the rectangle nothing is written
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ TEST_F(GelFixture, ActivityAndViews) {
     EXPECT_TRUE(effect.isActive());
     effect.set("view", GelEngine::kViewOriginal);
     EXPECT_FALSE(effect.isActive());
-    // The grad view always renders: the mask as grey with full alpha, whatever the opacity.
+    // The grad view always renders: the mask as grey over the picture's alpha (the host's layer
+    // mask), whatever the opacity.
     effect.set("gradEnable", 0);
     effect.set("view", GelEngine::kViewGrad);
     EXPECT_TRUE(effect.isActive());
@@ -78,7 +79,7 @@ TEST_F(GelFixture, ActivityAndViews) {
     EXPECT_EQ(sample(*out, 5, 0, 0), 255);
     EXPECT_EQ(sample(*out, 5, 99, 1), 2);  // the quad spans the picture: row 99 is 99/100 down
     EXPECT_EQ(sample(*out, 5, 50, 2), 127);
-    EXPECT_EQ(sample(*out, 5, 50, 3), 255);
+    EXPECT_EQ(sample(*out, 5, 50, 3), 9);
 }
 
 TEST_F(GelFixture, PresetsWriteTheColourOnlyWhenHosted) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "effectkit/reflector.h"
-#include "tests/effectkit/probeModule.h"
+#include "effectkit/module.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/pictures.h"
 
@@ -9,14 +9,15 @@ namespace {
 
 using vtest::sample;
 
+// A module over the core, described as the reflector modules describe themselves.
 struct ReflectorProbe : Reflector {
     static const fx::PluginDescriptor& descriptor() {
-        return ProbeModule<ReflectorProbe>::descriptor;
+        static constexpr fx::PluginDescriptor table = fx::module::describe<ReflectorProbe>(
+            [] { return "Vexo Probe Reflector"; }, [] { return "Carrowin Vexo v1 Light"; });
+        return table;
     }
     ReflectorProbe() : Reflector(&descriptor()) {}
     ReflectorProbe(const ReflectorProbe& o) : Reflector(o) {}
-    int parameterChanged(int) { return 0; }
-    void expandRect(fx::Plugin::RenderInfo*, fx::Rect*) {}
 };
 
 struct ReflectorFixture : ::testing::Test {
@@ -58,7 +59,7 @@ TEST_F(ReflectorFixture, OutputAddsTheSelectedLightTinted) {
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 256; ++x) {
                 const int m = sample(*selection, x, y, 0);
-                EXPECT_EQ(sample(*selection, x, y, 3), full);
+                EXPECT_EQ(sample(*selection, x, y, 3), sample(*picture, x, y, 3));
                 for (int c = 0; c < 3; ++c) {
                     const int v = sample(*picture, x, y, c);
                     const int lit = v * m / full;
@@ -103,6 +104,34 @@ TEST_F(ReflectorFixture, WhiteLightDoublesAFullySelectedPixel) {
             EXPECT_EQ(sample(*out, 1, 1, channel), c.doubled)
                 << "depth " << c.depth << ", level " << c.level << ", channel " << channel;
         EXPECT_EQ(sample(*out, 1, 1, 3), full);
+    }
+}
+
+// The Selection view shows the selection in the colour channels only: the fourth channel is the
+// host's layer mask and stays, and a part rendered alone leaves the rest of the picture as it was.
+TEST_F(ReflectorFixture, SelectionViewKeepsTheLayerMaskAndWritesOnlyItsRectangle) {
+    effect.set("view", Reflector::kViewSelection);
+    for (int depth : {1, 2}) {
+        SCOPED_TRACE(depth);
+        const int full = depth == 1 ? 255 : 32768;
+        auto picture = vtest::makePicture(24, 9, depth, [=](int x, int y, int c) {
+            return c == 3 ? (x * 11 + y * 29) % (full + 1) : (x * 9 + c * 40) % (full + 1);
+        });
+        auto whole = vtest::renderWhole(effect.get(), *picture);
+        const fx::Rect part{2, 3, 7, 15};
+        auto alone = vtest::renderPart(effect.get(), *picture, part);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 24; ++x) {
+                ASSERT_EQ(sample(*whole, x, y, 3), sample(*picture, x, y, 3)) << x << "," << y;
+                ASSERT_EQ(sample(*whole, x, y, 0), sample(*whole, x, y, 2));
+                const bool inside = part.contains(fx::Point{x, y});
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_EQ(sample(*alone, x, y, c),
+                              sample(inside ? *whole : *picture, x, y, c))
+                        << x << "," << y << " channel " << c;
+            }
+        // Not a copy of the picture: the selection differs from the colours somewhere.
+        EXPECT_GT(vtest::maxDifference(*whole, *picture), 0);
     }
 }
 
