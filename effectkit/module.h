@@ -199,7 +199,7 @@ constexpr PluginDescriptor describe(const char* (*name)(), const char* (*categor
         render = [](Plugin* instance, Plugin::RenderInfo* request) {
             static_cast<T*>(instance)->render(*request);
         };
-    else
+    else if constexpr (M::renderByPointer)
         render = [](Plugin* instance, Plugin::RenderInfo* request) {
             static_cast<T*>(instance)->render(request);
         };

@@ -148,6 +148,35 @@ struct PlainPrepareModule : fx::Plugin {
     void prepare() { calls += 1; }
     void render(fx::Plugin::RenderInfo&) {}
 };
+// The toolkit cores take the request and the rectangle by pointer, as the slots pass them.
+struct PointerModule : fx::Plugin {
+    static inline int prepared = 0, rendered = 0;
+    bool isActive() const { return true; }
+    void prepare(const fx::Plugin::RenderInfo* request) { prepared += request != nullptr; }
+    void render(fx::Plugin::RenderInfo* request) { rendered += request != nullptr; }
+    void expandRect(fx::Plugin::RenderInfo*, fx::Rect* rect) const { rect->left -= 2; }
+};
+// Members of a slot's name in forms no slot calls: describe refuses them (see describeMisfit.cpp,
+// compiled by the tests); the traits it decides by tell them apart here.
+struct MisfitModule : fx::Plugin {
+    bool isActive() const { return true; }
+    void prepare(int) {}
+    void render(fx::Plugin::RenderInfo&) {}
+    void parameterChanged(int) {}
+    void expandRect(fx::Rect&) {}
+};
+struct OverloadedMisfit : fx::Plugin {
+    void prepare(int) {}
+    void prepare(const char*) {}
+};
+using fx::module::Members;
+static_assert(Members<PointerModule>::prepareFits && Members<PointerModule>::prepareByPointer);
+static_assert(Members<PointerModule>::renderFits && Members<PointerModule>::expandRectFits);
+static_assert(Members<MisfitModule>::namesPrepare && !Members<MisfitModule>::prepareFits);
+static_assert(!Members<MisfitModule>::parameterChangedFits);
+static_assert(!Members<MisfitModule>::expandRectFits && Members<MisfitModule>::renderFits);
+static_assert(Members<OverloadedMisfit>::namesPrepare && !Members<OverloadedMisfit>::prepareFits);
+static_assert(!Members<OverloadedMisfit>::renderFits);
 struct BareModule : fx::Plugin {
     bool isActive() const { return true; }
     void render(fx::Plugin::RenderInfo&) {}
@@ -179,6 +208,17 @@ TEST(Registry, DescribeForwardsTheCallsAModuleHasAndDefaultsTheRest) {
     EXPECT_EQ(rect.top, 3);
     EXPECT_TRUE(full.isActive(&f));
     EXPECT_FALSE(plain.isActive(&p));
+
+    constexpr fx::PluginDescriptor pointer =
+        fx::module::describe<PointerModule>(testName, testName);
+    PointerModule m;
+    pointer.prepare(&m, &request);
+    pointer.render(&m, &request);
+    EXPECT_EQ(PointerModule::prepared, 1);
+    EXPECT_EQ(PointerModule::rendered, 1);
+    pointer.expandRect(&m, &request, &rect);
+    EXPECT_EQ(rect.left, -2);
+    EXPECT_EQ(pointer.parameterChanged, &fx::module::noParameterChanged);
 
     EXPECT_EQ(plain.parameterChanged, &fx::module::noParameterChanged);
     EXPECT_EQ(plain.expandRect, &fx::module::noMargin);

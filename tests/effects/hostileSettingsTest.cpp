@@ -5,6 +5,8 @@
 // one module that changes it), keeps 16-bit levels within 0..32768, leaves what lies outside its
 // rectangle alone and gives the same pixels twice; for the random settings the banded render,
 // a selection away from the origin and a part rendered alone agree with the whole render too.
+// Toolkit cores that whole modules are made of join through test-only modules until their
+// modules are registered.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "effectkit/module.h"
 #include "effectkit/pluginRegistry.h"
+#include "effectkit/reflector.h"
 #include "effectkit/renderInfo.h"
 #include "effects/registrations.h"
 #include "tests/support/effectHarness.h"
@@ -290,7 +294,37 @@ void checkRenders(const EffectInstance& e, Alpha rule, bool bands) {
         }
 }
 
-// One numeric record of one registered module.
+// The reflector core as the Gold and Silver Reflector modules are made of it.
+struct TestReflector : Reflector {
+    static const fx::PluginDescriptor& table() {
+        static constexpr fx::PluginDescriptor descriptor = fx::module::describe<TestReflector>(
+            [] { return "Vexo Test Reflector"; }, [] { return "Carrowin Vexo v1 Light"; });
+        return descriptor;
+    }
+    TestReflector() : Reflector(&table()) {}
+    TestReflector(const TestReflector& source) : Reflector(source) {}
+};
+
+struct Module {
+    std::string id;
+    const fx::PluginDescriptor* table;
+};
+
+// Every registered module, then the test-only modules.
+const std::vector<Module>& modules() {
+    static const std::vector<Module> all = [] {
+        fx::registerEffectModules();
+        const PluginRegistry& registry = PluginRegistry::instance();
+        std::vector<Module> list;
+        for (int m = 0; m < registry.count(); ++m)
+            list.push_back({registry.id(m), registry.descriptor(m)});
+        list.push_back({"TestReflector", &TestReflector::table()});
+        return list;
+    }();
+    return all;
+}
+
+// One numeric record of one module.
 struct RecordCase {
     int module;
     int record;
@@ -298,16 +332,14 @@ struct RecordCase {
 };
 
 std::vector<RecordCase> numericRecords() {
-    fx::registerEffectModules();
-    const PluginRegistry& registry = PluginRegistry::instance();
     std::vector<RecordCase> all;
-    for (int m = 0; m < registry.count(); ++m) {
-        const EffectInstance probe(*registry.descriptor(m));
+    for (int m = 0; m < int(modules().size()); ++m) {
+        const EffectInstance probe(*modules()[size_t(m)].table);
         for (int i = 0; i < probe->paramCount; ++i) {
             const fx::ParamRecord& r = *probe->param(i);
             if (!isNumeric(r)) continue;
             std::string name =
-                std::string(registry.id(m)) + "_" + (r.key ? r.key : std::to_string(i));
+                modules()[size_t(m)].id + "_" + (r.key ? r.key : std::to_string(i));
             for (char& c : name)
                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
             all.push_back({m, i, name});
@@ -324,8 +356,8 @@ class HostileRecord : public testing::TestWithParam<RecordCase> {};
 
 TEST_P(HostileRecord, AtItsEndsAndBeyond) {
     const RecordCase& c = GetParam();
-    const fx::PluginDescriptor& table = *PluginRegistry::instance().descriptor(c.module);
-    const Alpha rule = alphaRule(PluginRegistry::instance().id(c.module));
+    const fx::PluginDescriptor& table = *modules()[size_t(c.module)].table;
+    const Alpha rule = alphaRule(modules()[size_t(c.module)].id.c_str());
     std::vector<Value> values;
     {
         const EffectInstance probe(table);
@@ -351,11 +383,8 @@ INSTANTIATE_TEST_SUITE_P(Registered, HostileRecord, testing::ValuesIn(numericRec
 
 class HostileSettings : public testing::TestWithParam<int> {
 protected:
-    static void SetUpTestSuite() { fx::registerEffectModules(); }
-    const fx::PluginDescriptor& table() const {
-        return *PluginRegistry::instance().descriptor(GetParam());
-    }
-    const char* id() const { return PluginRegistry::instance().id(GetParam()); }
+    const fx::PluginDescriptor& table() const { return *modules()[size_t(GetParam())].table; }
+    const char* id() const { return modules()[size_t(GetParam())].id.c_str(); }
 };
 
 // Draws on which the module is idle (the view "Original", say) render nothing and are passed
@@ -376,13 +405,11 @@ TEST_P(HostileSettings, RandomSettingsKeepTheInvariantsAndBandsAgree) {
 }
 
 std::string moduleName(const testing::TestParamInfo<int>& info) {
-    fx::registerEffectModules();
-    return PluginRegistry::instance().id(info.param);
+    return modules()[size_t(info.param)].id;
 }
 
 INSTANTIATE_TEST_SUITE_P(Registered, HostileSettings,
-                         testing::Range(0, (fx::registerEffectModules(),
-                                            PluginRegistry::instance().count())),
+                         testing::Range(0, int(modules().size())),
                          moduleName);
 
 }  // namespace
