@@ -7,6 +7,7 @@
 #include "effectkit/clipRect.h"
 #include "effectkit/hsv.h"
 #include "effectkit/luma.h"
+#include "effectkit/storedValue.h"
 #include "fx/numeric.h"
 
 namespace {
@@ -29,8 +30,9 @@ double asPercent(float v, double factor) {
     return std::round(double(v) * factor * 10.0) / 10.0;
 }
 
+// Stored values are held to their records' ranges.
 float percent(const fx::ParamRecord& r) {
-    return float(r.v.range.value / 100.0);
+    return float(fx::rangeValue(r) / 100.0);
 }
 
 // fmod(h, 360) made non-negative; the usual sums (a hue plus a shift within one turn) take
@@ -214,7 +216,7 @@ bool ColorCorrector::readParams(const fx::ParamRecord* first, int count) {
     if (amount != tintAmount_ || std::memcmp(tc, tintColor_, sizeof tc) != 0) changed = true;
     tintAmount_ = amount;
     std::memcpy(tintColor_, tc, sizeof tc);
-    const float hue = float(first[1].v.range.value), sat = float(first[2].v.range.value);
+    const float hue = float(fx::rangeValue(first[1])), sat = float(fx::rangeValue(first[2]));
     if (hue != hue_ || sat != saturation_) changed = true;
     hue_ = hue, saturation_ = sat;
     if (hue != 0 || sat != 0) active = true;

@@ -363,8 +363,8 @@ void matteReach(float shrinkGrow, float blurX, float blurY, bool gang,
     int ry = shrinkGrow != 0.0f ? morphology(request.proxyScaleY * shrinkGrow) : 0;
     if (blurX > 0.0f || blurY > 0.0f) {
         rx += fx::BlurFilter::margin(request.scaleX(blurX), false, request.intParam0);
-        ry += fx::BlurFilter::margin(request.scaleY(gang ? blurX : blurY), false,
-                                     request.intParam0);
+        ry +=
+            fx::BlurFilter::margin(request.scaleY(gang ? blurX : blurY), false, request.intParam0);
     }
     if (x) *x = rx;
     if (y) *y = ry;

@@ -74,40 +74,40 @@ namespace detail {
 template <class Name, class T, bool = std::is_final_v<T>>
 struct Names {
     struct Probe : T, Name {};
-    static constexpr bool value = !Name::template visibleIn<Probe>;
+    static constexpr bool value = !Name::template found<Probe>;
 };
 template <class Name, class T>
 struct Names<Name, T, true> {
-    static constexpr bool value = Name::template presentIn<T>;
+    static constexpr bool value = Name::template found<T>;
 };
 
 struct PrepareName {
     int prepare;
     template <class C>
-    static constexpr bool visibleIn = requires { &C::prepare; };
-    template <class C>
-    static constexpr bool presentIn = requires { &C::prepare; };
+    static constexpr bool found = requires {
+        &C::prepare;
+    };
 };
 struct RenderName {
     int render;
     template <class C>
-    static constexpr bool visibleIn = requires { &C::render; };
-    template <class C>
-    static constexpr bool presentIn = requires { &C::render; };
+    static constexpr bool found = requires {
+        &C::render;
+    };
 };
 struct ParameterChangedName {
     int parameterChanged;
     template <class C>
-    static constexpr bool visibleIn = requires { &C::parameterChanged; };
-    template <class C>
-    static constexpr bool presentIn = requires { &C::parameterChanged; };
+    static constexpr bool found = requires {
+        &C::parameterChanged;
+    };
 };
 struct ExpandRectName {
     int expandRect;
     template <class C>
-    static constexpr bool visibleIn = requires { &C::expandRect; };
-    template <class C>
-    static constexpr bool presentIn = requires { &C::expandRect; };
+    static constexpr bool found = requires {
+        &C::expandRect;
+    };
 };
 
 }  // namespace detail
@@ -126,21 +126,23 @@ struct Members {
         detail::Names<detail::ParameterChangedName, T>::value;
     static constexpr bool namesExpandRect = detail::Names<detail::ExpandRectName, T>::value;
 
-    static constexpr bool isActive = requires(T& t) {
+    static constexpr bool isActive = requires(T & t) {
         { t.isActive() } -> std::convertible_to<bool>;
     };
-    static constexpr bool prepareByReference = requires(T& t, Request& r) { t.prepare(r); };
-    static constexpr bool prepareByPointer = requires(T& t, Request* r) { t.prepare(r); };
-    static constexpr bool preparePlain = requires(T& t) { t.prepare(); };
-    static constexpr bool renderByReference = requires(T& t, Request& r) { t.render(r); };
-    static constexpr bool renderByPointer = requires(T& t, Request* r) { t.render(r); };
-    static constexpr bool parameterChanged = requires(T& t) {
+    static constexpr bool prepareByReference = requires(T & t, Request& r) { t.prepare(r); };
+    static constexpr bool prepareByPointer = requires(T & t, Request* r) { t.prepare(r); };
+    static constexpr bool preparePlain = requires(T & t) { t.prepare(); };
+    static constexpr bool renderByReference = requires(T & t, Request& r) { t.render(r); };
+    static constexpr bool renderByPointer = requires(T & t, Request* r) { t.render(r); };
+    static constexpr bool parameterChanged = requires(T & t) {
         { t.parameterChanged(0) } -> std::convertible_to<int>;
     };
-    static constexpr bool expandRectByReference =
-        requires(T& t, Request& r, Rect& rect) { t.expandRect(r, rect); };
-    static constexpr bool expandRectByPointer =
-        requires(T& t, Request* r, Rect* rect) { t.expandRect(r, rect); };
+    static constexpr bool expandRectByReference = requires(T & t, Request& r, Rect& rect) {
+        t.expandRect(r, rect);
+    };
+    static constexpr bool expandRectByPointer = requires(T & t, Request* r, Rect* rect) {
+        t.expandRect(r, rect);
+    };
 
     static constexpr bool prepare = prepareByReference || prepareByPointer || preparePlain;
     static constexpr bool render = renderByReference || renderByPointer;

@@ -11,6 +11,7 @@
 #include "effectkit/module.h"
 #include "effectkit/pixelKernels.h"
 #include "effectkit/renderSource.h"
+#include "effectkit/storedValue.h"
 #include "effects/modules.h"
 #include "fx/numeric.h"
 
@@ -43,8 +44,9 @@ public:
     }
 
     bool isActive() const {
-        return (doubleValue(kAmount) > 0.0 || doubleValue(kTemperature) != 0.0) &&
-               intValue(kView) == kViewOutput;
+        return (fx::rangeValue(*this, kAmount) > 0.0 ||
+                fx::rangeValue(*this, kTemperature) != 0.0) &&
+               fx::listIndex(*this, kView) == kViewOutput;
     }
     void render(fx::Plugin::RenderInfo& request);
 
@@ -121,11 +123,12 @@ void BleachBypass::render(fx::Plugin::RenderInfo& request) {
     fx::PixelBuffer* dst = in.destination;
     const fx::PixelBuffer* src = in.source.get();
     const fx::Rect r = in.rect;
-    // An amount beyond 0..100 (a stored preset) would wrap the integer weight: held to the range.
-    const double amount = fx::clampUnit(doubleValue(kAmount) / 100.0);
-    const float saturation = float(doubleValue(kSaturation) / 100.0);
-    const double contrast = doubleValue(kContrast) / 100.0;
-    const double temperature = doubleValue(kTemperature) / 100.0;
+    // Stored values are held to their ranges: an amount beyond 0..100 would wrap the integer
+    // weight.
+    const double amount = fx::rangeValue(*this, kAmount) / 100.0;
+    const float saturation = float(fx::rangeValue(*this, kSaturation) / 100.0);
+    const double contrast = fx::rangeValue(*this, kContrast) / 100.0;
+    const double temperature = fx::rangeValue(*this, kTemperature) / 100.0;
     if (dst->bytesPerChannel == 1) {
         Lut8 grey;
         grey.fromTone(0, contrast, 0);

@@ -3,6 +3,8 @@
 
 #include "effectkit/blurFilter.h"
 #include "effectkit/module.h"
+#include "effectkit/reach.h"
+#include "effectkit/storedValue.h"
 #include "effects/modules.h"
 
 namespace {
@@ -40,9 +42,9 @@ public:
 
 private:
     void define();
-    bool gaussian() const { return intValue(kQuality) != 0; }
+    bool gaussian() const { return fx::listIndex(*this, kQuality) != 0; }
     // Sizes in thousandths of the picture height.
-    void sizes(double& x, double& y) const { gangedValues(kBlurX, &x, &y); }
+    void sizes(double& x, double& y) const { fx::gangedRange(*this, kBlurX, &x, &y); }
 };
 
 void Blur::define() {
@@ -60,7 +62,7 @@ void Blur::define() {
 }
 
 bool Blur::isActive() const {
-    if (intValue(kView) == kViewOriginal) return false;
+    if (fx::listIndex(*this, kView) == kViewOriginal) return false;
     double x, y;
     sizes(x, y);
     return x > 0 || y > 0;
@@ -89,12 +91,9 @@ void Blur::expandRect(fx::Plugin::RenderInfo& request, fx::Rect& rect) const {
     sizes(x, y);
     // The margin covers all that the blur reads, which for the Gaussian is three times the
     // size and for repeated box passes adds up over the passes.
-    const int mx = BlurFilter::margin(request.scaleX(x), gaussian(), request.intParam0);
-    const int my = BlurFilter::margin(request.scaleY(y), gaussian(), request.intParam0);
-    rect.left -= mx;
-    rect.right += mx;
-    rect.top -= my;
-    rect.bottom += my;
+    fx::Reach()
+        .blur(request.scaleX(x), request.scaleY(y), gaussian(), request.intParam0)
+        .expand(rect);
 }
 
 void Blur::render(fx::Plugin::RenderInfo& request) {

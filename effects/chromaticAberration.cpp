@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "effectkit/module.h"
+#include "effectkit/storedValue.h"
 #include "effects/modules.h"
 
 namespace {
@@ -93,18 +94,18 @@ void ChromaticAberration::prepare() {
     for (int b = 0; b < 3; ++b) {
         const int f = kGroups[b].first;
         ChannelBlock& block = blocks[b];
-        block.k = doubleValue(f + 1) / -5000.0;
-        block.squeeze = doubleValue(f + 2);
-        block.curvatureX = doubleValue(f + 3);
-        block.curvatureY = doubleValue(f + 4);
-        block.centerX = doubleValue(f + 5) / 100.0;
-        block.centerY = doubleValue(f + 6) / 100.0;
+        block.k = fx::rangeValue(*this, f + 1) / -5000.0;
+        block.squeeze = fx::rangeValue(*this, f + 2);
+        block.curvatureX = fx::rangeValue(*this, f + 3);
+        block.curvatureY = fx::rangeValue(*this, f + 4);
+        block.centerX = fx::rangeValue(*this, f + 5) / 100.0;
+        block.centerY = fx::rangeValue(*this, f + 6) / 100.0;
         block.active = block.k != 0.0;
     }
 }
 
 bool ChromaticAberration::isActive() const {
-    if (intValue(kView) == kViewOriginal) return false;
+    if (fx::listIndex(*this, kView) == kViewOriginal) return false;
     return blocks[0].active || blocks[1].active || blocks[2].active;
 }
 

@@ -5,6 +5,7 @@
 #include "effectkit/colorCorrector.h"
 #include "effectkit/module.h"
 #include "effectkit/renderSource.h"
+#include "effectkit/storedValue.h"
 #include "effects/modules.h"
 
 namespace {
@@ -31,11 +32,8 @@ public:
     void prepare(const fx::Plugin::RenderInfo& request) {
         corrector.setDepth(request.bytesPerChannel);
         corrector.readParams(&records[kCorrector], ColorCorrector::kAllRecords);
-        view = intValue(kView);
-        // A view outside the list (a hand-edited preset) has always shown the picture
-        // unchanged, the zone mattes knowing no such zone; as "Original" it keeps that and
-        // stays out of the zone arithmetic, where the lowest index overflowed.
-        if (view < kOutput || view > kOriginal) view = kOriginal;
+        // A view outside the list (a hand-edited preset) is "Output", as for every list.
+        view = fx::listIndex(*this, kView);
     }
     bool isActive() const {
         if (view == kOriginal) return false;

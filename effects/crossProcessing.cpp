@@ -6,6 +6,7 @@
 #include "effectkit/module.h"
 #include "effectkit/pixelKernels.h"
 #include "effectkit/renderSource.h"
+#include "effectkit/storedValue.h"
 #include "effects/modules.h"
 #include "fx/numeric.h"
 
@@ -36,10 +37,10 @@ public:
         define();
     }
 
-    bool isActive() const { return intValue(kView) == kViewOutput && doubleValue(kAmount) > 0.0; }
+    bool isActive() const { return fx::listIndex(*this, kView) == kViewOutput && amount() > 0.0; }
     // An amount beyond 0..100 (a stored preset) would wrap the integer weight of the mix: it is
     // held to the range, for the correction as for the mix.
-    double amount() const { return fx::clampUnit(doubleValue(kAmount) / 100.0); }
+    double amount() const { return fx::rangeValue(*this, kAmount) / 100.0; }
     void prepare(const fx::Plugin::RenderInfo& request);
     void render(fx::Plugin::RenderInfo& request);
 
@@ -62,7 +63,7 @@ private:
 void CrossProcessing::prepare(const fx::Plugin::RenderInfo& request) {
     const float a = float(amount());
     corrector.setDepth(request.bytesPerChannel);
-    if (intValue(kMode) == kPrintToSlide)
+    if (fx::listIndex(*this, kMode) == kPrintToSlide)
         corrector.setMaster(0, 20 * a / 100, 0, 0, 10 * a / 100, -70 * a / 100, 0, 20 * a / 100);
     else
         corrector.setMaster(0, 0, 0, 0, 70 * a / 100, -50 * a / 100, 0, 100 * a / 100);

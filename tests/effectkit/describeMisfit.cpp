@@ -26,12 +26,18 @@ struct Misfit : fx::Plugin {
 #if MISFIT == 3
     void parameterChanged(int) {}
 #else
-    int parameterChanged(int index) { return index; }
+    int parameterChanged(int index) {
+        return index;
+    }
 #endif
 #if MISFIT == 4
-    void expandRect(fx::Rect& rect) const { rect.top -= 1; }
+    void expandRect(fx::Rect& rect) const {
+        rect.top -= 1;
+    }
 #else
-    void expandRect(fx::Plugin::RenderInfo*, fx::Rect* rect) const { rect->top -= 1; }
+    void expandRect(fx::Plugin::RenderInfo*, fx::Rect* rect) const {
+        rect->top -= 1;
+    }
 #endif
 };
 

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <functional>
 #include <limits>
 #include <sstream>
@@ -88,8 +88,8 @@ std::string bandAgainstWhole(const Step& step, const fx::Reach& reach,
                 const int b = sample(*alone, x - grown.left, y - grown.top, c);
                 if (a != b) {
                     std::ostringstream s;
-                    s << "(" << x << ", " << y << ") channel " << c << ": whole " << a
-                      << ", band " << b;
+                    s << "(" << x << ", " << y << ") channel " << c << ": whole " << a << ", band "
+                      << b;
                     return s.str();
                 }
             }
@@ -145,17 +145,15 @@ class BlurReach : public testing::TestWithParam<BlurCase> {};
 
 TEST_P(BlurReach, CoversTheMeasuredSpreadAndBandsEqualTheWhole) {
     const BlurCase& c = GetParam();
-    const fx::Reach reach =
-        fx::Reach().blur(c.radiusX, c.radiusY, c.gaussian, c.iterations);
+    const fx::Reach reach = fx::Reach().blur(c.radiusX, c.radiusY, c.gaussian, c.iterations);
     checkStep(blurStep(c), reach);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blurs, BlurReach,
                          testing::Values(BlurCase{false, 2, 2, 0}, BlurCase{false, 5, 5, 0},
                                          BlurCase{false, 5, 3, 1}, BlurCase{false, 3, 6, 2},
-                                         BlurCase{false, 7.5f, 1.5f, 3},
-                                         BlurCase{false, 1, 1, 5}, BlurCase{true, 1, 1, 0},
-                                         BlurCase{true, 2.5f, 1.5f, 0},
+                                         BlurCase{false, 7.5f, 1.5f, 3}, BlurCase{false, 1, 1, 5},
+                                         BlurCase{true, 1, 1, 0}, BlurCase{true, 2.5f, 1.5f, 0},
                                          BlurCase{true, 4, 4, 2}, BlurCase{true, 0, 3, 0}));
 
 // Two blurs one after another read as far as both together.
@@ -217,8 +215,7 @@ TEST_P(MatteReach, CoversTheMeasuredSpreadAndBandsEqualTheWhole) {
 INSTANTIATE_TEST_SUITE_P(Mattes, MatteReach,
                          testing::Values(MatteCase{3, 0, 1, 1, 1}, MatteCase{-3, 0, 1, 1, 1},
                                          MatteCase{2, 4, 0, 1, 1}, MatteCase{0, 5, 2, 1, 1},
-                                         MatteCase{-2.5f, 3, 1, 1, 1},
-                                         MatteCase{4, 6, 1, 0.5f, 1},
+                                         MatteCase{-2.5f, 3, 1, 1, 1}, MatteCase{4, 6, 1, 0.5f, 1},
                                          MatteCase{1.5f, 2, 3, 1, 0.5f}));
 
 // The reach from the matte group's records, before the matte has read them, is the reach of the
@@ -309,9 +306,8 @@ TEST(Reach, CappedAndNeverNegative) {
         EXPECT_LE(g.top, r.top);
         EXPECT_GE(g.right, r.right);
         EXPECT_GE(g.bottom, r.bottom);
-        EXPECT_EQ(int64_t(g.right) - g.left,
-                  std::min<int64_t>(INT_MAX, int64_t(r.right) + cap) -
-                      std::max<int64_t>(INT_MIN, int64_t(r.left) - cap));
+        EXPECT_EQ(int64_t(g.right) - g.left, std::min<int64_t>(INT_MAX, int64_t(r.right) + cap) -
+                                                 std::max<int64_t>(INT_MIN, int64_t(r.left) - cap));
     }
     fx::Rect r{10, 20, 30, 40};
     fx::Reach(3, 5).expand(r);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "effectkit/reflector.h"
 #include "effectkit/module.h"
+#include "effectkit/reflector.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/pictures.h"
 
@@ -126,8 +126,7 @@ TEST_F(ReflectorFixture, SelectionViewKeepsTheLayerMaskAndWritesOnlyItsRectangle
                 ASSERT_EQ(sample(*whole, x, y, 0), sample(*whole, x, y, 2));
                 const bool inside = part.contains(fx::Point{x, y});
                 for (int c = 0; c < 4; ++c)
-                    ASSERT_EQ(sample(*alone, x, y, c),
-                              sample(inside ? *whole : *picture, x, y, c))
+                    ASSERT_EQ(sample(*alone, x, y, c), sample(inside ? *whole : *picture, x, y, c))
                         << x << "," << y << " channel " << c;
             }
         // Not a copy of the picture: the selection differs from the colours somewhere.

@@ -169,6 +169,9 @@ struct OverloadedMisfit : fx::Plugin {
     void prepare(int) {}
     void prepare(const char*) {}
 };
+struct FinalMisfit final : fx::Plugin {
+    void prepare(int) {}
+};
 using fx::module::Members;
 static_assert(Members<PointerModule>::prepareFits && Members<PointerModule>::prepareByPointer);
 static_assert(Members<PointerModule>::renderFits && Members<PointerModule>::expandRectFits);
@@ -177,6 +180,8 @@ static_assert(!Members<MisfitModule>::parameterChangedFits);
 static_assert(!Members<MisfitModule>::expandRectFits && Members<MisfitModule>::renderFits);
 static_assert(Members<OverloadedMisfit>::namesPrepare && !Members<OverloadedMisfit>::prepareFits);
 static_assert(!Members<OverloadedMisfit>::renderFits);
+static_assert(Members<FinalMisfit>::namesPrepare && !Members<FinalMisfit>::prepareFits);
+static_assert(!Members<FinalMisfit>::namesExpandRect && Members<FinalMisfit>::expandRectFits);
 struct BareModule : fx::Plugin {
     bool isActive() const { return true; }
     void render(fx::Plugin::RenderInfo&) {}

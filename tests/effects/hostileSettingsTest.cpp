@@ -19,6 +19,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effectkit/module.h"
@@ -338,8 +339,7 @@ std::vector<RecordCase> numericRecords() {
         for (int i = 0; i < probe->paramCount; ++i) {
             const fx::ParamRecord& r = *probe->param(i);
             if (!isNumeric(r)) continue;
-            std::string name =
-                modules()[size_t(m)].id + "_" + (r.key ? r.key : std::to_string(i));
+            std::string name = modules()[size_t(m)].id + "_" + (r.key ? r.key : std::to_string(i));
             for (char& c : name)
                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
             all.push_back({m, i, name});
@@ -376,6 +376,65 @@ TEST_P(HostileRecord, AtItsEndsAndBeyond) {
         }
 }
 
+// Stored values are read as the nearest value the record can hold: a list index outside its list
+// as the first item, a range value beyond an end as that end, any toggle byte but 0 as on. A
+// module renders them exactly as it renders that value.
+std::vector<std::pair<Value, Value>> readAs(const fx::ParamRecord& r) {
+    switch (r.type) {
+        case fx::ParamRange: {
+            const double low = r.v.range.minimum, high = r.v.range.maximum;
+            const double span = std::max(high - low, 1.0);
+            return {{{{high + span}}, {{high}}},
+                    {{{kFar}}, {{high}}},
+                    {{{low - span}}, {{low}}},
+                    {{{-kFar}}, {{low}}}};
+        }
+        case fx::ParamToggle:
+            return {{{{2}}, {{1}}}, {{{255}}, {{1}}}};
+        case fx::ParamList: {
+            const double count = r.v.list.count;
+            return {{{{count}}, {{0}}},
+                    {{{-1}}, {{0}}},
+                    {{{double(INT_MIN)}}, {{0}}},
+                    {{{double(INT_MAX)}}, {{0}}}};
+        }
+        default:
+            return {};
+    }
+}
+
+TEST_P(HostileRecord, ReadAsTheNearestValueItCanHold) {
+    const RecordCase& c = GetParam();
+    const fx::PluginDescriptor& table = *modules()[size_t(c.module)].table;
+    std::vector<std::pair<Value, Value>> pairs;
+    {
+        const EffectInstance probe(table);
+        pairs = readAs(*probe->param(c.record));
+    }
+    const Shape& shape = kShapes[3];
+    for (bool busy : {false, true})
+        for (const auto& [stored, read] : pairs) {
+            const EffectInstance wild(table), tame(table);
+            if (busy) {
+                makeBusy(wild);
+                makeBusy(tame);
+            }
+            store(wild, c.record, stored);
+            store(tame, c.record, read);
+            SCOPED_TRACE(describe(*wild->param(c.record), stored) + " read as " +
+                         describe(*tame->param(c.record), read) +
+                         (busy ? ", over busy settings" : ", over the defaults"));
+            for (int bytes : {1, 2}) {
+                const fx::PixelBuffer& picture = scene(shape, bytes, Alpha::Kept);
+                const fx::PixelBufferPtr a = vtest::renderWhole(wild.get(), picture);
+                const fx::PixelBufferPtr b = vtest::renderWhole(tame.get(), picture);
+                EXPECT_EQ(maxDifference(*a, *b), 0)
+                    << 8 * bytes << " bits: " << firstDifference(*a, *b);
+            }
+            if (HasFailure()) return;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Registered, HostileRecord, testing::ValuesIn(numericRecords()),
                          [](const testing::TestParamInfo<RecordCase>& info) {
                              return info.param.name;
@@ -408,8 +467,7 @@ std::string moduleName(const testing::TestParamInfo<int>& info) {
     return modules()[size_t(info.param)].id;
 }
 
-INSTANTIATE_TEST_SUITE_P(Registered, HostileSettings,
-                         testing::Range(0, int(modules().size())),
+INSTANTIATE_TEST_SUITE_P(Registered, HostileSettings, testing::Range(0, int(modules().size())),
                          moduleName);
 
 }  // namespace
