@@ -1,5 +1,7 @@
 #include "effects/registrations.h"
 
+#include <iterator>
+
 #include "effects/modules.h"
 
 namespace fx {
@@ -99,13 +101,21 @@ constexpr Registration kModules[] = {
     {"WarmSoftEFX", nullptr},
     {"XRay", nullptr},
 };
-static_assert(sizeof(kModules) / sizeof(kModules[0]) == 85);
+static_assert(std::size(kModules) == 85);
 
 }  // namespace
 
 void registerEffectModules(PluginRegistry& registry) {
     for (const Registration& m : kModules)
         if (m.descriptor) registry.registerPlugin(m.id, m.descriptor);
+}
+
+int effectModuleCount() {
+    return int(std::size(kModules));
+}
+
+const char* effectModuleId(int index) {
+    return index >= 0 && index < effectModuleCount() ? kModules[index].id : nullptr;
 }
 
 void registerEffectModules() {

@@ -12,106 +12,221 @@ using fx::PluginRegistry;
 
 namespace {
 
-// The registration order of all modules.
-const char* const kOrder[] = {"BlackMist",
-                              "BleachBypass",
-                              "BlackAndWhite",
-                              "CenterSpot",
-                              "ChromaticAberration",
-                              "ColorCompensating",
-                              "ColorConversion",
-                              "ColorCorrect",
-                              "ColorGrad",
-                              "ColorInfrared",
-                              "ColorSpot",
-                              "ColorTemp",
-                              "CombinedGrad",
-                              "CoolMist",
-                              "CrossProcessing",
-                              "DayForNight",
-                              "Defog",
-                              "Defringe",
-                              "DepthOfField",
-                              "Diffusion",
-                              "DoubleFog",
-                              "DualGrad",
-                              "DualTint",
-                              "EdgeGlow",
-                              "Enhancing",
-                              "FastBlur",
-                              "FauxFilm",
-                              "Flashing",
-                              "Fluorescent",
-                              "Fog",
-                              "FStop",
-                              "GamCineFilters",
-                              "GamColor",
-                              "GamNakedCosmetics",
-                              "Glow",
-                              "GoldReflector",
-                              "Grain",
-                              "Halo",
-                              "InfraRed",
-                              "LGels",
-                              "LensDistortion",
-                              "Light",
-                              "LightBalancing",
-                              "LowContrast",
-                              "Mist",
-                              "MonoTint",
-                              "NDGrad",
-                              "NightVision",
-                              "OldPhoto",
-                              "Overexpose",
-                              "Nimbra",
-                              "Pencil",
-                              "PhotoFilters",
-                              "Polarizer",
-                              "PrinterPoints",
-                              "RackFocus",
-                              "RadialExposure",
-                              "Relight",
-                              "RoscoCalcolor",
-                              "RoscoCinegel",
-                              "RoscoCinelux",
-                              "RoscoVelaquin",
-                              "SelectiveColor",
-                              "SelectiveSaturation",
-                              "UltraContrast",
-                              "SilverReflector",
-                              "SkinSmoother",
-                              "SplitField",
-                              "SplitTone",
-                              "Star",
-                              "Streaks",
-                              "StripGrad",
-                              "Telecine",
-                              "Temperature",
-                              "ThreeStrip",
-                              "Tint",
-                              "SunsetTwilight",
-                              "SoftEFX",
-                              "TwoStrip",
-                              "VariStar",
-                              "Vignette",
-                              "WarmBlackMist",
-                              "WarmMist",
-                              "WarmSoftEFX",
-                              "XRay"};
+// Every effect module in registration order with the identity texts its descriptor answers.
+// Besides these, every module answers vendor "Carrowin", product "Vorlix v7 PS", brand "Vexo"
+// and version 1, 0, 0. A module is checked once it is registered.
+struct Identity {
+    const char* id;
+    const char* name;
+    const char* category;
+    const char* description;
+};
+const Identity kModules[] = {
+    {"BlackMist", "Vexo Black Mist", "Carrowin Vexo v1 Diffusion", ""},
+    {"BleachBypass", "Vexo Bleach Bypass", "Carrowin Vexo v1 Film Lab",
+     "Tint a gradiated portion of the image."},
+    {"BlackAndWhite", "Vexo Black and White", "Carrowin Vexo v1 Color Correct",
+     "Creates the effect of a Night Vision lens."},
+    {"CenterSpot", "Vexo Center Spot", "Carrowin Vexo v1 Blurs", "Selectively adjust blur."},
+    {"ChromaticAberration", "Vexo Chromatic Aberration", "Carrowin Vexo v1 Lens", ""},
+    {"ColorCompensating", "Vexo Color Compensating", "Carrowin Vexo v1 Grads / Tints",
+     "Color Compensating Gels"},
+    {"ColorConversion", "Vexo Color Conversion", "Carrowin Vexo v1 Grads / Tints",
+     "Color Conversion Gels"},
+    {"ColorCorrect", "Vexo Color Correct", "Carrowin Vexo v1 Color Correct", "Color correction"},
+    {"ColorGrad", "Vexo Color Grad", "Carrowin Vexo v1 Grads / Tints", "ColorGrad."},
+    {"ColorInfrared", "Vexo Color Infrared", "Carrowin Vexo v1 Effects",
+     "Simulates the effect of infra-red photography."},
+    {"ColorSpot", "Vexo Color Spot", "Carrowin Vexo v1 Grads / Tints", "ColorSpot."},
+    {"ColorTemp", "Vexo Kelvin", "Carrowin Vexo v1 Color Correct", "ColorTemp."},
+    {"CombinedGrad", "Vexo Combined Grad", "Carrowin Vexo v1",
+     "Tint a gradiated portion of the image."},
+    {"CoolMist", "Vexo Cool Mist", "Carrowin Vexo v1 Diffusion", ""},
+    {"CrossProcessing", "Vexo Cross Processing", "Carrowin Vexo v1 Film Lab",
+     "Tint a gradiated portion of the image."},
+    {"DayForNight", "Vexo DayForNight", "Carrowin Vexo v1 Effects", ""},
+    {"Defog", "Vexo Defog", "Carrowin Vexo v1 Diffusion",
+     "Creates the effect of a Night Vision lens."},
+    {"Defringe", "Vexo Defringe", "Carrowin Vexo v1 Lens",
+     "Simulates the effect of infra-red photography."},
+    {"DepthOfField", "Vexo Depth of Field", "Carrowin Vexo v1 Blurs", "Blur images."},
+    {"Diffusion", "Vexo Diffusion", "Carrowin Vexo v1 Diffusion",
+     "Creates atmosphere by reducing contrast and sharpness and creating a glow around the "
+     "highlights."},
+    {"DoubleFog", "Vexo Double Fog", "Carrowin Vexo v1 Diffusion",
+     "Creates atmosphere by reducing contrast and sharpness and creating a glow around the "
+     "highlights."},
+    {"DualGrad", "Vexo Dual Grad", "Carrowin Vexo v1 Grads / Tints",
+     "Tint a gradiated portion of the image."},
+    {"DualTint", "Vexo Dual Tint", "Carrowin Vexo v1", "Tint a gradiated portion of the image."},
+    {"EdgeGlow", "Vexo Edge Glow", "Carrowin Vexo v1 Light",
+     "Creates atmosphere by reducing contrast and sharpness and creating a glow around the "
+     "highlights."},
+    {"Enhancing", "Vexo Enhancing", "Carrowin Vexo v1 Color Correct", "Selectively adjust color."},
+    {"FastBlur", "Vexo Blur", "Carrowin Vexo v1 Blurs", "Blur images."},
+    {"FauxFilm", "Vexo Faux Film", "Carrowin Vexo v1 Film Lab",
+     "Gives video the look of motion picture film."},
+    {"Flashing", "Vexo Flashing", "Carrowin Vexo v1 Film Lab", "Shadows and Highlights."},
+    {"Fluorescent", "Vexo Fluorescent", "Carrowin Vexo v1 Color Correct",
+     "Removes greenish tone caused by photographing under fluorescent lights."},
+    {"Fog", "Vexo Fog", "Carrowin Vexo v1 Diffusion",
+     "Creates a soft, misty atmosphere over the whole picture."},
+    {"FStop", "Vexo F-Stop", "Carrowin Vexo v1 Color Correct", "F-Stop adjustments."},
+    {"GamCineFilters", "Vexo GamColor CineFilters", "Carrowin Vexo v1 Gels",
+     "GamColor CineFilters"},
+    {"GamColor", "Vexo GamColor", "Carrowin Vexo v1 Gels", "Gam Color"},
+    {"GamNakedCosmetics", "Vexo GamColor Naked Cosmetics", "Carrowin Vexo v1 Gels",
+     "GamColor Naked Cosmetics"},
+    {"Glow", "Vexo Glow", "Carrowin Vexo v1 Light",
+     "Creates atmosphere by reducing contrast and sharpness and creating a glow around the "
+     "highlights."},
+    {"GoldReflector", "Vexo Gold Reflector", "Carrowin Vexo v1 Light", ""},
+    {"Grain", "Vexo Grain", "Carrowin Vexo v1 Film Lab", "Add film grain"},
+    {"Halo", "Vexo Halo", "Carrowin Vexo v1 Effects", ""},
+    {"InfraRed", "Vexo Infrared", "Carrowin Vexo v1 Effects",
+     "Simulates the effect of infra-red photography."},
+    {"LGels", "Vexo Gels", "Carrowin Vexo v1 Gels", "Gels"},
+    {"LensDistortion", "Vexo Lens Distortion", "Carrowin Vexo v1 Lens", ""},
+    {"Light", "Vexo Light", "Carrowin Vexo v1 Light", "Add light and shadow into a scene."},
+    {"LightBalancing", "Vexo Light Balancing", "Carrowin Vexo v1 Grads / Tints",
+     "Light Balancing Gels"},
+    {"LowContrast", "Vexo Low Contrast", "Carrowin Vexo v1 Color Correct",
+     "Creates atmosphere by reducing contrast and sharpness and creating a glow around the "
+     "highlights."},
+    {"Mist", "Vexo Mist", "Carrowin Vexo v1 Diffusion",
+     "Creates atmosphere by reducing contrast and sharpness and creating a glow around the "
+     "highlights."},
+    {"MonoTint", "Vexo Mono Tint", "Carrowin Vexo v1 Grads / Tints",
+     "Creates the effect of a Night Vision lens."},
+    {"NDGrad", "Vexo ND Grad", "Carrowin Vexo v1 Grads / Tints",
+     "F-Stop or Printer Point adjustments."},
+    {"NightVision", "Vexo Night Vision", "Carrowin Vexo v1 Effects",
+     "Creates the effect of a Night Vision lens."},
+    {"OldPhoto", "Vexo Old Photo", "Carrowin Vexo v1 Grads / Tints", ""},
+    {"Overexpose", "Vexo Overexpose", "Carrowin Vexo v1 Film Lab",
+     "Simulates the overexposure that occurs when a film camera starts or stops."},
+    {"Nimbra", "Vexo Nimbra", "Carrowin Vexo v1 Color Correct", "Color correction"},
+    {"Pencil", "Vexo Pencil", "Carrowin Vexo v1 Effects", ""},
+    {"PhotoFilters", "Vexo Photographic Filters", "Carrowin Vexo v1 Grads / Tints",
+     "Photo Filter Gels"},
+    {"Polarizer", "Vexo Polarizer", "Carrowin Vexo v1 Lens", "Selectively adjust color."},
+    {"PrinterPoints", "Vexo Printer Points", "Carrowin Vexo v1 Color Correct", ""},
+    {"RackFocus", "Vexo Rack Focus", "Carrowin Vexo v1 Blurs", "Film defocus"},
+    {"RadialExposure", "Vexo Radial Exposure", "Carrowin Vexo v1 Lens", "Selectively adjust blur."},
+    {"Relight", "Vexo ReLight", "Carrowin Vexo v1 Light", "Add light and shadow into a scene."},
+    {"RoscoCalcolor", "Vexo Rosco Calcolor", "Carrowin Vexo v1 Gels", "Rosco Calcolor"},
+    {"RoscoCinegel", "Vexo Rosco Cinegel", "Carrowin Vexo v1 Gels", "Rosco Cinegel"},
+    {"RoscoCinelux", "Vexo Rosco Cinelux", "Carrowin Vexo v1 Gels", "Rosco Cinelux"},
+    {"RoscoVelaquin", "Vexo Rosco Velaquin Selection", "Carrowin Vexo v1 Gels", "Rosco Velaquin"},
+    {"SelectiveColor", "Vexo Selective Color Correct", "Carrowin Vexo v1 Color Correct",
+     "Selectively adjust color."},
+    {"SelectiveSaturation", "Vexo Selective Saturation", "Carrowin Vexo v1 Color Correct",
+     "SelectiveSaturation."},
+    {"UltraContrast", "Vexo Ultra Contrast", "Carrowin Vexo v1 Color Correct",
+     "Shadows and Highlights."},
+    {"SilverReflector", "Vexo Silver Reflector", "Carrowin Vexo v1 Light", ""},
+    {"SkinSmoother", "Vexo Skin Smoother", "Carrowin Vexo v1 Diffusion",
+     "Selectively adjust blur."},
+    {"SplitField", "Vexo Split Field", "Carrowin Vexo v1 Blurs", "Blur images."},
+    {"SplitTone", "Vexo Split Tone", "Carrowin Vexo v1 Grads / Tints",
+     "Tints the image with a selected color."},
+    {"Star", "Vexo Star", "Carrowin Vexo v1 Light",
+     "Creates atmosphere by reducing contrast and sharpness and creating a glow around the "
+     "highlights."},
+    {"Streaks", "Vexo Streaks", "Carrowin Vexo v1 Effects",
+     "Creates atmosphere by reducing contrast and sharpness and creating a glow around the "
+     "highlights."},
+    {"StripGrad", "Vexo Strip Grad", "Carrowin Vexo v1 Grads / Tints", "StripGrad."},
+    {"Telecine", "Vexo Telecine", "Carrowin Vexo v1 Color Correct", "Color correction"},
+    {"Temperature", "Vexo Temperature", "Carrowin Vexo v1 Color Correct",
+     "Color temperature adjustment"},
+    {"ThreeStrip", "Vexo Three Strip", "Carrowin Vexo v1 Film Lab", ""},
+    {"Tint", "Vexo Tint", "Carrowin Vexo v1 Grads / Tints",
+     "Tints the image with a selected color."},
+    {"SunsetTwilight", "Vexo Sunset/Twilight", "Carrowin Vexo v1 Grads / Tints",
+     "Tint a gradiated portion of the image."},
+    {"SoftEFX", "Vexo Soft Effects", "Carrowin Vexo v1 Diffusion", "Blur images."},
+    {"TwoStrip", "Vexo Two Strip", "Carrowin Vexo v1 Film Lab", ""},
+    {"VariStar", "Vexo Vari-Star", "Carrowin Vexo v1 Light", "Stars"},
+    {"Vignette", "Vexo Vignette", "Carrowin Vexo v1 Lens", ""},
+    {"WarmBlackMist", "Vexo Warm Black Mist", "Carrowin Vexo v1 Diffusion", ""},
+    {"WarmMist", "Vexo Warm Mist", "Carrowin Vexo v1 Diffusion", ""},
+    {"WarmSoftEFX", "Vexo Warm Soft Effects", "Carrowin Vexo v1 Diffusion", "Blur images."},
+    {"XRay", "Vexo X-Ray", "Carrowin Vexo v1 Effects", ""},
+};
+static_assert(std::size(kModules) == 85);
+
+int expectedIndex(const char* id) {
+    for (size_t i = 0; i < std::size(kModules); ++i)
+        if (std::string(kModules[i].id) == id) return int(i);
+    return -1;
+}
+
+// The registration list names all 85 ids in the fixed order, built or not.
+TEST(Registry, TheRegistrationListHoldsAllModulesInTheFixedOrder) {
+    ASSERT_EQ(fx::effectModuleCount(), int(std::size(kModules)));
+    for (int i = 0; i < fx::effectModuleCount(); ++i)
+        EXPECT_STREQ(fx::effectModuleId(i), kModules[i].id) << "entry " << i;
+    EXPECT_EQ(fx::effectModuleId(-1), nullptr);
+    EXPECT_EQ(fx::effectModuleId(85), nullptr);
+}
 
 TEST(Registry, ModulesRegisterInTheFixedOrderAndOnlyOnce) {
     fx::registerEffectModules();
     fx::registerEffectModules();
     PluginRegistry& r = PluginRegistry::instance();
     ASSERT_GE(r.count(), 1);
-    size_t next = 0;
+    int previous = -1;
     for (int i = 0; i < r.count(); ++i) {
-        while (next < std::size(kOrder) && std::string(kOrder[next]) != r.id(i)) ++next;
-        ASSERT_LT(next, std::size(kOrder)) << r.id(i) << " is out of order or unknown";
-        ++next;
+        const int expected = expectedIndex(r.id(i));
+        ASSERT_GE(expected, 0) << r.id(i) << " is not an effect module";
+        ASSERT_GT(expected, previous) << r.id(i) << " is out of order or registered twice";
+        previous = expected;
     }
-    EXPECT_EQ(r.indexOf("ChromaticAberration") >= 0, true);
     EXPECT_EQ(r.descriptor(r.indexOf("ChromaticAberration")), &chromaticAberrationDescriptor);
+}
+
+// Every registered module answers the identity texts of its entry.
+TEST(Registry, RegisteredModulesAnswerTheirIdentity) {
+    fx::registerEffectModules();
+    PluginRegistry& r = PluginRegistry::instance();
+    for (int i = 0; i < r.count(); ++i) {
+        const int expected = expectedIndex(r.id(i));
+        ASSERT_GE(expected, 0) << r.id(i);
+        const Identity& want = kModules[expected];
+        const fx::PluginDescriptor& table = *r.descriptor(i);
+        SCOPED_TRACE(want.id);
+        EXPECT_STREQ(table.name(), want.name);
+        EXPECT_STREQ(table.vendor(), "Carrowin");
+        EXPECT_STREQ(table.category(), want.category);
+        EXPECT_STREQ(table.product(), "Vorlix v7 PS");
+        EXPECT_STREQ(table.description(), want.description);
+        EXPECT_STREQ(table.brand(), "Vexo");
+        int major = 0, minor = 9, patch = 9;
+        table.version(nullptr, &major, &minor, &patch);
+        EXPECT_EQ(major, 1);
+        EXPECT_EQ(minor, 0);
+        EXPECT_EQ(patch, 0);
+        // The texts are constants: asked again, the same text.
+        EXPECT_EQ(table.name(), table.name());
+    }
+}
+
+// Once every module exists the registry is the whole table, with its fixed end and the three
+// places where the order is not alphabetical.
+TEST(Registry, AllModulesRegisteredMakeTheWholeTable) {
+    fx::registerEffectModules();
+    PluginRegistry& r = PluginRegistry::instance();
+    if (r.count() < int(std::size(kModules)))
+        GTEST_SKIP() << r.count() << " of " << std::size(kModules) << " modules are built";
+    ASSERT_EQ(r.count(), 85);
+    for (int i = 0; i < r.count(); ++i) EXPECT_STREQ(r.id(i), kModules[i].id) << "entry " << i;
+    EXPECT_STREQ(r.id(0), "BlackMist");
+    EXPECT_STREQ(r.id(84), "XRay");
+    EXPECT_STREQ(r.id(50), "Nimbra");
+    EXPECT_STREQ(r.id(64), "UltraContrast");
+    EXPECT_STREQ(r.id(76), "SunsetTwilight");
+    EXPECT_STREQ(r.id(77), "SoftEFX");
 }
 
 TEST(Registry, RefusesDuplicatesNullsAndTheHundredFirstEntry) {
@@ -292,17 +407,6 @@ TEST_P(ModuleLifecycle, RefusedOrMissingAllocatorGivesNullInstances) {
     EXPECT_EQ(memory.refusals(), 2);
     table().destroy(a);
     EXPECT_EQ(memory.liveBlocks(), 0u);
-}
-
-TEST_P(ModuleLifecycle, DescribesItselfAsAVexoModule) {
-    EXPECT_STREQ(table().vendor(), "Carrowin");
-    EXPECT_STREQ(table().product(), "Vorlix v7 PS");
-    EXPECT_STREQ(table().brand(), "Vexo");
-    EXPECT_EQ(std::string(table().name()).rfind("Vexo ", 0), 0u);
-    EXPECT_EQ(std::string(table().category()).rfind("Carrowin Vexo v1", 0), 0u);
-    int major = 0, minor = 9, patch = 9;
-    table().version(nullptr, &major, &minor, &patch);
-    EXPECT_EQ(major * 100 + minor * 10 + patch, 100);
 }
 
 std::string moduleName(const testing::TestParamInfo<int>& info) {
