@@ -231,10 +231,11 @@ void lumaLookupGrey8(const fx::Rect& rect, const fx::PixelBuffer& source,
                      fx::PixelBuffer& destination, const uint8_t* table) {
     if (!formats(source, 4, 1) || !formats(destination, 4, 1)) return;
     forEachPixel(rect, destination, [&](int x, int y) {
-        const uint8_t v = table[luma8(row<uint8_t>(source, y) + 4 * x)];
+        const uint8_t* s = row<uint8_t>(source, y) + 4 * x;
+        const uint8_t v = table[luma8(s)];
         uint8_t* d = row<uint8_t>(destination, y) + 4 * x;
         d[0] = d[1] = d[2] = v;
-        d[3] = 255;
+        d[3] = s[3];
     });
 }
 

@@ -55,7 +55,8 @@ inline int overlayChannel16(int p, int q) {
     return v < 0 ? 0 : (v > 0x8000 ? 0x8000 : int(v));
 }
 
-// destination = opaque grey table[luma8(source)].
+// A view of the source's luma through a table: destination colour = grey table[luma8(source)],
+// alpha = the source's (the host's layer mask).
 void lumaLookupGrey8(const fx::Rect& rect, const fx::PixelBuffer& source,
                      fx::PixelBuffer& destination, const uint8_t* table);
 

@@ -325,7 +325,7 @@ TEST(Premultiply, RowsAndGreyLookup) {
     t.fromTone(0, 1, 0);
     lumaLookupGrey8(s->bounds, *s, *d, t.entries);
     EXPECT_EQ(sample(*d, 0, 0, 0), 0);  // luma 76 is below the step
-    EXPECT_EQ(sample(*d, 0, 0, 3), 255);
+    EXPECT_EQ(sample(*d, 0, 0, 3), 3);  // the source's layer mask
 }
 
 }  // namespace
