@@ -1,24 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "effectkit/module.h"
 #include "effectkit/reflector.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/pictures.h"
+#include "tests/support/reflectorModule.h"
 
 namespace {
 
 using vtest::sample;
 
-// A module over the core, described as the reflector modules describe themselves.
-struct ReflectorProbe : Reflector {
-    static const fx::PluginDescriptor& descriptor() {
-        static constexpr fx::PluginDescriptor table = fx::module::describe<ReflectorProbe>(
-            [] { return "Vexo Probe Reflector"; }, [] { return "Carrowin Vexo v1 Light"; });
-        return table;
-    }
-    ReflectorProbe() : Reflector(&descriptor()) {}
-    ReflectorProbe(const ReflectorProbe& o) : Reflector(o) {}
-};
+using ReflectorProbe = vtest::ReflectorModule;
 
 struct ReflectorFixture : ::testing::Test {
     vtest::EffectInstance effect{ReflectorProbe::descriptor()};

@@ -22,13 +22,12 @@
 #include <utility>
 #include <vector>
 
-#include "effectkit/module.h"
 #include "effectkit/pluginRegistry.h"
-#include "effectkit/reflector.h"
 #include "effectkit/renderInfo.h"
 #include "effects/registrations.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/pictures.h"
+#include "tests/support/reflectorModule.h"
 
 using fx::PluginRegistry;
 using vtest::EffectInstance;
@@ -295,17 +294,6 @@ void checkRenders(const EffectInstance& e, Alpha rule, bool bands) {
         }
 }
 
-// The reflector core as the Gold and Silver Reflector modules are made of it.
-struct TestReflector : Reflector {
-    static const fx::PluginDescriptor& table() {
-        static constexpr fx::PluginDescriptor descriptor = fx::module::describe<TestReflector>(
-            [] { return "Vexo Test Reflector"; }, [] { return "Carrowin Vexo v1 Light"; });
-        return descriptor;
-    }
-    TestReflector() : Reflector(&table()) {}
-    TestReflector(const TestReflector& source) : Reflector(source) {}
-};
-
 struct Module {
     std::string id;
     const fx::PluginDescriptor* table;
@@ -319,7 +307,7 @@ const std::vector<Module>& modules() {
         std::vector<Module> list;
         for (int m = 0; m < registry.count(); ++m)
             list.push_back({registry.id(m), registry.descriptor(m)});
-        list.push_back({"TestReflector", &TestReflector::table()});
+        list.push_back({"TestReflector", &vtest::ReflectorModule::descriptor()});
         return list;
     }();
     return all;
