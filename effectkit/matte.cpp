@@ -9,6 +9,7 @@
 #include "effectkit/clipRect.h"
 #include "effectkit/hsv.h"
 #include "effectkit/luma.h"
+#include "effectkit/storedValue.h"
 #include "fx/blurFilter.h"
 #include "fx/numeric.h"
 
@@ -293,9 +294,10 @@ bool Matte::readParameters(const fx::ParamRecord* first, int count,
                            const fx::Plugin::RenderInfo* request) {
     if (count < kRecordCount) return false;
     bool changed = request ? extractor_.setDepth(request->bytesPerChannel) : false;
-    const int channel = first[0].v.list.value;
-    const float position = float(first[1].v.range.value / 100.0);
-    const float range = float(first[2].v.range.value / 50.0);
+    // Stored values are held to their records: a channel outside the list is the first one.
+    const int channel = fx::listIndex(first[0]);
+    const float position = float(fx::rangeValue(first[1]) / 100.0);
+    const float range = float(fx::rangeValue(first[2]) / 50.0);
     if (channel != channel_) changed = true;
     channel_ = channel;
     if (position != position_ || range != range_) {
@@ -303,17 +305,17 @@ bool Matte::readParameters(const fx::ParamRecord* first, int count,
         range_ = range;
         changed = true;
     }
-    const float black = float(first[3].v.range.value / 100.0);
-    const float white = float(first[4].v.range.value / 100.0);
+    const float black = float(fx::rangeValue(first[3]) / 100.0);
+    const float white = float(fx::rangeValue(first[4]) / 100.0);
     if (black != extractor_.clipBlack() || white != extractor_.clipWhite() || !read_ || changed) {
         extractor_.setFalloff(position_, range_);
         extractor_.setClip(black, white, 0.25f, 0.25f);
         changed = true;
     }
     read_ = true;
-    const float shrinkGrow = float(first[5].v.range.value);
-    const float blurX = float(first[6].v.range.value);
-    const float blurY = float(first[7].v.range.value);
+    const float shrinkGrow = float(fx::rangeValue(first[5]));
+    const float blurX = float(fx::rangeValue(first[6]));
+    const float blurY = float(fx::rangeValue(first[7]));
     const bool gang = first[8].v.toggle.value != 0;
     const bool invert = first[9].v.toggle.value != 0;
     if (shrinkGrow != shrinkGrow_ || blurX != blurX_ || blurY != blurY_ || gang != gang_ ||
@@ -381,8 +383,8 @@ void Matte::reach(const fx::ParamRecord* first, int count, const fx::Plugin::Ren
     if (x) *x = 0;
     if (y) *y = 0;
     if (!first || count < kRecordCount) return;
-    matteReach(float(first[5].v.range.value), float(first[6].v.range.value),
-               float(first[7].v.range.value), first[8].v.toggle.value != 0, request, x, y);
+    matteReach(float(fx::rangeValue(first[5])), float(fx::rangeValue(first[6])),
+               float(fx::rangeValue(first[7])), first[8].v.toggle.value != 0, request, x, y);
 }
 
 fx::PixelBufferPtr Matte::render(const fx::PixelBuffer& source, const fx::Rect& rect,

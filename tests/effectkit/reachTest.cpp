@@ -243,6 +243,18 @@ TEST(Reach, MatteRecordsGiveTheReachOfTheMatteThatReadsThem) {
         ys[gang] = before.y();
     }
     EXPECT_NE(ys[0], ys[1]) << "without the gang the vertical blur is its own";
+    // Stored values beyond the records' ranges reach as far as the ends they are read as.
+    group[5].v.range.value = -1e300;
+    group[6].v.range.value = std::numeric_limits<double>::quiet_NaN();
+    group[7].v.range.value = 1e300;
+    Request request;
+    Matte matte;
+    const fx::Reach wild = fx::Reach().matte(group, Matte::kRecordCount, request);
+    matte.readParameters(group, Matte::kRecordCount, &request);
+    EXPECT_EQ(wild.x(), fx::Reach().matte(matte, request).x());
+    EXPECT_EQ(wild.y(), fx::Reach().matte(matte, request).y());
+    EXPECT_EQ(wild.y(), fx::Reach(50, 50).blur(300, 300, false, request.intParam0).y());
+    EXPECT_EQ(wild.x(), 50);  // the blur's NaN reads as its default, 0
     EXPECT_EQ(fx::Reach().matte(group, Matte::kRecordCount - 1, Request()).x(), 0);
     EXPECT_EQ(fx::Reach().matte(nullptr, Matte::kRecordCount, Request()).y(), 0);
 }

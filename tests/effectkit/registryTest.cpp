@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "effectkit/gelEngine.h"
 #include "effectkit/module.h"
+#include "effectkit/reflector.h"
 #include "effects/modules.h"
 #include "effects/registrations.h"
 #include "tests/support/memoryHandlers.h"
@@ -296,6 +298,10 @@ static_assert(!Members<MisfitModule>::expandRectFits && Members<MisfitModule>::r
 static_assert(Members<OverloadedMisfit>::namesPrepare && !Members<OverloadedMisfit>::prepareFits);
 static_assert(!Members<OverloadedMisfit>::renderFits);
 static_assert(Members<FinalMisfit>::namesPrepare && !Members<FinalMisfit>::prepareFits);
+// The toolkit cores that modules are made of fit as they stand.
+static_assert(Members<GelEngine>::prepareByPointer && Members<GelEngine>::renderByPointer);
+static_assert(Members<GelEngine>::parameterChanged && Members<GelEngine>::expandRectFits);
+static_assert(Members<Reflector>::prepareByReference && Members<Reflector>::renderByReference);
 static_assert(!Members<FinalMisfit>::namesExpandRect && Members<FinalMisfit>::expandRectFits);
 struct BareModule : fx::Plugin {
     bool isActive() const { return true; }
