@@ -20,8 +20,9 @@ public:
 
     static constexpr int kLimit = 1 << 28;
 
-    // A blur of these radii (the values handed to BlurFilter::setRadius; Gaussian radii are
-    // tripled and box passes counted there), run after what came.
+    // A blur of these radii (the values handed to BlurFilter::setRadius) and iteration count (as
+    // handed to setIterations, the request's intParam0 for the effects' blurs), run after what
+    // came: Gaussian radii are tripled and box passes counted as the blur does.
     Reach& blur(float radiusX, float radiusY, bool gaussian, int iterations = 0);
     // The selection matte (shrink/grow and its blur) for this request, from the matte's settings
     // or, before it has read them, from the ten records of its group.
