@@ -163,8 +163,8 @@ fx::PixelBufferPtr renderPart(fx::Plugin* instance, const fx::PixelBuffer& pictu
     return renderPart(renderer, picture, rect);
 }
 
-fx::PixelBufferPtr renderBanded(Renderer& renderer, const fx::PixelBuffer& picture,
-                                int bandHeight, fx::Rect filter) {
+fx::PixelBufferPtr renderBanded(Renderer& renderer, const fx::PixelBuffer& picture, int bandHeight,
+                                fx::Rect filter) {
     if (filter.isEmpty()) filter = picture.bounds;
     bandHeight = std::max(1, bandHeight);
     const int bands = (filter.height() + bandHeight - 1) / bandHeight;
@@ -177,8 +177,8 @@ fx::PixelBufferPtr renderBanded(Renderer& renderer, const fx::PixelBuffer& pictu
         // Asked per band: the margins come back clipped to the picture, so those of the first
         // band (at the top edge) say nothing about the bands below it.
         const fx::Rect read = renderer.readRect(picture, band);
-        fx::PixelBufferPtr buffer(new fx::PixelBuffer(read.width(), read.height(),
-                                                      picture.channels, picture.bytesPerChannel));
+        fx::PixelBufferPtr buffer(new fx::PixelBuffer(read.width(), read.height(), picture.channels,
+                                                      picture.bytesPerChannel));
         buffer->blit(picture, read, fx::Point{0, 0});
         if (!renderer.render(buffer, buffer->bounds, band, picture, caller)) break;
         out->blit(*buffer,

@@ -112,8 +112,8 @@ fx::PixelBufferPtr renderPart(fx::Plugin* instance, const fx::PixelBuffer& pictu
 // Band by band over `filter` (the whole picture when empty), as the final render does: region =
 // the band, buffer = the band grown by the margins and clipped to the picture, mode = the band
 // count. Pixels outside the filter rectangle keep the picture's values.
-fx::PixelBufferPtr renderBanded(Renderer& renderer, const fx::PixelBuffer& picture,
-                                int bandHeight, fx::Rect filter = {});
+fx::PixelBufferPtr renderBanded(Renderer& renderer, const fx::PixelBuffer& picture, int bandHeight,
+                                fx::Rect filter = {});
 fx::PixelBufferPtr renderBanded(fx::Plugin* instance, const fx::PixelBuffer& picture,
                                 int bandHeight, fx::Rect filter = {});
 
