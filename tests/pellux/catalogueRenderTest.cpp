@@ -174,6 +174,11 @@ TEST_P(ShippedPreset, RendersAlikeWholeInBandsAndInARectangle) {
     }
 }
 
+// A catalogue that could not be read would leave the cases above with nothing to check.
+TEST(ShippedCatalogue, HasPresetsToRender) {
+    EXPECT_FALSE(shippedPresets().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Shipped, ShippedPreset, testing::ValuesIn(shippedPresets()),
                          [](const testing::TestParamInfo<PresetCase>& info) {
                              return info.param.name;
