@@ -174,64 +174,22 @@ const Shape kShapes[] = {
     {64, 48, {5, 3, 41, 50}},
 };
 
-// How an effect treats alpha. Alpha is the host's layer mask and effects keep it, with one
-// exception on purpose: the plain blur blurs all four channels with the same kernel, so the mask
-// softens with the picture. For it the check is that alpha went through exactly what colour
-// went through: rendered from a picture whose alpha copies its green, alpha comes out as green.
-enum class Alpha { Kept, BlurredLikeColour };
-
-Alpha alphaRule(const char* id) {
-    return std::string(id) == "FastBlur" ? Alpha::BlurredLikeColour : Alpha::Kept;
-}
+using vtest::Alpha;
+using vtest::alphaRule;
+using vtest::faultOf;
 
 const fx::PixelBuffer& scene(const Shape& shape, int bytes, Alpha rule) {
     static const std::vector<fx::PixelBufferPtr> made = [] {
         std::vector<fx::PixelBufferPtr> all;
         for (Alpha a : {Alpha::Kept, Alpha::BlurredLikeColour})
             for (int b : {1, 2})
-                for (const Shape& s : kShapes) {
-                    fx::PixelBufferPtr p = vtest::makeScene(s.width, s.height, b, 5);
-                    if (a == Alpha::BlurredLikeColour)
-                        for (int y = 0; y < s.height; ++y)
-                            for (int x = 0; x < s.width; ++x)
-                                vtest::setSample(*p, x, y, 3, sample(*p, x, y, 1));
-                    all.push_back(p);
-                }
+                for (const Shape& s : kShapes)
+                    all.push_back(
+                        vtest::withLayerMask(*vtest::makeScene(s.width, s.height, b, 5), a));
         return all;
     }();
     const size_t shapes = std::size(kShapes);
     return *made[size_t(rule) * 2 * shapes + size_t(bytes - 1) * shapes + size_t(&shape - kShapes)];
-}
-
-// The first sample of `out`, rendered from `in` over `rect`, that no setting excuses: alpha
-// against the rule, a level above full scale, or any change outside `rect`. Empty when there
-// is none.
-std::string faultOf(const fx::PixelBuffer& in, const fx::PixelBuffer& out, const fx::Rect& rect,
-                    Alpha rule) {
-    const int full = in.bytesPerChannel == 1 ? 255 : 32768;
-    for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x) {
-            const bool inside = rect.contains(fx::Point{x, y});
-            for (int c = 0; c < 4; ++c) {
-                const int was = sample(in, x, y, c), is = sample(out, x, y, c);
-                const char* what = nullptr;
-                if (c == 3 && rule == Alpha::Kept && is != was)
-                    what = "alpha changed";
-                else if (c == 3 && rule == Alpha::BlurredLikeColour && is != sample(out, x, y, 1))
-                    what = "alpha went otherwise than green";
-                else if (is > full)
-                    what = "above full scale";
-                else if (!inside && is != was)
-                    what = "changed outside the rectangle";
-                if (what) {
-                    std::ostringstream s;
-                    s << what << " at (" << x << ", " << y << ") channel " << c << ": " << was
-                      << " -> " << is;
-                    return s.str();
-                }
-            }
-        }
-    return {};
 }
 
 // The part of `part` whose pixels need nothing outside it (or outside the picture) by the

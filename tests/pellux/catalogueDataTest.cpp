@@ -38,6 +38,23 @@ TEST_F(ShippedCatalogueTest, EveryFilterLoadsAndEveryEffectHasOne) {
     ASSERT_EQ(doc.documentElement().tagName(), "filters");
     // No filter element was dropped: every one names a registered effect, once.
     EXPECT_EQ(doc.documentElement().elementsByTagName("filter").size(), filters->filters().size());
+    // Each filter ships 4 to 8 presets of its own (the preset catalogues add more), and at most
+    // one of them is marked as the default.
+    for (QDomElement f = doc.documentElement().firstChildElement("filter"); !f.isNull();
+         f = f.nextSiblingElement("filter")) {
+        SCOPED_TRACE(f.attribute("name").toStdString());
+        EXPECT_TRUE(effects->prototypes().contains(f.attribute("effect")))
+            << "unregistered effect " << f.attribute("effect").toStdString();
+        int presets = 0, defaults = 0;
+        for (QDomElement p = f.firstChildElement("preset"); !p.isNull();
+             p = p.nextSiblingElement("preset")) {
+            ++presets;
+            if (p.attribute("default") == "1") ++defaults;
+        }
+        EXPECT_GE(presets, 4);
+        EXPECT_LE(presets, 8);
+        EXPECT_LE(defaults, 1);
+    }
 
     QSet<QString> covered;
     for (const FilterPtr& f : filters->filters()) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+
+#include "tests/support/pictures.h"
 
 namespace vtest {
 
@@ -90,18 +93,6 @@ bool EffectInstance::isActive() const {
     return instance_->descriptor->isActive(instance_);
 }
 
-namespace {
-// The module request for one render over `buffer`, which lies at `region` in the picture.
-void fillRequest(RenderInfo& request, fx::PixelBuffer& buffer, const fx::PixelBuffer& picture,
-                 const fx::Rect& region) {
-    request.setImage(&buffer, buffer.bounds);
-    request.regionRect = region;
-    request.fullWidth = picture.width;
-    request.fullHeight = picture.height;
-    request.proxyScaleX = request.proxyScaleY = 1.0f;
-}
-}  // namespace
-
 Margins effectMargins(fx::Plugin* instance, const fx::PixelBuffer& picture, const fx::Rect& band) {
     PictureCaller caller(picture, 2);
     RenderInfo request(&caller);
@@ -121,32 +112,59 @@ Margins effectMargins(fx::Plugin* instance, const fx::PixelBuffer& picture, cons
     return m;
 }
 
+fx::Rect PluginRenderer::readRect(const fx::PixelBuffer& picture, const fx::Rect& band) {
+    const Margins m = effectMargins(instance_, picture, band);
+    return fx::Rect{std::max(band.top - m.top, 0), std::max(band.left - m.left, 0),
+                    std::min(band.bottom + m.bottom, picture.height),
+                    std::min(band.right + m.right, picture.width)};
+}
+
+bool PluginRenderer::render(const fx::PixelBufferPtr& buffer, const fx::Rect& bufferRect,
+                            const fx::Rect& region, const fx::PixelBuffer& picture,
+                            fx::RenderCaller& caller) {
+    RenderInfo request(&caller);
+    request.setImage(buffer.get(), bufferRect);
+    request.regionRect = region;
+    request.fullWidth = picture.width;
+    request.fullHeight = picture.height;
+    request.proxyScaleX = request.proxyScaleY = 1.0f;
+    return fx::renderInstance(instance_, request);
+}
+
 namespace {
 // One render over the whole picture's buffer with `rect` as the render rectangle; `bands` is the
 // request's band count.
-fx::PixelBufferPtr renderOver(fx::Plugin* instance, const fx::PixelBuffer& picture,
+fx::PixelBufferPtr renderOver(Renderer& renderer, const fx::PixelBuffer& picture,
                               const fx::Rect& rect, int bands) {
     fx::PixelBufferPtr out = picture.clone();
     PictureCaller caller(picture, bands);
-    RenderInfo request(&caller);
-    fillRequest(request, *out, picture, picture.bounds);
-    request.bufferRect = rect;
-    fx::renderInstance(instance, request);
+    renderer.render(out, rect, picture.bounds, picture, caller);
     return out;
 }
 }  // namespace
 
+fx::PixelBufferPtr renderWhole(Renderer& renderer, const fx::PixelBuffer& picture) {
+    return renderOver(renderer, picture, picture.bounds, 1);
+}
+
 fx::PixelBufferPtr renderWhole(fx::Plugin* instance, const fx::PixelBuffer& picture) {
-    return renderOver(instance, picture, picture.bounds, 1);
+    PluginRenderer renderer(instance);
+    return renderWhole(renderer, picture);
+}
+
+fx::PixelBufferPtr renderPart(Renderer& renderer, const fx::PixelBuffer& picture,
+                              const fx::Rect& rect) {
+    return renderOver(renderer, picture, rect, 2);
 }
 
 fx::PixelBufferPtr renderPart(fx::Plugin* instance, const fx::PixelBuffer& picture,
                               const fx::Rect& rect) {
-    return renderOver(instance, picture, rect, 2);
+    PluginRenderer renderer(instance);
+    return renderPart(renderer, picture, rect);
 }
 
-fx::PixelBufferPtr renderBanded(fx::Plugin* instance, const fx::PixelBuffer& picture,
-                                int bandHeight, fx::Rect filter) {
+fx::PixelBufferPtr renderBanded(Renderer& renderer, const fx::PixelBuffer& picture, int bandHeight,
+                                fx::Rect filter) {
     if (filter.isEmpty()) filter = picture.bounds;
     bandHeight = std::max(1, bandHeight);
     const int bands = (filter.height() + bandHeight - 1) / bandHeight;
@@ -158,23 +176,69 @@ fx::PixelBufferPtr renderBanded(fx::Plugin* instance, const fx::PixelBuffer& pic
                       std::min(filter.top + (i + 1) * bandHeight, filter.bottom), filter.right};
         // Asked per band: the margins come back clipped to the picture, so those of the first
         // band (at the top edge) say nothing about the bands below it.
-        const Margins m = effectMargins(instance, picture, band);
-        fx::Rect read{std::max(band.top - m.top, 0), std::max(band.left - m.left, 0),
-                      std::min(band.bottom + m.bottom, picture.height),
-                      std::min(band.right + m.right, picture.width)};
-        fx::PixelBuffer buffer(read.width(), read.height(), picture.channels,
-                               picture.bytesPerChannel);
-        buffer.blit(picture, read, fx::Point{0, 0});
-        RenderInfo request(&caller);
-        fillRequest(request, buffer, picture, band);
-        const bool finished = fx::renderInstance(instance, request);
-        if (!finished) break;
-        out->blit(buffer,
+        const fx::Rect read = renderer.readRect(picture, band);
+        fx::PixelBufferPtr buffer(new fx::PixelBuffer(read.width(), read.height(), picture.channels,
+                                                      picture.bytesPerChannel));
+        buffer->blit(picture, read, fx::Point{0, 0});
+        if (!renderer.render(buffer, buffer->bounds, band, picture, caller)) break;
+        out->blit(*buffer,
                   fx::Rect{band.top - read.top, band.left - read.left, band.bottom - read.top,
                            band.right - read.left},
                   fx::Point{band.left, band.top});
     }
     return out;
+}
+
+fx::PixelBufferPtr renderBanded(fx::Plugin* instance, const fx::PixelBuffer& picture,
+                                int bandHeight, fx::Rect filter) {
+    PluginRenderer renderer(instance);
+    return renderBanded(renderer, picture, bandHeight, filter);
+}
+
+Alpha alphaRule(const char* id) {
+    return std::string(id) == "FastBlur" ? Alpha::BlurredLikeColour : Alpha::Kept;
+}
+
+fx::PixelBufferPtr withLayerMask(const fx::PixelBuffer& picture, Alpha rule) {
+    const int full = picture.bytesPerChannel == 1 ? 255 : 32768;
+    const int cx = picture.width / 2, cy = picture.height / 2;
+    return makePicture(picture.width, picture.height, picture.bytesPerChannel,
+                       [&](int x, int y, int c) {
+                           if (c != 3) return sample(picture, x, y, c);
+                           if (rule == Alpha::BlurredLikeColour) return sample(picture, x, y, 1);
+                           if ((x / 5) % 3 == 0) return 0;     // hidden columns
+                           if ((y / 4) % 3 == 1) return full;  // shown rows
+                           const int d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                           return int(int64_t(full) * (d2 % 97) / 96);  // graded rings
+                       });
+}
+
+std::string faultOf(const fx::PixelBuffer& in, const fx::PixelBuffer& out, const fx::Rect& rect,
+                    Alpha rule) {
+    const int full = in.bytesPerChannel == 1 ? 255 : 32768;
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x) {
+            const bool inside = rect.contains(fx::Point{x, y});
+            for (int c = 0; c < 4; ++c) {
+                const int was = sample(in, x, y, c), is = sample(out, x, y, c);
+                const char* what = nullptr;
+                if (c == 3 && rule == Alpha::Kept && is != was)
+                    what = "alpha changed";
+                else if (c == 3 && rule == Alpha::BlurredLikeColour && is != sample(out, x, y, 1))
+                    what = "alpha went otherwise than green";
+                else if (is > full)
+                    what = "above full scale";
+                else if (!inside && is != was)
+                    what = "changed outside the rectangle";
+                if (what) {
+                    std::ostringstream s;
+                    s << what << " at (" << x << ", " << y << ") channel " << c << ": " << was
+                      << " -> " << is;
+                    return s.str();
+                }
+            }
+        }
+    return {};
 }
 
 }  // namespace vtest

@@ -4,6 +4,7 @@
 // margins as the final render does, over a picture made in code.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "effectkit/pluginRegistry.h"
@@ -70,18 +71,68 @@ struct Margins {
 };
 Margins effectMargins(fx::Plugin* instance, const fx::PixelBuffer& picture, const fx::Rect& band);
 
+// What the renders below run: one module instance through its table (PluginRenderer), or an
+// effect of the model as the plug-in runs it (tests/support/modelHarness.h).
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    // The part of the picture read to render `band`: the band grown by the effect's margins
+    // and clipped to the picture (never to a selection).
+    virtual fx::Rect readRect(const fx::PixelBuffer& picture, const fx::Rect& band) = 0;
+    // Renders `bufferRect` of `buffer` for the request's `region` of the picture. False when the
+    // render stopped part-way.
+    virtual bool render(const fx::PixelBufferPtr& buffer, const fx::Rect& bufferRect,
+                        const fx::Rect& region, const fx::PixelBuffer& picture,
+                        fx::RenderCaller& caller) = 0;
+};
+
+class PluginRenderer : public Renderer {
+public:
+    explicit PluginRenderer(fx::Plugin* instance) : instance_(instance) {}
+    fx::Rect readRect(const fx::PixelBuffer& picture, const fx::Rect& band) override;
+    bool render(const fx::PixelBufferPtr& buffer, const fx::Rect& bufferRect,
+                const fx::Rect& region, const fx::PixelBuffer& picture,
+                fx::RenderCaller& caller) override;
+
+private:
+    fx::Plugin* instance_;
+};
+
 // The whole picture in one render (mode 1, region = the whole picture).
+fx::PixelBufferPtr renderWhole(Renderer& renderer, const fx::PixelBuffer& picture);
 fx::PixelBufferPtr renderWhole(fx::Plugin* instance, const fx::PixelBuffer& picture);
 
 // The whole picture as the buffer with only `rect` of it to render (the request's bufferRect),
 // as a masked layer asks for the part its masks cover: what lies outside `rect` must stay.
+fx::PixelBufferPtr renderPart(Renderer& renderer, const fx::PixelBuffer& picture,
+                              const fx::Rect& rect);
 fx::PixelBufferPtr renderPart(fx::Plugin* instance, const fx::PixelBuffer& picture,
                               const fx::Rect& rect);
 
-// Band by band over `filter` (the whole picture when empty): region = the band, buffer = the band
-// grown by the margins and clipped to the picture, mode = the band count. Pixels outside the
-// filter rectangle keep the picture's values.
+// Band by band over `filter` (the whole picture when empty), as the final render does: region =
+// the band, buffer = the band grown by the margins and clipped to the picture, mode = the band
+// count. Pixels outside the filter rectangle keep the picture's values.
+fx::PixelBufferPtr renderBanded(Renderer& renderer, const fx::PixelBuffer& picture, int bandHeight,
+                                fx::Rect filter = {});
 fx::PixelBufferPtr renderBanded(fx::Plugin* instance, const fx::PixelBuffer& picture,
                                 int bandHeight, fx::Rect filter = {});
+
+// How an effect treats the fourth channel, the host's layer mask. Effects keep it, with one
+// exception on purpose: the plain blur blurs all four channels with the same kernel, so the mask
+// softens with the picture. For it the check is that the mask went through exactly what colour
+// went through: rendered from a picture whose mask copies its green, the mask comes out as green.
+enum class Alpha { Kept, BlurredLikeColour };
+Alpha alphaRule(const char* id);
+
+// The picture as `alphaRule` wants it for the checks: for a kept mask, a copy whose mask is
+// fully hidden, fully shown and graded in stripes and rings over the whole picture; for a blurred
+// one, a copy whose mask is its green.
+fx::PixelBufferPtr withLayerMask(const fx::PixelBuffer& picture, Alpha rule);
+
+// The first sample of `out`, rendered from `in` over `rect`, that no setting excuses: the mask
+// against the rule, a level above full scale, or any change outside `rect`. Empty when there is
+// none.
+std::string faultOf(const fx::PixelBuffer& in, const fx::PixelBuffer& out, const fx::Rect& rect,
+                    Alpha rule);
 
 }  // namespace vtest
