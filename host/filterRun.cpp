@@ -31,12 +31,12 @@
 #include "pellux/helpSystem.h"
 #include "pellux/imageHandler.h"
 #include "pellux/jobQueue.h"
-#include "pellux/mainWindow.h"
 #include "pellux/messages.h"
-#include "pellux/pelluxStyle.h"
 #include "pellux/presetDocument.h"
 #include "pellux/uiMgr.h"
 #include "pellux/undoMgr.h"
+#include "ui/mainWindow.h"
+#include "ui/pelluxStyle.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "pellux/messages.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include "pellux/globals.h"
@@ -18,17 +17,10 @@ QString title() {
     return globals ? globals->applicationName() : QCoreApplication::applicationName();
 }
 
-void showBox(Messages::Kind kind, const QString& title, const QString& text) {
-    // A box needs a widget application; without one (a replay without window, a tool) the
-    // message goes to the log rather than nowhere.
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        qWarning("%s: %s", qUtf8Printable(title), qUtf8Printable(text));
-        return;
-    }
-    QMessageBox box(
-        kind == Messages::Kind::Critical ? QMessageBox::Critical : QMessageBox::Information, title,
-        text, QMessageBox::Ok);
-    box.exec();
+// Nobody to show the message to (a tool, a program without window): it goes to the log rather
+// than nowhere.
+void log(const QString& title, const QString& text) {
+    qWarning("%s: %s", qUtf8Printable(title), qUtf8Printable(text));
 }
 
 }  // namespace
@@ -52,5 +44,5 @@ void Messages::show(Kind kind, const QString& text) {
     if (handler)
         handler(kind, title(), text);
     else
-        showBox(kind, title(), text);
+        log(title(), text);
 }

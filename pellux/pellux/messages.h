@@ -1,8 +1,8 @@
 #pragma once
 
-// The model's messages to the user: critical errors and notices in a message box titled with
-// the application name, with a single OK button and no parent window. Tests and headless
-// programs install a handler of their own in place of the box.
+// The model's messages to the user: critical errors and notices, titled with the application
+// name. The model shows no window of its own: whoever runs it installs the handler that shows
+// them (the filter run's message boxes, a test's catcher); without one they go to the log.
 
 #include <QString>
 #include <functional>
@@ -15,7 +15,7 @@ public:
     static void critical(const QString& text);
     static void information(const QString& text);
 
-    // Installs a handler (an empty one restores the message box) and returns the one before.
+    // Installs a handler (an empty one restores the log) and returns the one before.
     static Handler setHandler(Handler handler);
 
 private:

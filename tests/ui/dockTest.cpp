@@ -3,9 +3,9 @@
 #include <QMainWindow>
 #include <QSignalSpy>
 
-#include "pellux/dock.h"
-#include "pellux/dockMgr.h"
 #include "tests/ui/uiTest.h"
+#include "ui/dock.h"
+#include "ui/dockMgr.h"
 
 namespace vtest {
 namespace {

@@ -4,8 +4,8 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "pellux/glowIcon.h"
 #include "tests/ui/uiTest.h"
+#include "ui/glowIcon.h"
 
 namespace vtest {
 namespace {

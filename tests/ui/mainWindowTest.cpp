@@ -16,14 +16,14 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "pellux/dock.h"
-#include "pellux/dockMgr.h"
 #include "pellux/helpSystem.h"
 #include "pellux/progressMgr.h"
 #include "pellux/setPresetCommand.h"
 #include "pellux/statusMgr.h"
 #include "tests/support/browserCatcher.h"
 #include "tests/ui/windowTest.h"
+#include "ui/dock.h"
+#include "ui/dockMgr.h"
 
 namespace vtest {
 namespace {

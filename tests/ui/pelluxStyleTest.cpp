@@ -15,9 +15,9 @@
 #include <QToolTip>
 #include <cmath>
 
-#include "pellux/glowIcon.h"
-#include "pellux/pelluxStyle.h"
 #include "tests/ui/uiTest.h"
+#include "ui/glowIcon.h"
+#include "ui/pelluxStyle.h"
 
 namespace vtest {
 namespace {

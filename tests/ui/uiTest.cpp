@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "pellux/pelluxStyle.h"
 #include "tests/support/qtApp.h"
+#include "ui/pelluxStyle.h"
 
 namespace vtest {
 

@@ -16,13 +16,13 @@
 #include "pellux/effectMgr.h"
 #include "pellux/filterMgr.h"
 #include "pellux/jobQueue.h"
-#include "pellux/mainWindow.h"
 #include "pellux/messages.h"
 #include "pellux/uiMgr.h"
 #include "pellux/undoMgr.h"
 #include "tests/pellux/testGlobals.h"
 #include "tests/support/memoryHandlers.h"
 #include "tests/ui/uiTest.h"
+#include "ui/mainWindow.h"
 
 namespace vtest {
 

@@ -24,10 +24,10 @@
 #include "pellux/filterMgr.h"
 #include "pellux/globals.h"
 #include "pellux/jobQueue.h"
-#include "pellux/mainWindow.h"
-#include "pellux/pelluxStyle.h"
 #include "pellux/uiMgr.h"
 #include "pellux/undoMgr.h"
+#include "ui/mainWindow.h"
+#include "ui/pelluxStyle.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pellux/pelluxStyle.h"
+#include "ui/pelluxStyle.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -18,7 +18,7 @@
 #include <QWidget>
 #include <cmath>
 
-#include "pellux/glowIcon.h"
+#include "ui/glowIcon.h"
 
 namespace {
 

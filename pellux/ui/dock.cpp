@@ -1,8 +1,8 @@
-#include "pellux/dock.h"
+#include "ui/dock.h"
 
 #include <QMainWindow>
 
-#include "pellux/dockMgr.h"
+#include "ui/dockMgr.h"
 
 Dock::Dock(const QString& title, QMainWindow* mainWindow) : QDockWidget(title, mainWindow) {
     setObjectName(title);

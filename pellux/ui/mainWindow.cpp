@@ -1,4 +1,4 @@
-#include "pellux/mainWindow.h"
+#include "ui/mainWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,11 +20,8 @@
 #include <QToolButton>
 
 #include "pellux/composition.h"
-#include "pellux/dock.h"
-#include "pellux/dockMgr.h"
 #include "pellux/filterMgr.h"
 #include "pellux/globals.h"
-#include "pellux/glowIcon.h"
 #include "pellux/helpSystem.h"
 #include "pellux/jobQueue.h"
 #include "pellux/layer.h"
@@ -36,6 +33,9 @@
 #include "pellux/uiMgr.h"
 #include "pellux/undoMgr.h"
 #include "pellux/variationMgr.h"
+#include "ui/dock.h"
+#include "ui/dockMgr.h"
+#include "ui/glowIcon.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pellux/glowIcon.h"
+#include "ui/glowIcon.h"
 
 #include <QPainter>
 #include <algorithm>

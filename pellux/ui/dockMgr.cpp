@@ -1,6 +1,6 @@
-#include "pellux/dockMgr.h"
+#include "ui/dockMgr.h"
 
-#include "pellux/dock.h"
+#include "ui/dock.h"
 
 DockMgr::DockMgr(QObject* parent) : QObject(parent) {
     instance_ = this;
