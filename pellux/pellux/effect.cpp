@@ -25,14 +25,22 @@ bool Effect::save(QDomElement& element) const {
 }
 
 bool Effect::load(const QDomElement& element) {
-    for (QDomElement child = element.firstChildElement(QStringLiteral("parameter"));
-         !child.isNull(); child = child.nextSiblingElement(QStringLiteral("parameter"))) {
-        if (Parameter* p = parameter(child.attribute(QStringLiteral("id")))) p->load(child);
-    }
+    const auto readValues = [&] {
+        for (QDomElement child = element.firstChildElement(QStringLiteral("parameter"));
+             !child.isNull(); child = child.nextSiblingElement(QStringLiteral("parameter"))) {
+            if (Parameter* p = parameter(child.attribute(QStringLiteral("id")))) p->load(child);
+        }
+    };
+    readValues();
+    // Every notifying parameter tells the module, which sets up what depends on it (records it
+    // enables, values it fills in). A handler may fill in a value the text names as well, as a
+    // preset list does with its colour: the text's values are read once more, so that they win
+    // and a "Custom" colour comes back as it was saved.
     for (int i = 1; i < parameterCount(); ++i) {
         Parameter* p = parameter(i);
         if (p && p->notifiesChange()) parameterChanged(p);
     }
+    readValues();
     return true;
 }
 
