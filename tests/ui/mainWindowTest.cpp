@@ -64,6 +64,17 @@ protected:
         }
         return texts;
     }
+    // Records the document as a filter run does, clears it, and reads the text back as the next
+    // run with the window does.
+    MainWindow::LoadResult replayRecorded(QByteArray& recorded) {
+        QBuffer out(&recorded);
+        out.open(QIODevice::WriteOnly);
+        if (!window->savePreset(&out)) return MainWindow::LoadResult::NotPreset;
+        composition->clear();
+        QBuffer in(&recorded);
+        in.open(QIODevice::ReadOnly);
+        return window->loadPreset(&in);
+    }
     QStringList dockNames() const {
         QStringList names;
         for (const Dock* dock : DockMgr::instance()->docks()) names << dock->objectName();
@@ -326,13 +337,7 @@ TEST_F(MainWindowTest, RecordedTextThatIsNoDocumentOfTwoLayersChangesNothing) {
     // What the run records reads back to the same document.
     makeEditedDocument();
     QByteArray recorded;
-    QBuffer out(&recorded);
-    out.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(window->savePreset(&out));
-    composition->clear();
-    QBuffer in(&recorded);
-    in.open(QIODevice::ReadOnly);
-    EXPECT_EQ(window->loadPreset(&in), MainWindow::LoadResult::Loaded);
+    EXPECT_EQ(replayRecorded(recorded), MainWindow::LoadResult::Loaded);
     EXPECT_EQ(documentXml(), recorded);
     EXPECT_EQ(layerNames(), (QStringList{"Original", "Chromatic Aberration"}));
 }
@@ -370,13 +375,7 @@ TEST_F(MainWindowTest, ACustomGelColourComesBackFromTheFileAndTheRecordedText) {
 
     // The text a run records, read back as the next run with the window reads it.
     QByteArray recorded;
-    QBuffer out(&recorded);
-    out.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(window->savePreset(&out));
-    composition->clear();
-    QBuffer in(&recorded);
-    in.open(QIODevice::ReadOnly);
-    ASSERT_EQ(window->loadPreset(&in), MainWindow::LoadResult::Loaded);
+    ASSERT_EQ(replayRecorded(recorded), MainWindow::LoadResult::Loaded);
     EXPECT_EQ(colour(), "#336699");
     EXPECT_EQ(documentXml().toStdString(), saved.toStdString());
     EXPECT_TRUE(critical.isEmpty()) << critical.join("\n").toStdString();
