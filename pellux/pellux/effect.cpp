@@ -63,6 +63,10 @@ void Effect::applyPreset(const PresetPtr& preset) {
         if (p->setValue(it.value()) && p->notifiesChange() && !p->isChangedByEffect())
             parameterChanged(p);
     }
+    // As after a load: a handler may have filled in a value the preset names as well (a list
+    // naming "Custom" after its colour), and the preset's values win.
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (Parameter* p = parameter(it.key())) p->setValue(it.value());
     invalidate();
     for (int i = 1; i < count; ++i)
         if (Parameter* p = parameter(i)) p->clearChanged();

@@ -1,7 +1,8 @@
 // Reloading settings gives back what was saved. While an effect is read, every notifying
 // parameter's handler runs, and the gel engine's preset list then fills in the colour: the
 // values the text names must win over it, whether the text is an effect's element, preset XML
-// as the host records it, or a document saved and read again.
+// as the host records it, or a document saved and read again; and so must the values of a
+// preset applied.
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,19 @@ TEST_F(ReloadTest, ASavedDocumentComesBackAsItWas) {
     EXPECT_EQ(PresetDocument::toXml(loaded).toStdString(),
               PresetDocument::toXml(saved).toStdString());
     EXPECT_EQ(colourOf(*topEffect(loaded)), "#336699");
+}
+
+TEST_F(ReloadTest, APresetAppliedKeepsTheValuesItNames) {
+    for (const ReloadCase& c : kReloadCases) {
+        if (c.named.empty()) continue;  // an empty preset resets: covered with the model
+        PresetPtr preset(new Preset("Look", "Gels", "Test Gels"));
+        for (const auto& [id, value] : c.named) preset->setValue(id, value);
+        // From a row, so that a preset naming "Custom" or another row changes the list.
+        const EffectPtr effect = effects->createEffect("Gels");
+        effect->setValue("Gels.presets", "01 Half Blue");
+        effect->applyPreset(preset);
+        expectColour(effect.get(), c);
+    }
 }
 
 TEST_F(ReloadTest, ChoosingARowStillFillsTheColour) {
