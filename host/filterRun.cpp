@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
-#include <QDomDocument>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
@@ -212,14 +211,9 @@ void runDocument(PluginContext& context, PSGlobals& globals, QSettings& settings
         composition.activate(nullptr);
         images.setImage(nullptr);
         window.saveSettings(settings);
-    } else {
-        QDomDocument document;
-        if (PresetDocument::parse(bytes, document))
-            composition.load(document.documentElement());
-        else if (!bytes.isEmpty())
-            messages.critical(
-                QStringLiteral("The recorded settings are not preset XML; nothing "
-                               "was rendered."));
+    } else if (!PresetDocument::read(bytes, composition) && !bytes.isEmpty()) {
+        messages.critical(
+            QStringLiteral("The recorded settings are not preset XML; nothing was rendered."));
     }
 
     Layer* top = composition.lastLayer();

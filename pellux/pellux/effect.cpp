@@ -25,14 +25,22 @@ bool Effect::save(QDomElement& element) const {
 }
 
 bool Effect::load(const QDomElement& element) {
-    for (QDomElement child = element.firstChildElement(QStringLiteral("parameter"));
-         !child.isNull(); child = child.nextSiblingElement(QStringLiteral("parameter"))) {
-        if (Parameter* p = parameter(child.attribute(QStringLiteral("id")))) p->load(child);
-    }
+    const auto readValues = [&] {
+        for (QDomElement child = element.firstChildElement(QStringLiteral("parameter"));
+             !child.isNull(); child = child.nextSiblingElement(QStringLiteral("parameter"))) {
+            if (Parameter* p = parameter(child.attribute(QStringLiteral("id")))) p->load(child);
+        }
+    };
+    readValues();
+    // Every notifying parameter tells the module, which sets up what depends on it (records it
+    // enables, values it fills in). A handler may fill in a value the text names as well, as a
+    // preset list does with its colour: the text's values are read once more, so that they win
+    // and a "Custom" colour comes back as it was saved.
     for (int i = 1; i < parameterCount(); ++i) {
         Parameter* p = parameter(i);
         if (p && p->notifiesChange()) parameterChanged(p);
     }
+    readValues();
     return true;
 }
 
@@ -55,6 +63,10 @@ void Effect::applyPreset(const PresetPtr& preset) {
         if (p->setValue(it.value()) && p->notifiesChange() && !p->isChangedByEffect())
             parameterChanged(p);
     }
+    // As after a load: a handler may have filled in a value the preset names as well (a list
+    // naming "Custom" after its colour), and the preset's values win.
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (Parameter* p = parameter(it.key())) p->setValue(it.value());
     invalidate();
     for (int i = 1; i < count; ++i)
         if (Parameter* p = parameter(i)) p->clearChanged();

@@ -203,7 +203,11 @@ std::string joined(const std::vector<std::string>& lines) {
 void PluginTest::SetUp() {
     DialogWatcher::install();
     DialogWatcher::reset();
-    host.load(VORLIX_PLUGIN_PATH);
+    host.load(pluginPath());
+}
+
+const char* PluginTest::pluginPath() const {
+    return VORLIX_PLUGIN_PATH;
 }
 
 void PluginTest::TearDown() {

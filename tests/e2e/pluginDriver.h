@@ -64,6 +64,8 @@ std::string joined(const std::vector<std::string>& lines);
 class PluginTest : public ::testing::Test {
 protected:
     void SetUp() override;
+    // The plug-in the test loads: the built Vorlix.8bf unless a test says otherwise.
+    virtual const char* pluginPath() const;
     void TearDown() override;
     void expectBalanced() const;
 

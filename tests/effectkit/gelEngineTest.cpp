@@ -2,7 +2,7 @@
 
 #include "effectkit/gelEngine.h"
 #include "effectkit/gradientRamp.h"
-#include "tests/effectkit/probeModule.h"
+#include "tests/effectkit/gelProbe.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/pictures.h"
 
@@ -10,20 +10,10 @@ namespace {
 
 using vtest::sample;
 
-const GelSwatch kSwatches[] = {
-    {"01 Half Blue", 0, 0.5, 0.75, 1.0},
-    {"02 Deep Red", 0, 0.9, 0.1, 0.05},
-    {nullptr, 0, 0, 0, 0},
-};
 const GelSwatch kNoSwatches[] = {{nullptr, 0, 0, 0, 0}};
 
-// A gel-list effect as the swatch-book modules make one: the engine's records and slots.
-struct GelProbe : GelEngine {
-    static const fx::PluginDescriptor& descriptor() { return ProbeModule<GelProbe>::descriptor; }
-    GelProbe() : GelEngine(&descriptor(), 0x8) { defineParameters("Test Gels", kSwatches); }
-    GelProbe(const GelProbe& o) : GelEngine(o) { defineParameters("Test Gels", kSwatches); }
-    void expandRect(fx::Plugin::RenderInfo*, fx::Rect*) {}
-};
+using vtest::GelProbe;
+
 GelProbe* gel(fx::Plugin* p) {
     return static_cast<GelProbe*>(p);
 }

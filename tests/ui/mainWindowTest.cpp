@@ -2,6 +2,7 @@
 // question on closing, Done, and the window settings.
 
 #include <QBuffer>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -17,6 +18,7 @@
 #include <QUrlQuery>
 
 #include "pellux/helpSystem.h"
+#include "pellux/parameter.h"
 #include "pellux/progressMgr.h"
 #include "pellux/setPresetCommand.h"
 #include "pellux/statusMgr.h"
@@ -61,6 +63,17 @@ protected:
             }
         }
         return texts;
+    }
+    // Records the document as a filter run does, clears it, and reads the text back as the next
+    // run with the window does.
+    MainWindow::LoadResult replayRecorded(QByteArray& recorded) {
+        QBuffer out(&recorded);
+        out.open(QIODevice::WriteOnly);
+        if (!window->savePreset(&out)) return MainWindow::LoadResult::NotPreset;
+        composition->clear();
+        QBuffer in(&recorded);
+        in.open(QIODevice::ReadOnly);
+        return window->loadPreset(&in);
     }
     QStringList dockNames() const {
         QStringList names;
@@ -324,15 +337,48 @@ TEST_F(MainWindowTest, RecordedTextThatIsNoDocumentOfTwoLayersChangesNothing) {
     // What the run records reads back to the same document.
     makeEditedDocument();
     QByteArray recorded;
-    QBuffer out(&recorded);
-    out.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(window->savePreset(&out));
-    composition->clear();
-    QBuffer in(&recorded);
-    in.open(QIODevice::ReadOnly);
-    EXPECT_EQ(window->loadPreset(&in), MainWindow::LoadResult::Loaded);
+    EXPECT_EQ(replayRecorded(recorded), MainWindow::LoadResult::Loaded);
     EXPECT_EQ(documentXml(), recorded);
     EXPECT_EQ(layerNames(), (QStringList{"Original", "Chromatic Aberration"}));
+}
+
+// A gel filter whose preset list stays on "Custom" with a colour of its own: reading the
+// document runs the list's handler, which fills in a colour of its own choosing.
+const char* const kGelCatalogue = R"(<!DOCTYPE filters>
+<filters>
+ <filter name="Test Gels" category="Tests" effect="Gels">
+  <preset name="Slate Blue">
+   <parameter id="Gels.color">#336699</parameter>
+   <parameter id="Gels.opacity">40</parameter>
+  </preset>
+ </filter>
+</filters>
+)";
+
+TEST_F(MainWindowTest, ACustomGelColourComesBackFromTheFileAndTheRecordedText) {
+    startRun(kGelCatalogue);
+    MainWindow::createDefaultComposition();  // the only filter's only preset
+    const auto colour = [this] {
+        const Layer* top = composition->lastLayer();
+        return top->effect()->parameter("Gels.color")->value().value<QColor>().name().toStdString();
+    };
+    ASSERT_EQ(colour(), "#336699");
+    const QByteArray saved = documentXml();
+
+    const QString written = window->savePresetFile(folder() + "/slate.preset");
+    ASSERT_FALSE(written.isEmpty());
+    undo->execute(CommandPtr(new SetPresetCommand(composition->activeLayer(), PresetPtr())));
+    ASSERT_NE(documentXml(), saved);
+    ASSERT_TRUE(window->loadPresetFile(written));
+    EXPECT_EQ(colour(), "#336699");
+    EXPECT_EQ(documentXml().toStdString(), saved.toStdString());
+
+    // The text a run records, read back as the next run with the window reads it.
+    QByteArray recorded;
+    ASSERT_EQ(replayRecorded(recorded), MainWindow::LoadResult::Loaded);
+    EXPECT_EQ(colour(), "#336699");
+    EXPECT_EQ(documentXml().toStdString(), saved.toStdString());
+    EXPECT_TRUE(critical.isEmpty()) << critical.join("\n").toStdString();
 }
 
 TEST_F(MainWindowTest, LoadCommandStartsInTheStoredFolderAndReadsTheChosenFile) {
