@@ -44,7 +44,7 @@ constexpr Registration kModules[] = {
     {"Fluorescent", nullptr},
     {"Fog", nullptr},
     {"FStop", nullptr},
-    {"GamCineFilters", nullptr},
+    {"GamCineFilters", &gamCineFiltersDescriptor},
     {"GamColor", nullptr},
     {"GamNakedCosmetics", nullptr},
     {"Glow", nullptr},
