@@ -60,7 +60,10 @@ constexpr GelBook kCineFilters{&gamCineFiltersDescriptor,
                                "Gels",
                                gamCineFilterSwatches,
                                50};
+constexpr GelBook kGamColor{
+    &gamColorDescriptor, "Vexo GamColor", kGels, "Gam Color", "Gels", gamColorSwatches, 50};
 
 }  // namespace
 
 const fx::PluginDescriptor gamCineFiltersDescriptor = describeBook<kCineFilters>();
+const fx::PluginDescriptor gamColorDescriptor = describeBook<kGamColor>();

@@ -45,7 +45,7 @@ constexpr Registration kModules[] = {
     {"Fog", nullptr},
     {"FStop", nullptr},
     {"GamCineFilters", &gamCineFiltersDescriptor},
-    {"GamColor", nullptr},
+    {"GamColor", &gamColorDescriptor},
     {"GamNakedCosmetics", nullptr},
     {"Glow", nullptr},
     {"GoldReflector", nullptr},

@@ -34,6 +34,8 @@ struct Book {
 const Book kBooks[] = {
     {"GamCineFilters", &gamCineFiltersDescriptor, "Vexo GamColor CineFilters",
      "Carrowin Vexo v1 Gels", "GamColor CineFilters", "Gels", gamCineFilterSwatches, 30, 50},
+    {"GamColor", &gamColorDescriptor, "Vexo GamColor", "Carrowin Vexo v1 Gels", "Gam Color", "Gels",
+     gamColorSwatches, 137, 50},
 };
 
 void PrintTo(const Book& b, std::ostream* os) {
