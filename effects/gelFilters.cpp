@@ -62,8 +62,16 @@ constexpr GelBook kCineFilters{&gamCineFiltersDescriptor,
                                50};
 constexpr GelBook kGamColor{
     &gamColorDescriptor, "Vexo GamColor", kGels, "Gam Color", "Gels", gamColorSwatches, 50};
+constexpr GelBook kGamNakedCosmetics{&gamNakedCosmeticsDescriptor,
+                                     "Vexo GamColor Naked Cosmetics",
+                                     kGels,
+                                     "GamColor Naked Cosmetics",
+                                     "Gels",
+                                     gamNakedCosmeticsSwatches,
+                                     25};
 
 }  // namespace
 
 const fx::PluginDescriptor gamCineFiltersDescriptor = describeBook<kCineFilters>();
 const fx::PluginDescriptor gamColorDescriptor = describeBook<kGamColor>();
+const fx::PluginDescriptor gamNakedCosmeticsDescriptor = describeBook<kGamNakedCosmetics>();

@@ -11,3 +11,4 @@ extern const fx::PluginDescriptor colorCorrectDescriptor;
 extern const fx::PluginDescriptor crossProcessingDescriptor;
 extern const fx::PluginDescriptor gamCineFiltersDescriptor;
 extern const fx::PluginDescriptor gamColorDescriptor;
+extern const fx::PluginDescriptor gamNakedCosmeticsDescriptor;

@@ -46,7 +46,7 @@ constexpr Registration kModules[] = {
     {"FStop", nullptr},
     {"GamCineFilters", &gamCineFiltersDescriptor},
     {"GamColor", &gamColorDescriptor},
-    {"GamNakedCosmetics", nullptr},
+    {"GamNakedCosmetics", &gamNakedCosmeticsDescriptor},
     {"Glow", nullptr},
     {"GoldReflector", nullptr},
     {"Grain", nullptr},

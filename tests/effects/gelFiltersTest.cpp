@@ -36,6 +36,8 @@ const Book kBooks[] = {
      "Carrowin Vexo v1 Gels", "GamColor CineFilters", "Gels", gamCineFilterSwatches, 30, 50},
     {"GamColor", &gamColorDescriptor, "Vexo GamColor", "Carrowin Vexo v1 Gels", "Gam Color", "Gels",
      gamColorSwatches, 137, 50},
+    {"GamNakedCosmetics", &gamNakedCosmeticsDescriptor, "Vexo GamColor Naked Cosmetics",
+     "Carrowin Vexo v1 Gels", "GamColor Naked Cosmetics", "Gels", gamNakedCosmeticsSwatches, 6, 25},
 };
 
 void PrintTo(const Book& b, std::ostream* os) {
