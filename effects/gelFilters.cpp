@@ -69,9 +69,11 @@ constexpr GelBook kGamNakedCosmetics{&gamNakedCosmeticsDescriptor,
                                      "Gels",
                                      gamNakedCosmeticsSwatches,
                                      25};
+constexpr GelBook kLGels{&lGelsDescriptor, "Vexo Gels", kGels, "Gels", "Gels", lGelSwatches, 50};
 
 }  // namespace
 
 const fx::PluginDescriptor gamCineFiltersDescriptor = describeBook<kCineFilters>();
 const fx::PluginDescriptor gamColorDescriptor = describeBook<kGamColor>();
 const fx::PluginDescriptor gamNakedCosmeticsDescriptor = describeBook<kGamNakedCosmetics>();
+const fx::PluginDescriptor lGelsDescriptor = describeBook<kLGels>();

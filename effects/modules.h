@@ -12,3 +12,4 @@ extern const fx::PluginDescriptor crossProcessingDescriptor;
 extern const fx::PluginDescriptor gamCineFiltersDescriptor;
 extern const fx::PluginDescriptor gamColorDescriptor;
 extern const fx::PluginDescriptor gamNakedCosmeticsDescriptor;
+extern const fx::PluginDescriptor lGelsDescriptor;

@@ -52,7 +52,7 @@ constexpr Registration kModules[] = {
     {"Grain", nullptr},
     {"Halo", nullptr},
     {"InfraRed", nullptr},
-    {"LGels", nullptr},
+    {"LGels", &lGelsDescriptor},
     {"LensDistortion", nullptr},
     {"Light", nullptr},
     {"LightBalancing", nullptr},

@@ -38,6 +38,8 @@ const Book kBooks[] = {
      gamColorSwatches, 137, 50},
     {"GamNakedCosmetics", &gamNakedCosmeticsDescriptor, "Vexo GamColor Naked Cosmetics",
      "Carrowin Vexo v1 Gels", "GamColor Naked Cosmetics", "Gels", gamNakedCosmeticsSwatches, 6, 25},
+    {"LGels", &lGelsDescriptor, "Vexo Gels", "Carrowin Vexo v1 Gels", "Gels", "Gels", lGelSwatches,
+     193, 50},
 };
 
 void PrintTo(const Book& b, std::ostream* os) {
