@@ -70,6 +70,13 @@ constexpr GelBook kGamNakedCosmetics{&gamNakedCosmeticsDescriptor,
                                      gamNakedCosmeticsSwatches,
                                      25};
 constexpr GelBook kLGels{&lGelsDescriptor, "Vexo Gels", kGels, "Gels", "Gels", lGelSwatches, 50};
+constexpr GelBook kLightBalancing{&lightBalancingDescriptor,
+                                  "Vexo Light Balancing",
+                                  kGradsTints,
+                                  "Light Balancing Gels",
+                                  "Filters",
+                                  lightBalancingSwatches,
+                                  50};
 
 }  // namespace
 
@@ -77,3 +84,4 @@ const fx::PluginDescriptor gamCineFiltersDescriptor = describeBook<kCineFilters>
 const fx::PluginDescriptor gamColorDescriptor = describeBook<kGamColor>();
 const fx::PluginDescriptor gamNakedCosmeticsDescriptor = describeBook<kGamNakedCosmetics>();
 const fx::PluginDescriptor lGelsDescriptor = describeBook<kLGels>();
+const fx::PluginDescriptor lightBalancingDescriptor = describeBook<kLightBalancing>();

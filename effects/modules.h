@@ -13,3 +13,4 @@ extern const fx::PluginDescriptor gamCineFiltersDescriptor;
 extern const fx::PluginDescriptor gamColorDescriptor;
 extern const fx::PluginDescriptor gamNakedCosmeticsDescriptor;
 extern const fx::PluginDescriptor lGelsDescriptor;
+extern const fx::PluginDescriptor lightBalancingDescriptor;

@@ -55,7 +55,7 @@ constexpr Registration kModules[] = {
     {"LGels", &lGelsDescriptor},
     {"LensDistortion", nullptr},
     {"Light", nullptr},
-    {"LightBalancing", nullptr},
+    {"LightBalancing", &lightBalancingDescriptor},
     {"LowContrast", nullptr},
     {"Mist", nullptr},
     {"MonoTint", nullptr},

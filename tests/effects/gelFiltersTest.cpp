@@ -40,6 +40,9 @@ const Book kBooks[] = {
      "Carrowin Vexo v1 Gels", "GamColor Naked Cosmetics", "Gels", gamNakedCosmeticsSwatches, 6, 25},
     {"LGels", &lGelsDescriptor, "Vexo Gels", "Carrowin Vexo v1 Gels", "Gels", "Gels", lGelSwatches,
      193, 50},
+    {"LightBalancing", &lightBalancingDescriptor, "Vexo Light Balancing",
+     "Carrowin Vexo v1 Grads / Tints", "Light Balancing Gels", "Filters", lightBalancingSwatches,
+     10, 50},
 };
 
 void PrintTo(const Book& b, std::ostream* os) {
