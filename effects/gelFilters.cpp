@@ -77,6 +77,13 @@ constexpr GelBook kLightBalancing{&lightBalancingDescriptor,
                                   "Filters",
                                   lightBalancingSwatches,
                                   50};
+constexpr GelBook kPhotoFilters{&photoFiltersDescriptor,
+                                "Vexo Photographic Filters",
+                                kGradsTints,
+                                "Photo Filter Gels",
+                                "Filters",
+                                photoFilterSwatches,
+                                50};
 
 }  // namespace
 
@@ -85,3 +92,4 @@ const fx::PluginDescriptor gamColorDescriptor = describeBook<kGamColor>();
 const fx::PluginDescriptor gamNakedCosmeticsDescriptor = describeBook<kGamNakedCosmetics>();
 const fx::PluginDescriptor lGelsDescriptor = describeBook<kLGels>();
 const fx::PluginDescriptor lightBalancingDescriptor = describeBook<kLightBalancing>();
+const fx::PluginDescriptor photoFiltersDescriptor = describeBook<kPhotoFilters>();

@@ -14,3 +14,4 @@ extern const fx::PluginDescriptor gamColorDescriptor;
 extern const fx::PluginDescriptor gamNakedCosmeticsDescriptor;
 extern const fx::PluginDescriptor lGelsDescriptor;
 extern const fx::PluginDescriptor lightBalancingDescriptor;
+extern const fx::PluginDescriptor photoFiltersDescriptor;

@@ -65,7 +65,7 @@ constexpr Registration kModules[] = {
     {"Overexpose", nullptr},
     {"Nimbra", nullptr},
     {"Pencil", nullptr},
-    {"PhotoFilters", nullptr},
+    {"PhotoFilters", &photoFiltersDescriptor},
     {"Polarizer", nullptr},
     {"PrinterPoints", nullptr},
     {"RackFocus", nullptr},

@@ -43,6 +43,8 @@ const Book kBooks[] = {
     {"LightBalancing", &lightBalancingDescriptor, "Vexo Light Balancing",
      "Carrowin Vexo v1 Grads / Tints", "Light Balancing Gels", "Filters", lightBalancingSwatches,
      10, 50},
+    {"PhotoFilters", &photoFiltersDescriptor, "Vexo Photographic Filters",
+     "Carrowin Vexo v1 Grads / Tints", "Photo Filter Gels", "Filters", photoFilterSwatches, 95, 50},
 };
 
 void PrintTo(const Book& b, std::ostream* os) {
