@@ -84,6 +84,13 @@ constexpr GelBook kPhotoFilters{&photoFiltersDescriptor,
                                 "Filters",
                                 photoFilterSwatches,
                                 50};
+constexpr GelBook kRoscoCalcolor{&roscoCalcolorDescriptor,
+                                 "Vexo Rosco Calcolor",
+                                 kGels,
+                                 "Rosco Calcolor",
+                                 "Gels",
+                                 roscoCalcolorSwatches,
+                                 50};
 
 }  // namespace
 
@@ -93,3 +100,4 @@ const fx::PluginDescriptor gamNakedCosmeticsDescriptor = describeBook<kGamNakedC
 const fx::PluginDescriptor lGelsDescriptor = describeBook<kLGels>();
 const fx::PluginDescriptor lightBalancingDescriptor = describeBook<kLightBalancing>();
 const fx::PluginDescriptor photoFiltersDescriptor = describeBook<kPhotoFilters>();
+const fx::PluginDescriptor roscoCalcolorDescriptor = describeBook<kRoscoCalcolor>();

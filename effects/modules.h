@@ -15,3 +15,4 @@ extern const fx::PluginDescriptor gamNakedCosmeticsDescriptor;
 extern const fx::PluginDescriptor lGelsDescriptor;
 extern const fx::PluginDescriptor lightBalancingDescriptor;
 extern const fx::PluginDescriptor photoFiltersDescriptor;
+extern const fx::PluginDescriptor roscoCalcolorDescriptor;

@@ -71,7 +71,7 @@ constexpr Registration kModules[] = {
     {"RackFocus", nullptr},
     {"RadialExposure", nullptr},
     {"Relight", nullptr},
-    {"RoscoCalcolor", nullptr},
+    {"RoscoCalcolor", &roscoCalcolorDescriptor},
     {"RoscoCinegel", nullptr},
     {"RoscoCinelux", nullptr},
     {"RoscoVelaquin", nullptr},

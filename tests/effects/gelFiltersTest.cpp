@@ -45,6 +45,8 @@ const Book kBooks[] = {
      10, 50},
     {"PhotoFilters", &photoFiltersDescriptor, "Vexo Photographic Filters",
      "Carrowin Vexo v1 Grads / Tints", "Photo Filter Gels", "Filters", photoFilterSwatches, 95, 50},
+    {"RoscoCalcolor", &roscoCalcolorDescriptor, "Vexo Rosco Calcolor", "Carrowin Vexo v1 Gels",
+     "Rosco Calcolor", "Gels", roscoCalcolorSwatches, 32, 50},
 };
 
 void PrintTo(const Book& b, std::ostream* os) {
