@@ -91,6 +91,13 @@ constexpr GelBook kRoscoCalcolor{&roscoCalcolorDescriptor,
                                  "Gels",
                                  roscoCalcolorSwatches,
                                  50};
+constexpr GelBook kRoscoCinegel{&roscoCinegelDescriptor,
+                                "Vexo Rosco Cinegel",
+                                kGels,
+                                "Rosco Cinegel",
+                                "Gels",
+                                roscoCinegelSwatches,
+                                50};
 
 }  // namespace
 
@@ -101,3 +108,4 @@ const fx::PluginDescriptor lGelsDescriptor = describeBook<kLGels>();
 const fx::PluginDescriptor lightBalancingDescriptor = describeBook<kLightBalancing>();
 const fx::PluginDescriptor photoFiltersDescriptor = describeBook<kPhotoFilters>();
 const fx::PluginDescriptor roscoCalcolorDescriptor = describeBook<kRoscoCalcolor>();
+const fx::PluginDescriptor roscoCinegelDescriptor = describeBook<kRoscoCinegel>();

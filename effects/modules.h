@@ -16,3 +16,4 @@ extern const fx::PluginDescriptor lGelsDescriptor;
 extern const fx::PluginDescriptor lightBalancingDescriptor;
 extern const fx::PluginDescriptor photoFiltersDescriptor;
 extern const fx::PluginDescriptor roscoCalcolorDescriptor;
+extern const fx::PluginDescriptor roscoCinegelDescriptor;

@@ -72,7 +72,7 @@ constexpr Registration kModules[] = {
     {"RadialExposure", nullptr},
     {"Relight", nullptr},
     {"RoscoCalcolor", &roscoCalcolorDescriptor},
-    {"RoscoCinegel", nullptr},
+    {"RoscoCinegel", &roscoCinegelDescriptor},
     {"RoscoCinelux", nullptr},
     {"RoscoVelaquin", nullptr},
     {"SelectiveColor", nullptr},

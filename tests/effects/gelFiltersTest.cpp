@@ -47,6 +47,8 @@ const Book kBooks[] = {
      "Carrowin Vexo v1 Grads / Tints", "Photo Filter Gels", "Filters", photoFilterSwatches, 95, 50},
     {"RoscoCalcolor", &roscoCalcolorDescriptor, "Vexo Rosco Calcolor", "Carrowin Vexo v1 Gels",
      "Rosco Calcolor", "Gels", roscoCalcolorSwatches, 32, 50},
+    {"RoscoCinegel", &roscoCinegelDescriptor, "Vexo Rosco Cinegel", "Carrowin Vexo v1 Gels",
+     "Rosco Cinegel", "Gels", roscoCinegelSwatches, 38, 50},
 };
 
 void PrintTo(const Book& b, std::ostream* os) {
