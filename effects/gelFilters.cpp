@@ -98,6 +98,13 @@ constexpr GelBook kRoscoCinegel{&roscoCinegelDescriptor,
                                 "Gels",
                                 roscoCinegelSwatches,
                                 50};
+constexpr GelBook kRoscoCinelux{&roscoCineluxDescriptor,
+                                "Vexo Rosco Cinelux",
+                                kGels,
+                                "Rosco Cinelux",
+                                "Gels",
+                                roscoCineluxSwatches,
+                                50};
 
 }  // namespace
 
@@ -109,3 +116,4 @@ const fx::PluginDescriptor lightBalancingDescriptor = describeBook<kLightBalanci
 const fx::PluginDescriptor photoFiltersDescriptor = describeBook<kPhotoFilters>();
 const fx::PluginDescriptor roscoCalcolorDescriptor = describeBook<kRoscoCalcolor>();
 const fx::PluginDescriptor roscoCinegelDescriptor = describeBook<kRoscoCinegel>();
+const fx::PluginDescriptor roscoCineluxDescriptor = describeBook<kRoscoCinelux>();

@@ -17,3 +17,4 @@ extern const fx::PluginDescriptor lightBalancingDescriptor;
 extern const fx::PluginDescriptor photoFiltersDescriptor;
 extern const fx::PluginDescriptor roscoCalcolorDescriptor;
 extern const fx::PluginDescriptor roscoCinegelDescriptor;
+extern const fx::PluginDescriptor roscoCineluxDescriptor;

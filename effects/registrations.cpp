@@ -73,7 +73,7 @@ constexpr Registration kModules[] = {
     {"Relight", nullptr},
     {"RoscoCalcolor", &roscoCalcolorDescriptor},
     {"RoscoCinegel", &roscoCinegelDescriptor},
-    {"RoscoCinelux", nullptr},
+    {"RoscoCinelux", &roscoCineluxDescriptor},
     {"RoscoVelaquin", nullptr},
     {"SelectiveColor", nullptr},
     {"SelectiveSaturation", nullptr},

@@ -49,6 +49,8 @@ const Book kBooks[] = {
      "Rosco Calcolor", "Gels", roscoCalcolorSwatches, 32, 50},
     {"RoscoCinegel", &roscoCinegelDescriptor, "Vexo Rosco Cinegel", "Carrowin Vexo v1 Gels",
      "Rosco Cinegel", "Gels", roscoCinegelSwatches, 38, 50},
+    {"RoscoCinelux", &roscoCineluxDescriptor, "Vexo Rosco Cinelux", "Carrowin Vexo v1 Gels",
+     "Rosco Cinelux", "Gels", roscoCineluxSwatches, 131, 50},
 };
 
 void PrintTo(const Book& b, std::ostream* os) {
