@@ -105,6 +105,13 @@ constexpr GelBook kRoscoCinelux{&roscoCineluxDescriptor,
                                 "Gels",
                                 roscoCineluxSwatches,
                                 50};
+constexpr GelBook kRoscoVelaquin{&roscoVelaquinDescriptor,
+                                 "Vexo Rosco Velaquin Selection",
+                                 kGels,
+                                 "Rosco Velaquin",
+                                 "Gels",
+                                 roscoVelaquinSwatches,
+                                 50};
 
 }  // namespace
 
@@ -117,3 +124,4 @@ const fx::PluginDescriptor photoFiltersDescriptor = describeBook<kPhotoFilters>(
 const fx::PluginDescriptor roscoCalcolorDescriptor = describeBook<kRoscoCalcolor>();
 const fx::PluginDescriptor roscoCinegelDescriptor = describeBook<kRoscoCinegel>();
 const fx::PluginDescriptor roscoCineluxDescriptor = describeBook<kRoscoCinelux>();
+const fx::PluginDescriptor roscoVelaquinDescriptor = describeBook<kRoscoVelaquin>();

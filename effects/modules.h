@@ -18,3 +18,4 @@ extern const fx::PluginDescriptor photoFiltersDescriptor;
 extern const fx::PluginDescriptor roscoCalcolorDescriptor;
 extern const fx::PluginDescriptor roscoCinegelDescriptor;
 extern const fx::PluginDescriptor roscoCineluxDescriptor;
+extern const fx::PluginDescriptor roscoVelaquinDescriptor;

@@ -74,7 +74,7 @@ constexpr Registration kModules[] = {
     {"RoscoCalcolor", &roscoCalcolorDescriptor},
     {"RoscoCinegel", &roscoCinegelDescriptor},
     {"RoscoCinelux", &roscoCineluxDescriptor},
-    {"RoscoVelaquin", nullptr},
+    {"RoscoVelaquin", &roscoVelaquinDescriptor},
     {"SelectiveColor", nullptr},
     {"SelectiveSaturation", nullptr},
     {"UltraContrast", nullptr},

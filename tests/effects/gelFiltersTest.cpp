@@ -51,6 +51,8 @@ const Book kBooks[] = {
      "Rosco Cinegel", "Gels", roscoCinegelSwatches, 38, 50},
     {"RoscoCinelux", &roscoCineluxDescriptor, "Vexo Rosco Cinelux", "Carrowin Vexo v1 Gels",
      "Rosco Cinelux", "Gels", roscoCineluxSwatches, 131, 50},
+    {"RoscoVelaquin", &roscoVelaquinDescriptor, "Vexo Rosco Velaquin Selection",
+     "Carrowin Vexo v1 Gels", "Rosco Velaquin", "Gels", roscoVelaquinSwatches, 10, 50},
 };
 
 void PrintTo(const Book& b, std::ostream* os) {
