@@ -112,6 +112,13 @@ constexpr GelBook kRoscoVelaquin{&roscoVelaquinDescriptor,
                                  "Gels",
                                  roscoVelaquinSwatches,
                                  50};
+constexpr GelBook kColorCompensating{&colorCompensatingDescriptor,
+                                     "Vexo Color Compensating",
+                                     kGradsTints,
+                                     "Color Compensating Gels",
+                                     "Filters",
+                                     colorCompensatingSwatches,
+                                     50};
 
 }  // namespace
 
@@ -125,3 +132,4 @@ const fx::PluginDescriptor roscoCalcolorDescriptor = describeBook<kRoscoCalcolor
 const fx::PluginDescriptor roscoCinegelDescriptor = describeBook<kRoscoCinegel>();
 const fx::PluginDescriptor roscoCineluxDescriptor = describeBook<kRoscoCinelux>();
 const fx::PluginDescriptor roscoVelaquinDescriptor = describeBook<kRoscoVelaquin>();
+const fx::PluginDescriptor colorCompensatingDescriptor = describeBook<kColorCompensating>();

@@ -18,7 +18,7 @@ constexpr Registration kModules[] = {
     {"BlackAndWhite", nullptr},
     {"CenterSpot", nullptr},
     {"ChromaticAberration", &chromaticAberrationDescriptor},
-    {"ColorCompensating", nullptr},
+    {"ColorCompensating", &colorCompensatingDescriptor},
     {"ColorConversion", nullptr},
     {"ColorCorrect", &colorCorrectDescriptor},
     {"ColorGrad", nullptr},

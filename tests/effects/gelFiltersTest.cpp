@@ -53,6 +53,9 @@ const Book kBooks[] = {
      "Rosco Cinelux", "Gels", roscoCineluxSwatches, 131, 50},
     {"RoscoVelaquin", &roscoVelaquinDescriptor, "Vexo Rosco Velaquin Selection",
      "Carrowin Vexo v1 Gels", "Rosco Velaquin", "Gels", roscoVelaquinSwatches, 10, 50},
+    {"ColorCompensating", &colorCompensatingDescriptor, "Vexo Color Compensating",
+     "Carrowin Vexo v1 Grads / Tints", "Color Compensating Gels", "Filters",
+     colorCompensatingSwatches, 36, 50},
 };
 
 void PrintTo(const Book& b, std::ostream* os) {
