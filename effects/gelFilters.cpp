@@ -119,6 +119,13 @@ constexpr GelBook kColorCompensating{&colorCompensatingDescriptor,
                                      "Filters",
                                      colorCompensatingSwatches,
                                      50};
+constexpr GelBook kColorConversion{&colorConversionDescriptor,
+                                   "Vexo Color Conversion",
+                                   kGradsTints,
+                                   "Color Conversion Gels",
+                                   "Filters",
+                                   colorConversionSwatches,
+                                   50};
 
 }  // namespace
 
@@ -133,3 +140,4 @@ const fx::PluginDescriptor roscoCinegelDescriptor = describeBook<kRoscoCinegel>(
 const fx::PluginDescriptor roscoCineluxDescriptor = describeBook<kRoscoCinelux>();
 const fx::PluginDescriptor roscoVelaquinDescriptor = describeBook<kRoscoVelaquin>();
 const fx::PluginDescriptor colorCompensatingDescriptor = describeBook<kColorCompensating>();
+const fx::PluginDescriptor colorConversionDescriptor = describeBook<kColorConversion>();

@@ -8,6 +8,7 @@ extern const fx::PluginDescriptor bleachBypassDescriptor;
 extern const fx::PluginDescriptor blurDescriptor;
 extern const fx::PluginDescriptor chromaticAberrationDescriptor;
 extern const fx::PluginDescriptor colorCompensatingDescriptor;
+extern const fx::PluginDescriptor colorConversionDescriptor;
 extern const fx::PluginDescriptor colorCorrectDescriptor;
 extern const fx::PluginDescriptor crossProcessingDescriptor;
 extern const fx::PluginDescriptor gamCineFiltersDescriptor;

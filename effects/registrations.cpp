@@ -19,7 +19,7 @@ constexpr Registration kModules[] = {
     {"CenterSpot", nullptr},
     {"ChromaticAberration", &chromaticAberrationDescriptor},
     {"ColorCompensating", &colorCompensatingDescriptor},
-    {"ColorConversion", nullptr},
+    {"ColorConversion", &colorConversionDescriptor},
     {"ColorCorrect", &colorCorrectDescriptor},
     {"ColorGrad", nullptr},
     {"ColorInfrared", nullptr},

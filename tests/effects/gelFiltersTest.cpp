@@ -56,6 +56,9 @@ const Book kBooks[] = {
     {"ColorCompensating", &colorCompensatingDescriptor, "Vexo Color Compensating",
      "Carrowin Vexo v1 Grads / Tints", "Color Compensating Gels", "Filters",
      colorCompensatingSwatches, 36, 50},
+    {"ColorConversion", &colorConversionDescriptor, "Vexo Color Conversion",
+     "Carrowin Vexo v1 Grads / Tints", "Color Conversion Gels", "Filters", colorConversionSwatches,
+     10, 50},
 };
 
 void PrintTo(const Book& b, std::ostream* os) {
