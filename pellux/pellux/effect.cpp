@@ -55,6 +55,11 @@ void Effect::applyPreset(const PresetPtr& preset) {
         if (p->setValue(it.value()) && p->notifiesChange() && !p->isChangedByEffect())
             parameterChanged(p);
     }
+    // A handler may have filled a value that the preset names itself (a swatch list writing
+    // its colour over a "Custom" colour set just before): the preset's value wins.
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (Parameter* p = parameter(it.key()); p && p->isChangedByEffect())
+            p->setValue(it.value());
     invalidate();
     for (int i = 1; i < count; ++i)
         if (Parameter* p = parameter(i)) p->clearChanged();
