@@ -11,6 +11,7 @@ extern const fx::PluginDescriptor colorCompensatingDescriptor;
 extern const fx::PluginDescriptor colorConversionDescriptor;
 extern const fx::PluginDescriptor colorCorrectDescriptor;
 extern const fx::PluginDescriptor crossProcessingDescriptor;
+extern const fx::PluginDescriptor flashingDescriptor;
 extern const fx::PluginDescriptor gamCineFiltersDescriptor;
 extern const fx::PluginDescriptor gamColorDescriptor;
 extern const fx::PluginDescriptor gamNakedCosmeticsDescriptor;

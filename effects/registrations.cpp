@@ -40,7 +40,7 @@ constexpr Registration kModules[] = {
     {"Enhancing", nullptr},
     {"FastBlur", &blurDescriptor},
     {"FauxFilm", nullptr},
-    {"Flashing", nullptr},
+    {"Flashing", &flashingDescriptor},
     {"Fluorescent", nullptr},
     {"Fog", nullptr},
     {"FStop", nullptr},

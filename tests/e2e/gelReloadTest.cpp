@@ -88,4 +88,19 @@ TEST_F(GelReloadTest, ACustomGelColourSurvives) {
     EXPECT_EQ(out.at(5, 5, 2), 120);
 }
 
+TEST_F(GelReloadTest, FlashingColoursSurvive) {
+    const fh::Picture out = roundTrip(e2e::presetXml("Flashing", {{"Flashing.hBrightness", "100"},
+                                                                  {"Flashing.hColor", "#996633"},
+                                                                  {"Flashing.hPos", "78.4"},
+                                                                  {"Flashing.hPresets", "Custom"},
+                                                                  {"Flashing.sColor", "#336699"},
+                                                                  {"Flashing.sPresets", "Custom"}}),
+                                      {"<parameter id=\"Flashing.hColor\">#996633</parameter>",
+                                       "<parameter id=\"Flashing.sColor\">#336699</parameter>"});
+    // Grey 200 lies at the highlights' position: held back by 1 - the colour, blue the most.
+    EXPECT_LT(out.at(5, 5, 2), out.at(5, 5, 1));
+    EXPECT_LT(out.at(5, 5, 1), out.at(5, 5, 0));
+    EXPECT_LT(out.at(5, 5, 0), 200);
+}
+
 }  // namespace

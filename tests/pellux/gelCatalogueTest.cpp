@@ -137,4 +137,42 @@ TEST_F(GelCatalogueTest, ACustomColourSurvivesReloadAndPresets) {
               "#fecb79");
 }
 
+// Flashing: presets of our own first, then one per photographic filter, flashing the shadows
+// with that filter's colour.
+TEST_F(GelCatalogueTest, FlashingOffersItsFiltersAsShadowFlashes) {
+    const QString id = "Flashing";
+    const FilterPtr filter = filters->filter(id);
+    ASSERT_TRUE(filter);
+    const QList<PresetPtr> presets = filter->presets();
+    const int own = presets.size() - swatchCount(photoFilterSwatches);
+    EXPECT_GE(own, 4);
+    EXPECT_LE(own, 8);
+    EXPECT_LT(presets.indexOf(filter->defaultPreset()), own);
+    for (int i = 0; i < swatchCount(photoFilterSwatches); ++i) {
+        const GelSwatch& s = photoFilterSwatches[i];
+        const PresetPtr& preset = presets[own + i];
+        ASSERT_EQ(preset->name(), s.name);
+        const EffectRef ref = effects->createEffect(preset);
+        EXPECT_EQ(param(ref.effect, id, "sPresets")->value().toString(), s.name);
+        EXPECT_EQ(param(ref.effect, id, "sBrightness")->value().toDouble(), 30.0);
+        EXPECT_EQ(param(ref.effect, id, "sColor")->record()->v.color.value[2], s.blue);
+    }
+    // A preset with colours of its own, applied after one that chose filters for both zones.
+    const auto named = [&](const char* name) {
+        for (const PresetPtr& p : presets)
+            if (p->name() == name) return p;
+        return PresetPtr();
+    };
+    const PresetPtr faded = named("Faded Print"), teal = named("Teal and Orange");
+    ASSERT_TRUE(faded && teal);
+    const EffectRef ref = effects->createEffect(teal);
+    EXPECT_FALSE(param(ref.effect, id, "hColor")->isEnabled());
+    ref.effect->applyPreset(faded);
+    EXPECT_EQ(param(ref.effect, id, "sColor")->value().value<QColor>().name().toStdString(),
+              "#f0dcbe");
+    EXPECT_EQ(param(ref.effect, id, "hColor")->value().value<QColor>().name().toStdString(),
+              "#d2c8b4");
+    EXPECT_TRUE(param(ref.effect, id, "hColor")->isEnabled());
+}
+
 }  // namespace
