@@ -89,6 +89,23 @@ BENCHMARK(crossProcessing)
     ->ArgNames({"bytes", "mode"})
     ->Unit(benchmark::kMillisecond);
 
+// A swatch-book gel at its defaults: the three tables, then highlight protection (a luminance
+// mask and a blend), which every gel effect runs unless Preserve Highlights is 0.
+void gelFilter(benchmark::State& state) {
+    renderColourEffect(state, gamColorDescriptor,
+                       [](const vtest::EffectInstance& e) { e.set("presets", 38); });
+}
+BENCHMARK(gelFilter)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+
+void flashing(benchmark::State& state) {
+    renderColourEffect(state, flashingDescriptor, [](const vtest::EffectInstance& e) {
+        e.set("sBrightness", 40);  // both zones: both tables and both steps run
+        e.set("sPresets", 47);
+        e.set("hBrightness", 30);
+    });
+}
+BENCHMARK(flashing)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

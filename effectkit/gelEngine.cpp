@@ -6,7 +6,10 @@
 #include "effectkit/colorKernels.h"
 #include "effectkit/gradientRamp.h"
 #include "effectkit/luma.h"
+#include "effectkit/maskView.h"
 #include "effectkit/pixelKernels.h"
+#include "effectkit/reach.h"
+#include "effectkit/storedValue.h"
 #include "effectkit/tinter.h"
 #include "fx/numeric.h"
 
@@ -200,22 +203,35 @@ void GelEngine::defineParameters(const char* groupLabel, const GelSwatch* table)
     setParams(records, kRecordCount);
 }
 
+const GelSwatch* GelEngine::chosenSwatch() const {
+    const int preset = fx::listIndex(*this, kPresets);
+    const int rows = int(presetNames_.size()) - 2;  // without "Custom" and the end
+    return preset > 0 && preset <= rows && gelTable_ ? &gelTable_[preset - 1] : nullptr;
+}
+
+bool SwatchColourLink::update(fx::ParamRecord& colour, int preset, const GelSwatch* row,
+                              bool hosted) {
+    colour.setEnabled(row == nullptr);
+    if (!row) preset = 0;
+    // Filled when the choice changes, not each time the handler runs: after a preset text is
+    // read every handler runs once more, and a "Custom" colour that the text named must not
+    // fall back to the default then.
+    if (!hosted || preset == filledFor_) return false;
+    filledFor_ = preset;
+    double* value = colour.v.color.value;
+    if (row) {
+        value[0] = row->red, value[1] = row->green, value[2] = row->blue;
+    } else {
+        for (int c = 0; c < 3; ++c) value[c] = colour.v.color.defaultValue[c];
+    }
+    colour.setChangedByEffect(true);
+    return true;
+}
+
 int GelEngine::parameterChanged(int index) {
     if (index == kPresets) {
-        const int preset = intValue(kPresets);
-        const int rows = int(presetNames_.size()) - 2;  // without "Custom" and the end
-        fx::ParamRecord& colour = records[kColor];
-        colour.setEnabled(preset == 0);
-        if (flags & fx::PluginHosted) {
-            double* value = colour.v.color.value;
-            if (preset > 0 && preset <= rows && gelTable_) {
-                const GelSwatch& row = gelTable_[preset - 1];
-                value[0] = row.red, value[1] = row.green, value[2] = row.blue;
-            } else {
-                for (int c = 0; c < 3; ++c) value[c] = colour.v.color.defaultValue[c];
-            }
-            colour.setChangedByEffect(true);
-        }
+        colourLink_.update(records[kColor], fx::listIndex(*this, kPresets), chosenSwatch(),
+                           flags & fx::PluginHosted);
         return 1;
     }
     if (index == kGradEnable) {
@@ -227,10 +243,11 @@ int GelEngine::parameterChanged(int index) {
 }
 
 bool GelEngine::isActive() const {
-    const int view = intValue(kView);
+    const int view = fx::listIndex(*this, kView);
     if (view == kViewOriginal) return false;
     if (view == kViewGrad) return true;
-    return doubleValue(kOpacity) > 0 || (boolValue(kGradEnable) && doubleValue(kGradNd) > 0);
+    return fx::rangeValue(*this, kOpacity) > 0 ||
+           (boolValue(kGradEnable) && fx::rangeValue(*this, kGradNd) > 0);
 }
 
 void GelEngine::buildTables(const float colour[3]) {
@@ -241,20 +258,17 @@ void GelEngine::buildTables(const float colour[3]) {
 }
 
 void GelEngine::prepare(fx::Plugin::RenderInfo*) {
-    const int preset = intValue(kPresets);
-    const int rows = int(presetNames_.size()) - 2;
     float colour[3];
-    if (preset > 0 && preset <= rows && gelTable_) {
-        const GelSwatch& row = gelTable_[preset - 1];
-        colour[0] = float(row.red), colour[1] = float(row.green), colour[2] = float(row.blue);
+    if (const GelSwatch* row = chosenSwatch()) {
+        colour[0] = float(row->red), colour[1] = float(row->green), colour[2] = float(row->blue);
     } else {
         colorValueF(kColor, colour[0], colour[1], colour[2]);
     }
     buildTables(colour);
-    exposure_ = float(doubleValue(kExposure) / 100.0);
-    opacity_ = float(doubleValue(kOpacity) / 100.0);
-    highlights_ = float(doubleValue(kHighlights) / 100.0);
-    records[kInput].setBit17(intValue(kView) == kViewGrad);
+    exposure_ = float(fx::rangeValue(*this, kExposure) / 100.0);
+    opacity_ = float(fx::rangeValue(*this, kOpacity) / 100.0);
+    highlights_ = float(fx::rangeValue(*this, kHighlights) / 100.0);
+    records[kInput].setBit17(fx::listIndex(*this, kView) == kViewGrad);
 }
 
 void GelEngine::setFilter(const float colour[3], float opacity, float highlights, float exposure) {
@@ -313,7 +327,7 @@ void GelEngine::render(fx::Plugin::RenderInfo* request) {
     if (!image) return;
     const fx::PixelBufferPtr in = inputImage(kInput);
     const fx::Rect& rect = request->bufferRect;
-    const int view = intValue(kView);
+    const int view = fx::listIndex(*this, kView);
     if (view == kViewOutput && in) {
         image->copyRect(*in, rect);
         apply(*image, rect, in.get());
@@ -329,10 +343,12 @@ void GelEngine::render(fx::Plugin::RenderInfo* request) {
     }
     fx::PixelBuffer mask(image->width, image->height, 1, image->bytesPerChannel);
     zero(mask);
-    const int32_t offset[2] = {request->regionRect.left, request->regionRect.top};
+    // No margins: the grad starts where the request's region lies in the picture.
+    const fx::Point origin = fx::patternOrigin(*request, fx::Reach());
+    const int32_t offset[2] = {origin.x, origin.y};
     const int32_t full[2] = {request->fullWidth, request->fullHeight};
-    renderGradMask(mask, corners, doubleValue(kGradSize) / 100.0, offset, full, rect,
-                   intValue(kDirection));
+    renderGradMask(mask, corners, fx::rangeValue(*this, kGradSize) / 100.0, offset, full, rect,
+                   fx::listIndex(*this, kDirection));
     if (request->isCanceled()) return;
 
     if (view == kViewGrad) {
@@ -342,7 +358,7 @@ void GelEngine::render(fx::Plugin::RenderInfo* request) {
         return;
     }
     if (!in) return;
-    const double nd = doubleValue(kGradNd) / 100.0;
+    const double nd = fx::rangeValue(*this, kGradNd) / 100.0;
     if (request->is16Bit) {
         mixByMask16(*in, *image, mask, *image, 1.0f, rect);
         if (nd > 0) darkenByMask16(*image, mask, rect, nd);

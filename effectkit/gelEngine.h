@@ -27,6 +27,20 @@ struct GelParamGroup {
     static void defineCooling(fx::ParamRecord* first, double exposure);
 };
 
+// Keeps a colour record in step with a list of swatches ("Custom" first): the colour is
+// enabled exactly for "Custom"; in an instance the framework hosts, choosing a swatch writes its
+// colour into the record and choosing "Custom" the record's default, marked as changed by the
+// effect.
+class SwatchColourLink {
+public:
+    // preset: the list's index; row: its swatch, null for "Custom" (or an index outside the
+    // list, which acts as "Custom"). True when the colour was written.
+    bool update(fx::ParamRecord& colour, int preset, const GelSwatch* row, bool hosted);
+
+private:
+    int filledFor_ = 0;  // the choice the colour was last filled for; new records hold "Custom"
+};
+
 class GelEngine : public fx::Plugin {
 public:
     enum Record {
@@ -84,6 +98,8 @@ public:
 
 private:
     void buildTables(const float colour[3]);
+    // The swatch of the "presets" choice; null for "Custom" or an index outside the list.
+    const GelSwatch* chosenSwatch() const;
 
     std::vector<const char*> presetNames_;
     const GelSwatch* gelTable_ = nullptr;
@@ -93,6 +109,7 @@ private:
     float opacity_ = 1.0f;
     float highlights_ = 0.0f;
     float cachedColour_[3] = {-1.0f, -1.0f, -1.0f};
+    SwatchColourLink colourLink_;
 };
 
 // Three transmission tables, one after the other: entry i of channel c = trunc(c x i).

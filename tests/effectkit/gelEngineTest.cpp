@@ -95,6 +95,42 @@ TEST_F(GelFixture, PresetsWriteTheColourOnlyWhenHosted) {
     EXPECT_EQ(sample(*out, 0, 0, 0), 200);
 }
 
+// After a preset text is read the framework runs every list's handler once more: a "Custom"
+// colour that the text named stays, while a change of the choice still fills the colour.
+TEST_F(GelFixture, ACustomColourSurvivesTheHandlerRunningAgain) {
+    effect->addFlags(fx::PluginHosted);
+    fx::ParamRecord& colour = effect.record("color");
+    const double chosen[3] = {0.2, 0.4, 0.6};  // #336699
+    std::copy(chosen, chosen + 3, colour.v.color.value);
+    effect.set("presets", 0);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(colour.v.color.value[c], chosen[c]);
+    EXPECT_TRUE(colour.isEnabled());
+    // A row read with its colour, then the handler again: the row's colour.
+    effect.set("presets", 2);
+    effect.set("presets", 2);
+    EXPECT_DOUBLE_EQ(colour.v.color.value[0], 0.9);
+    EXPECT_FALSE(colour.isEnabled());
+    // Back to "Custom": the default; and a custom colour read then is kept again.
+    effect.set("presets", 0);
+    EXPECT_DOUBLE_EQ(colour.v.color.value[2], 121.0 / 255.0);
+    std::copy(chosen, chosen + 3, colour.v.color.value);
+    effect.set("presets", 0);
+    EXPECT_EQ(colour.v.color.value[1], 0.4);
+    // An index outside the list acts as "Custom", in the handler and in the render.
+    effect.set("presets", 2);
+    effect.set("presets", 3);
+    EXPECT_TRUE(colour.isEnabled());
+    EXPECT_DOUBLE_EQ(colour.v.color.value[2], 121.0 / 255.0);
+    std::copy(chosen, chosen + 3, colour.v.color.value);
+    effect.set("highlights", 0);
+    for (int wild : {3, 1000, -1}) {
+        effect.set("presets", wild);
+        auto out = vtest::renderWhole(effect.get(), *grey(100));
+        EXPECT_EQ(sample(*out, 0, 0, 2), int(0.2f * 100.0f)) << wild;
+        EXPECT_EQ(sample(*out, 0, 0, 0), int(0.6f * 100.0f)) << wild;
+    }
+}
+
 TEST_F(GelFixture, PresetNamesAndEmptyTable) {
     const char* const* names = gel(effect.get())->presetNames();
     EXPECT_STREQ(names[0], "Custom");

@@ -38,8 +38,8 @@ TEST_F(ShippedCatalogueTest, EveryFilterLoadsAndEveryEffectHasOne) {
     ASSERT_EQ(doc.documentElement().tagName(), "filters");
     // No filter element was dropped: every one names a registered effect, once.
     EXPECT_EQ(doc.documentElement().elementsByTagName("filter").size(), filters->filters().size());
-    // Each filter ships 4 to 8 presets of its own (the preset catalogues add more), and at most
-    // one of them is marked as the default.
+    // Each filter ships 4 to 8 presets of its own (the preset catalogues add more), or none when
+    // it is a swatch book whose swatches come as a preset catalogue; at most one is the default.
     for (QDomElement f = doc.documentElement().firstChildElement("filter"); !f.isNull();
          f = f.nextSiblingElement("filter")) {
         SCOPED_TRACE(f.attribute("name").toStdString());
@@ -51,8 +51,13 @@ TEST_F(ShippedCatalogueTest, EveryFilterLoadsAndEveryEffectHasOne) {
             ++presets;
             if (p.attribute("default") == "1") ++defaults;
         }
-        EXPECT_GE(presets, 4);
-        EXPECT_LE(presets, 8);
+        if (presets == 0) {
+            const FilterPtr loaded = filters->filter(f.attribute("name"));
+            EXPECT_TRUE(loaded && !loaded->presets().isEmpty()) << "no presets at all";
+        } else {
+            EXPECT_GE(presets, 4);
+            EXPECT_LE(presets, 8);
+        }
         EXPECT_LE(defaults, 1);
     }
 
