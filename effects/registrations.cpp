@@ -32,7 +32,7 @@ constexpr Registration kModules[] = {
     {"Defog", nullptr},
     {"Defringe", nullptr},
     {"DepthOfField", nullptr},
-    {"Diffusion", nullptr},
+    {"Diffusion", &diffusionDescriptor},
     {"DoubleFog", nullptr},
     {"DualGrad", nullptr},
     {"DualTint", nullptr},
