@@ -50,7 +50,7 @@ constexpr Registration kModules[] = {
     {"Glow", nullptr},
     {"GoldReflector", nullptr},
     {"Grain", nullptr},
-    {"Halo", nullptr},
+    {"Halo", &haloDescriptor},
     {"InfraRed", nullptr},
     {"LGels", nullptr},
     {"LensDistortion", nullptr},
