@@ -11,3 +11,5 @@ extern const fx::PluginDescriptor colorCorrectDescriptor;
 extern const fx::PluginDescriptor crossProcessingDescriptor;
 extern const fx::PluginDescriptor diffusionDescriptor;
 extern const fx::PluginDescriptor haloDescriptor;
+extern const fx::PluginDescriptor softEffectsDescriptor;
+extern const fx::PluginDescriptor warmSoftEffectsDescriptor;

@@ -90,13 +90,13 @@ constexpr Registration kModules[] = {
     {"ThreeStrip", nullptr},
     {"Tint", nullptr},
     {"SunsetTwilight", nullptr},
-    {"SoftEFX", nullptr},
+    {"SoftEFX", &softEffectsDescriptor},
     {"TwoStrip", nullptr},
     {"VariStar", nullptr},
     {"Vignette", nullptr},
     {"WarmBlackMist", nullptr},
     {"WarmMist", nullptr},
-    {"WarmSoftEFX", nullptr},
+    {"WarmSoftEFX", &warmSoftEffectsDescriptor},
     {"XRay", nullptr},
 };
 static_assert(sizeof(kModules) / sizeof(kModules[0]) == 85);

@@ -41,6 +41,25 @@ const SoftCase kCases[] = {
      // 8-bit box passes truncate (up to 3 levels here), and the default contrast and gamma
      // enlarge that.
      1, 10},
+    {"SoftEffects", &softEffectsDescriptor, [](const EffectInstance& e) { e.set("opacity", 0); },
+     [](const EffectInstance& e) {
+         e.set("blurX", 90);
+         e.set("opacity", 80);
+     },
+     1, 3},
+    {"WarmSoftEffects", &warmSoftEffectsDescriptor,
+     [](const EffectInstance& e) {
+         e.set("blurOpacity", 0);
+         e.set("warmingOpacity", 0);
+     },
+     [](const EffectInstance& e) {
+         e.set("blurGang", 0);
+         e.set("blurX", 120);
+         e.set("blurY", 30);
+         e.set("blurOpacity", 60);
+         e.set("warmingOpacity", 80);
+     },
+     1, 4},
 };
 
 void PrintTo(const SoftCase& c, std::ostream* os) {
