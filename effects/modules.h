@@ -13,3 +13,4 @@ extern const fx::PluginDescriptor diffusionDescriptor;
 extern const fx::PluginDescriptor haloDescriptor;
 extern const fx::PluginDescriptor softEffectsDescriptor;
 extern const fx::PluginDescriptor warmSoftEffectsDescriptor;
+extern const fx::PluginDescriptor overexposeDescriptor;

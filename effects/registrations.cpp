@@ -62,7 +62,7 @@ constexpr Registration kModules[] = {
     {"NDGrad", nullptr},
     {"NightVision", nullptr},
     {"OldPhoto", nullptr},
-    {"Overexpose", nullptr},
+    {"Overexpose", &overexposeDescriptor},
     {"Nimbra", nullptr},
     {"Pencil", nullptr},
     {"PhotoFilters", nullptr},

@@ -60,6 +60,13 @@ const SoftCase kCases[] = {
          e.set("warmingOpacity", 80);
      },
      1, 4},
+    {"Overexpose", &overexposeDescriptor, [](const EffectInstance& e) { e.set("amount", 0); },
+     [](const EffectInstance& e) {
+         e.set("amount", 30);
+         e.set("intensity", 400);
+     },
+     // The gain of 1.2 enlarges the truncation of the 8-bit box passes.
+     1, 6},
 };
 
 void PrintTo(const SoftCase& c, std::ostream* os) {
