@@ -14,3 +14,4 @@ extern const fx::PluginDescriptor haloDescriptor;
 extern const fx::PluginDescriptor softEffectsDescriptor;
 extern const fx::PluginDescriptor warmSoftEffectsDescriptor;
 extern const fx::PluginDescriptor overexposeDescriptor;
+extern const fx::PluginDescriptor lowContrastDescriptor;

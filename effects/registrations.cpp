@@ -56,7 +56,7 @@ constexpr Registration kModules[] = {
     {"LensDistortion", nullptr},
     {"Light", nullptr},
     {"LightBalancing", nullptr},
-    {"LowContrast", nullptr},
+    {"LowContrast", &lowContrastDescriptor},
     {"Mist", nullptr},
     {"MonoTint", nullptr},
     {"NDGrad", nullptr},

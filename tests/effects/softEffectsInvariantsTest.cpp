@@ -25,6 +25,7 @@ struct SoftCase {
     std::function<void(const EffectInstance&)> busy;     // settings that change a lot
     int originalView;
     int tolerance16;  // 8-bit against 16-bit after scaling
+    bool originalInactive = true;  // Low Contrast reports itself active in every view
 };
 
 const SoftCase kCases[] = {
@@ -67,6 +68,19 @@ const SoftCase kCases[] = {
      },
      // The gain of 1.2 enlarges the truncation of the 8-bit box passes.
      1, 6},
+    {"LowContrast", &lowContrastDescriptor,
+     [](const EffectInstance& e) {
+         e.set("lightBrightness", 0);
+         e.set("shadowBrightness", 0);
+     },
+     [](const EffectInstance& e) {
+         e.set("lightBrightness", 250);
+         e.set("lightSpread", 80);
+         e.set("shadowBrightness", 20);
+         e.set("mattePosition", 70);
+         e.set("matteBlur", 15);
+     },
+     3, 6, false},
 };
 
 void PrintTo(const SoftCase& c, std::ostream* os) {
@@ -86,7 +100,7 @@ TEST_P(SoftEffects, NeutralAndOriginalGiveTheInputBack) {
         c.busy(e);
         EXPECT_GT(maxDifference(*vtest::renderWhole(e.get(), *picture), *picture), 0);
         e.set("view", c.originalView);
-        EXPECT_FALSE(e.isActive());
+        EXPECT_EQ(e.isActive(), !c.originalInactive);
         EXPECT_EQ(maxDifference(*vtest::renderWhole(e.get(), *picture), *picture), 0);
     }
 }
