@@ -29,6 +29,15 @@ struct SoftCase {
 };
 
 const SoftCase kCases[] = {
+    {"Diffusion", &diffusionDescriptor, [](const EffectInstance& e) { e.set("glowBrightness", 0); },
+     [](const EffectInstance& e) {
+         e.set("glowBrightness", 180);
+         e.set("glowBlurH", 60);
+         e.set("mattePosition", 80);
+         e.set("matteBlur", 20);
+     },
+     // The glow's brightness of 1.8 enlarges the truncation of the 8-bit box passes.
+     3, 8, false},
     {"Halo", &haloDescriptor,
      [](const EffectInstance& e) {
          e.set("opacity", 0);
