@@ -15,7 +15,6 @@
 #include "effectkit/glow.h"
 #include "effectkit/host.h"
 #include "effectkit/maskView.h"
-#include "effectkit/matte.h"
 #include "effectkit/module.h"
 #include "effectkit/reach.h"
 #include "effectkit/renderSource.h"
@@ -23,6 +22,7 @@
 #include "effectkit/textureLoader.h"
 #include "effects/modules.h"
 #include "effects/recordGlow.h"
+#include "effects/softRecords.h"
 #include "effects/textureCatalogue.h"
 #include "fx/rowBands.h"
 
@@ -53,6 +53,9 @@ enum Record {
     kRecordCount = 43,
 };
 static_assert(kPlacement + DvePlacement::kParamCount == kTextureEnd);
+
+constexpr GangedBlur kGlowBlur{kBlurH};
+constexpr TonalMatte kMatte{kMattePosition};
 
 enum View { kViewOutput = 0, kViewSelection = 1, kViewTexture = 2, kViewOriginal = 3 };
 
@@ -93,9 +96,7 @@ private:
     void define();
     // The matte's blur and the glow's blur run one after the other.
     fx::Reach reach(const fx::Plugin::RenderInfo& request) const {
-        Matte matte;
-        matte.setBlur(fx::rangeValueF(*this, kMatteBlur));
-        return fx::Reach().matte(matte, request).then(recordGlowReach(*this, request));
+        return kMatte.reach(*this, request).then(recordGlowReach(*this, request));
     }
     // The texture picture of the current row at the depth asked for, loaded once per name and
     // depth; black when the file cannot be read.
@@ -154,7 +155,7 @@ int Diffusion::parameterChanged(int index) {
                                        index - kPlacement);
         return 0;
     }
-    if (index >= kBlurH && index <= kGang) return linkGang(index, kBlurH);
+    if (index >= kBlurH && index <= kGang) return kGlowBlur.parameterChanged(*this, index);
     if (index == kTexture) records[kTextureBlend].setEnabled(fx::listIndex(*this, kTexture) != 0);
     return 0;
 }
@@ -206,14 +207,8 @@ fx::PixelBufferPtr Diffusion::texture(fx::Plugin::RenderInfo& request,
 
 fx::PixelBufferPtr Diffusion::selection(fx::Plugin::RenderInfo& request,
                                         const fx::PixelBuffer& source, const fx::Rect& rect) {
-    Matte matte;
-    matte.setPosition(fx::rangeValueF(*this, kMattePosition) / 100.0f);
-    matte.setRange(fx::rangeValueF(*this, kMatteRange) / 50.0f);
-    matte.setBlur(fx::rangeValueF(*this, kMatteBlur));
-    matte.updateCurve();
-    fx::PixelBufferPtr m = matte.render(source, rect, &request);
-    // The glow blurs the whole mask: what lies outside the rectangle must not be stale memory.
-    m->clearOutside(rect);
+    // The glow blurs the whole mask; the matte is 0 around the rectangle.
+    fx::PixelBufferPtr m = kMatte.render(*this, source, rect, request);
     const fx::PixelBufferPtr t = texture(request, source);
     if (!t) return m;
     const int mode = fx::listIndex(*this, kTextureBlend);

@@ -9,6 +9,7 @@
 #include "effectkit/storedValue.h"
 #include "effects/modules.h"
 #include "effects/softMix.h"
+#include "effects/softRecords.h"
 #include "fx/rowBands.h"
 
 namespace {
@@ -31,6 +32,7 @@ enum Record {
     kCorrectEnd = 14,
     kRecordCount = 15,
 };
+constexpr GangedBlur kBlur{kBlurX};
 constexpr int kViewOriginal = 1;
 constexpr uint32_t kHueSlider = 0x8000;
 
@@ -48,13 +50,9 @@ public:
     bool isActive() const { return fx::listIndex(*this, kView) != kViewOriginal; }
     void prepare(fx::Plugin::RenderInfo& request) { configure(request); }
     void render(fx::Plugin::RenderInfo& request);
-    int parameterChanged(int index) {
-        return index >= kBlurX && index <= kGang ? linkGang(index, kBlurX) : 0;
-    }
+    int parameterChanged(int index) { return kBlur.parameterChanged(*this, index); }
     void expandRect(fx::Plugin::RenderInfo& request, fx::Rect& rect) const {
-        float x, y;
-        radii(request, x, y);
-        softMixReach(x, y, request).expand(rect);
+        kBlur.reach(*this, request).expand(rect);
     }
 
     fx::ParamRecord records[kRecordCount];
@@ -62,12 +60,6 @@ public:
 private:
     void define();
     void configure(const fx::Plugin::RenderInfo& request);
-    // The ganged blur sizes in pixels of the request's buffer.
-    void radii(const fx::Plugin::RenderInfo& request, float& x, float& y) const {
-        const double h = fx::rangeValue(*this, kBlurX);
-        x = request.scaleX(h);
-        y = request.scaleY(boolValue(kGang) ? h : fx::rangeValue(*this, kBlurY));
-    }
 
     BlurFilter blur_;
     ColorCorrector corrector_;
@@ -116,7 +108,7 @@ void Halo::render(fx::Plugin::RenderInfo& request) {
     configure(request);
     dst.copyRect(src, r);
     float x, y;
-    radii(request, x, y);
+    kBlur.radii(*this, request, x, y);
     if (!softMix(blur_, request, dst, src, r, x, y, fx::rangeValueF(*this, kOpacity) / 100.0f))
         return;  // cancelled: the blurred picture stays uncorrected
     if (corrector_.active)

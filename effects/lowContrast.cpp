@@ -13,13 +13,13 @@
 #include "effectkit/lights.h"
 #include "effectkit/lut.h"
 #include "effectkit/maskView.h"
-#include "effectkit/matte.h"
 #include "effectkit/module.h"
 #include "effectkit/reach.h"
 #include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"
 #include "effectkit/toneCurve.h"
 #include "effects/modules.h"
+#include "effects/softRecords.h"
 #include "fx/rowBands.h"
 
 namespace {
@@ -40,6 +40,7 @@ enum Record {
     kRecordCount = 12,
 };
 enum View { kViewOutput = 0, kViewSelection = 1, kViewSpread = 2, kViewOriginal = 3 };
+constexpr TonalMatte kMatte{kMattePosition};
 constexpr uint32_t kGroupMark = 0x200;
 constexpr uint32_t kModuleMark = 0x4000;
 
@@ -73,10 +74,8 @@ public:
     void render(fx::Plugin::RenderInfo& request);
     // The matte, then the spread blur of the matte, then the same blur of the ringed picture.
     void expandRect(fx::Plugin::RenderInfo& request, fx::Rect& rect) const {
-        Matte matte;
-        matte.setBlur(fx::rangeValueF(*this, kMatteBlur));
         const fx::Reach spread = spreadReach(request);
-        fx::Reach().matte(matte, request).then(spread).then(spread).expand(rect);
+        kMatte.reach(*this, request).then(spread).then(spread).expand(rect);
     }
 
     fx::ParamRecord records[kRecordCount];
@@ -205,14 +204,7 @@ void LowContrast::render(fx::Plugin::RenderInfo& request) {
     }
     const bool eight = bytes == 1;
 
-    Matte matte;
-    matte.setPosition(fx::rangeValueF(*this, kMattePosition) / 100.0f);
-    matte.setRange(fx::rangeValueF(*this, kMatteRange) / 50.0f);
-    matte.setBlur(fx::rangeValueF(*this, kMatteBlur));
-    matte.updateCurve();
-    const fx::PixelBufferPtr m = matte.render(src, r, &request);
-    // The blurs below run over the rectangle only; nothing stale lies around it either.
-    m->clearOutside(r);
+    const fx::PixelBufferPtr m = kMatte.render(*this, src, r, request);
     if (view == kViewSelection) {
         fx::showGreyView(*m, dst, r);
         return;

@@ -8,10 +8,10 @@
 
 #include "effectkit/blurFilter.h"
 #include "effectkit/module.h"
-#include "effectkit/reach.h"
 #include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"
 #include "effects/modules.h"
+#include "effects/softRecords.h"
 #include "fx/rowBands.h"
 
 namespace {
@@ -26,6 +26,7 @@ enum Record {
     kGang = 6,
     kRecordCount = 7,
 };
+constexpr GangedBlur kBlur{kBlurX};
 constexpr int kViewOriginal = 1;
 constexpr uint32_t kModuleMark = 0x4000;
 // A quarter turn as the wash has always used it: slightly below pi / 2.
@@ -46,24 +47,15 @@ public:
         return fx::listIndex(*this, kView) != kViewOriginal && fx::rangeValue(*this, kAmount) > 0;
     }
     void render(fx::Plugin::RenderInfo& request);
-    int parameterChanged(int index) {
-        return index >= kBlurX && index <= kGang ? linkGang(index, kBlurX) : 0;
-    }
+    int parameterChanged(int index) { return kBlur.parameterChanged(*this, index); }
     void expandRect(fx::Plugin::RenderInfo& request, fx::Rect& rect) const {
-        float x, y;
-        radii(request, x, y);
-        fx::Reach().blur(x, y, false, request.intParam0).expand(rect);
+        kBlur.reach(*this, request).expand(rect);
     }
 
     fx::ParamRecord records[kRecordCount];
 
 private:
     void define();
-    void radii(const fx::Plugin::RenderInfo& request, float& x, float& y) const {
-        const double h = fx::rangeValue(*this, kBlurX);
-        x = request.scaleX(h);
-        y = request.scaleY(boolValue(kGang) ? h : fx::rangeValue(*this, kBlurY));
-    }
 };
 
 void Overexpose::define() {
@@ -116,7 +108,7 @@ void Overexpose::render(fx::Plugin::RenderInfo& request) {
     const double gain = fx::rangeValue(*this, kIntensity) / 100.0 * a;
     const double white = std::sin(a * kQuarter - kQuarter) + 1.0;
     float x, y;
-    radii(request, x, y);
+    kBlur.radii(*this, request, x, y);
 
     fx::PixelBufferPtr glow = src;
     if (x > 0 || y > 0) {

@@ -2,6 +2,7 @@
 
 #include "effectkit/glow.h"
 #include "effectkit/storedValue.h"
+#include "effects/softRecords.h"
 
 namespace {
 
@@ -9,26 +10,16 @@ enum Record {
     kMode = 3,
     kBlend = 4,
     kBrightness = 5,
-    kBlurX = 6,
-    kBlurY = 7,
-    kGang = 8,
     kColor = 9,
 };
-
-// The ganged blur sizes in pixels of the request's buffer.
-void radii(const fx::Plugin& instance, const fx::Plugin::RenderInfo& request, float& x, float& y) {
-    const double h = fx::rangeValue(instance, kBlurX);
-    const double v = instance.boolValue(kGang) ? h : fx::rangeValue(instance, kBlurY);
-    x = request.scaleX(h);
-    y = request.scaleY(v);
-}
+constexpr GangedBlur kBlur{6};  // 6 horizontal, 7 vertical, 8 the gang
 
 }  // namespace
 
 void applyRecordGlow(const fx::Plugin& instance, fx::PixelBuffer& target, fx::PixelBuffer& mask,
                      const fx::Rect& rect, const fx::Plugin::RenderInfo& request) {
     float x, y;
-    radii(instance, request, x, y);
+    kBlur.radii(instance, request, x, y);
     double color[3];
     instance.colorValue(kColor, color[0], color[1], color[2]);
     for (double& c : color) c = fx::clampUnit(c);
@@ -48,7 +39,5 @@ void applyRecordGlow(const fx::Plugin& instance, fx::PixelBuffer& target, fx::Pi
 }
 
 fx::Reach recordGlowReach(const fx::Plugin& instance, const fx::Plugin::RenderInfo& request) {
-    float x, y;
-    radii(instance, request, x, y);
-    return fx::Reach().blur(x, y, false, request.intParam0);
+    return kBlur.reach(instance, request);
 }

@@ -8,6 +8,7 @@
 #include "effectkit/storedValue.h"
 #include "effects/modules.h"
 #include "effects/softMix.h"
+#include "effects/softRecords.h"
 #include "fx/rowBands.h"
 
 namespace {
@@ -15,13 +16,14 @@ namespace {
 constexpr int kOriginalView = 1;
 const char* const kViewItems[] = {"Output", "Original"};
 
-// The blur group both variants share: blurX at `first`, then blurY and the gang toggle, with
-// the opacity record given apart. Sizes are thousandths of the picture height.
+// The blur group both variants share: blurX, blurY and the gang toggle, with the opacity record
+// given apart. Sizes are thousandths of the picture height.
 struct SoftBlur {
-    int first;
+    GangedBlur blur;
     int opacity;
 
     void define(fx::ParamRecord* r, const char* opacityKey) const {
+        const int first = blur.first;
         r[first].initRange("blurX", "Horizontal Blur", 0, 300, 50, 1);
         r[first].addFlags(fx::ParamNotify);
         r[first + 1].initRange("blurY", "Vertical Blur", 0, 300, 50, 1);
@@ -30,46 +32,26 @@ struct SoftBlur {
         r[first + 2].addFlags(fx::ParamNotify);
         r[opacity].initRange(opacityKey, "Opacity", 0, 100, 35, 1);
     }
-    void sizes(const fx::Plugin& p, double& x, double& y) const {
-        x = fx::rangeValue(p, first);
-        y = p.boolValue(first + 2) ? x : fx::rangeValue(p, first + 1);
-    }
     // Whether the blur or its mix can change anything.
     bool acts(const fx::Plugin& p) const {
         double x, y;
-        sizes(p, x, y);
+        blur.sizes(p, x, y);
         return x != 0 || y != 0 || fx::rangeValue(p, opacity) != 0;
     }
-    int parameterChanged(fx::Plugin& p, int index) const {
-        return index >= first && index <= first + 2 ? p.linkGang(index, first) : 0;
-    }
-    void radii(const fx::Plugin& p, const fx::Plugin::RenderInfo& request, float& rx,
-               float& ry) const {
-        double x, y;
-        sizes(p, x, y);
-        rx = request.scaleX(x);
-        ry = request.scaleY(y);
-    }
-    void expandRect(const fx::Plugin& p, const fx::Plugin::RenderInfo& request,
-                    fx::Rect& rect) const {
-        float x, y;
-        radii(p, request, x, y);
-        softMixReach(x, y, request).expand(rect);
-    }
     // Copies the source into the rectangle and mixes the blur in; false when cancelled.
-    bool render(fx::Plugin& p, BlurFilter& blur, fx::Plugin::RenderInfo& request,
+    bool render(fx::Plugin& p, BlurFilter& filter, fx::Plugin::RenderInfo& request,
                 const RenderSource& in) const {
         in.destination->copyRect(*in.source, in.rect);
         float x, y;
-        radii(p, request, x, y);
-        return softMix(blur, request, *in.destination, *in.source, in.rect, x, y,
+        blur.radii(p, request, x, y);
+        return softMix(filter, request, *in.destination, *in.source, in.rect, x, y,
                        fx::rangeValueF(p, opacity) / 100.0f);
     }
 };
 
 // ---- Soft Effects ----
 
-constexpr SoftBlur kSoft{2, 5};
+constexpr SoftBlur kSoft{{2}, 5};
 
 class SoftEffects : public fx::Plugin {
 public:
@@ -84,9 +66,9 @@ public:
         return fx::listIndex(*this, 1) != kOriginalView && kSoft.acts(*this);
     }
     void prepare() {}
-    int parameterChanged(int index) { return kSoft.parameterChanged(*this, index); }
+    int parameterChanged(int index) { return kSoft.blur.parameterChanged(*this, index); }
     void expandRect(fx::Plugin::RenderInfo& request, fx::Rect& rect) const {
-        kSoft.expandRect(*this, request, rect);
+        kSoft.blur.reach(*this, request).expand(rect);
     }
     void render(fx::Plugin::RenderInfo& request) {
         RenderSource in;
@@ -108,7 +90,7 @@ private:
 
 // ---- Warm Soft Effects ----
 
-constexpr SoftBlur kWarmSoft{3, 6};
+constexpr SoftBlur kWarmSoft{{3}, 6};
 enum WarmRecord { kWarmingColor = 9, kWarmingOpacity = 10, kWarmingHighlights = 11,
                   kWarmingExposure = 12, kWarmRecordCount = 14 };
 
@@ -124,9 +106,9 @@ public:
         return fx::rangeValue(*this, kWarmingOpacity) > 0 || kWarmSoft.acts(*this);
     }
     void prepare() {}
-    int parameterChanged(int index) { return kWarmSoft.parameterChanged(*this, index); }
+    int parameterChanged(int index) { return kWarmSoft.blur.parameterChanged(*this, index); }
     void expandRect(fx::Plugin::RenderInfo& request, fx::Rect& rect) const {
-        kWarmSoft.expandRect(*this, request, rect);
+        kWarmSoft.blur.reach(*this, request).expand(rect);
     }
     void render(fx::Plugin::RenderInfo& request);
 

@@ -43,7 +43,3 @@ bool softMix(BlurFilter& blur, fx::Plugin::RenderInfo& request, fx::PixelBuffer&
     });
     return true;
 }
-
-fx::Reach softMixReach(float radiusX, float radiusY, const fx::Plugin::RenderInfo& request) {
-    return fx::Reach().blur(radiusX, radiusY, false, request.intParam0);
-}

@@ -5,7 +5,6 @@
 // blurred x opacity + source x (1 - opacity).
 
 #include "effectkit/blurFilter.h"
-#include "effectkit/reach.h"
 
 // Nothing happens when both radii (pixels of the request's buffer) are 0 or the opacity (0..1)
 // is not above 0. False when the blur was cancelled: the destination then holds the blurred,
@@ -13,6 +12,3 @@
 bool softMix(BlurFilter& blur, fx::Plugin::RenderInfo& request, fx::PixelBuffer& destination,
              const fx::PixelBuffer& source, const fx::Rect& rect, float radiusX, float radiusY,
              float opacity);
-
-// The reach of that step.
-fx::Reach softMixReach(float radiusX, float radiusY, const fx::Plugin::RenderInfo& request);
