@@ -22,12 +22,18 @@ bool softMix(BlurFilter& blur, fx::Plugin::RenderInfo& request, fx::PixelBuffer&
              float opacity) {
     if (!(radiusX > 0 || radiusY > 0) || !(opacity > 0)) return true;
     if (opacity > 1) opacity = 1;
-    blur.setIterations(request.intParam0);
-    blur.setRenderInfo(&request);
-    blur.setRadius(radiusX, radiusY);
-    blur.blur(destination, rect);
-    // The filter must not keep a request that ends with this render.
-    blur.setRenderInfo(nullptr);
+    {
+        // The filter must not keep a request that ends with this render, also when the blur
+        // throws.
+        struct Forget {
+            BlurFilter& blur;
+            ~Forget() { blur.setRenderInfo(nullptr); }
+        } forget{blur};
+        blur.setIterations(request.intParam0);
+        blur.setRenderInfo(&request);
+        blur.setRadius(radiusX, radiusY);
+        blur.blur(destination, rect);
+    }
     if (blur.cancelled()) return false;
     const float w = 1.0f - opacity;  // the weight of the source
     const bool eight = destination.bytesPerChannel == 1;

@@ -224,6 +224,9 @@ TEST(Diffusion, NeutralBrightnessOriginalAndTheSelectionView) {
                 lit += sample(*view, x, y, 0) > 0;
             }
         EXPECT_GT(lit, 0);
+        // Without a texture the blend mode does not matter.
+        e.set("diffTexBlend", diffusion::BlendMultiply);
+        EXPECT_EQ(maxDifference(*vtest::renderWhole(e.get(), *picture), *view), 0);
     }
 }
 
