@@ -270,15 +270,32 @@ void combine(fx::PixelBuffer& matte, const fx::PixelBuffer& texture, const fx::R
                 const int64_t a = std::min<int64_t>(t[x], Full), b = std::min<int64_t>(m[x], Full);
                 int64_t v = b;
                 switch (mode) {
-                    case diffusion::BlendTextureOnly: v = a; break;
-                    case diffusion::BlendAdd: v = a + b; break;
-                    case diffusion::BlendSubtract: v = a - b; break;
-                    case diffusion::BlendMultiply: v = a * b / Full; break;
-                    case diffusion::BlendScreen: v = b + a - a * b / Full; break;
-                    case diffusion::BlendDifference: v = b + a - 2 * a * b / Full; break;
-                    case diffusion::BlendDarken: v = std::min(a, b); break;
-                    case diffusion::BlendLighten: v = std::max(a, b); break;
-                    default: break;
+                    case diffusion::BlendTextureOnly:
+                        v = a;
+                        break;
+                    case diffusion::BlendAdd:
+                        v = a + b;
+                        break;
+                    case diffusion::BlendSubtract:
+                        v = a - b;
+                        break;
+                    case diffusion::BlendMultiply:
+                        v = a * b / Full;
+                        break;
+                    case diffusion::BlendScreen:
+                        v = b + a - a * b / Full;
+                        break;
+                    case diffusion::BlendDifference:
+                        v = b + a - 2 * a * b / Full;
+                        break;
+                    case diffusion::BlendDarken:
+                        v = std::min(a, b);
+                        break;
+                    case diffusion::BlendLighten:
+                        v = std::max(a, b);
+                        break;
+                    default:
+                        break;
                 }
                 m[x] = T(std::clamp<int64_t>(v, 0, Full));
             }

@@ -167,8 +167,7 @@ void maskBySpread(fx::PixelBuffer& image, const fx::PixelBuffer& matte,
             const T* b = reinterpret_cast<const T*>(blurred.scanLine(y));
             for (int x = rect.left; x < rect.right; ++x, p += 4) {
                 const int64_t d = ring<Full>(m[x], b[x]);
-                for (int c = 0; c < 3; ++c)
-                    p[c] = T(std::min<int64_t>(p[c], Full) * d / Full);
+                for (int c = 0; c < 3; ++c) p[c] = T(std::min<int64_t>(p[c], Full) * d / Full);
             }
         }
     });

@@ -62,9 +62,7 @@ public:
     // A clone has the module's defaults and a fresh blur.
     SoftEffects(const SoftEffects& source) : fx::Plugin(source) { define(); }
 
-    bool isActive() const {
-        return fx::listIndex(*this, 1) != kOriginalView && kSoft.acts(*this);
-    }
+    bool isActive() const { return fx::listIndex(*this, 1) != kOriginalView && kSoft.acts(*this); }
     void prepare() {}
     int parameterChanged(int index) { return kSoft.blur.parameterChanged(*this, index); }
     void expandRect(fx::Plugin::RenderInfo& request, fx::Rect& rect) const {
@@ -91,8 +89,13 @@ private:
 // ---- Warm Soft Effects ----
 
 constexpr SoftBlur kWarmSoft{{3}, 6};
-enum WarmRecord { kWarmingColor = 9, kWarmingOpacity = 10, kWarmingHighlights = 11,
-                  kWarmingExposure = 12, kWarmRecordCount = 14 };
+enum WarmRecord {
+    kWarmingColor = 9,
+    kWarmingOpacity = 10,
+    kWarmingHighlights = 11,
+    kWarmingExposure = 12,
+    kWarmRecordCount = 14
+};
 
 // The gel engine's header is the effect's header; its own records stay unused and its tables
 // hold the warming filter.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QByteArray>
 #include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -85,14 +85,12 @@ TEST(Diffusion, RecordsAndCatalogueAsDefined) {
     EXPECT_EQ(e->paramCount, 43);
     EXPECT_EQ(e->inputCount, 1);
     EXPECT_EQ(e->flags & 9u, 9u);
-    const char* keys[] = {"background",     "view",          "glow",          "diffusion",
-                          "glowBrightness", "glowBlurH",     "glowBlurV",     "glowBlurGang",
-                          "glowColor",      nullptr,         "matte",         "mattePosition",
-                          "matteRange",     "matteBlur",     nullptr,         "texture",
-                          "diffTexture",    "diffTexBlend"};
+    const char* keys[] = {
+        "background", "view",         "glow",      "diffusion", "glowBrightness", "glowBlurH",
+        "glowBlurV",  "glowBlurGang", "glowColor", nullptr,     "matte",          "mattePosition",
+        "matteRange", "matteBlur",    nullptr,     "texture",   "diffTexture",    "diffTexBlend"};
     const int at[] = {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
-    for (size_t i = 0; i < std::size(at); ++i)
-        EXPECT_STREQ(e->param(at[i])->key, keys[i]) << at[i];
+    for (size_t i = 0; i < std::size(at); ++i) EXPECT_STREQ(e->param(at[i])->key, keys[i]) << at[i];
     EXPECT_STREQ(e->param(4)->key, "glowBlend");
     EXPECT_EQ(e->param(42)->type, fx::ParamGroupEnd);
     EXPECT_EQ(e.record("diffusion").v.list.value, 1);  // "Spread"
@@ -155,9 +153,14 @@ TEST(Diffusion, CombineModesMatchTheirClosedForms) {
     };
     for (int bytes : {1, 2}) {
         const int64_t full = bytes == 1 ? 255 : 32768;
-        const int64_t pairs[][2] = {{0, 0},           {full, full},         {full, 0},
-                                    {0, full},        {full * 3 / 4, full / 3}, {full / 3, full * 3 / 4},
-                                    {full / 2, full / 2}, {17, full - 5}};
+        const int64_t pairs[][2] = {{0, 0},
+                                    {full, full},
+                                    {full, 0},
+                                    {0, full},
+                                    {full * 3 / 4, full / 3},
+                                    {full / 3, full * 3 / 4},
+                                    {full / 2, full / 2},
+                                    {17, full - 5}};
         const int n = int(std::size(pairs));
         for (int mode = 0; mode < diffusion::BlendCount; ++mode) {
             fx::PixelBuffer matte(n, 1, 1, bytes), texture(n, 1, 1, bytes);
@@ -168,8 +171,8 @@ TEST(Diffusion, CombineModesMatchTheirClosedForms) {
             diffusion::combineTexture(matte, texture, matte.bounds, mode);
             for (int i = 0; i < n; ++i)
                 EXPECT_EQ(sample(matte, i, 0, 0), forms[mode](pairs[i][0], pairs[i][1], full))
-                    << "mode " << mode << ", " << 8 * bytes << " bits, t " << pairs[i][0]
-                    << ", m " << pairs[i][1];
+                    << "mode " << mode << ", " << 8 * bytes << " bits, t " << pairs[i][0] << ", m "
+                    << pairs[i][1];
         }
     }
     // What the forms mean: the exclusion of full with full is 0 also at 16 bits (2 t m passes
@@ -291,8 +294,8 @@ TEST_F(DiffusionTest, APlacedTextureInBandsEqualsTheWholeRender) {
                 for (int band : {5, 16}) {
                     const fx::PixelBufferPtr banded = vtest::renderBanded(e.get(), *picture, band);
                     EXPECT_EQ(maxDifference(*whole, *banded), 0)
-                        << "view " << view << ", blend " << blend << ", bands of " << band
-                        << ", " << 8 * bytes << " bits: " << firstDifference(*whole, *banded);
+                        << "view " << view << ", blend " << blend << ", bands of " << band << ", "
+                        << 8 * bytes << " bits: " << firstDifference(*whole, *banded);
                 }
             }
     }
@@ -372,8 +375,8 @@ TEST(DiffusionTextures, EveryCatalogueFileIsBuiltLoadsAndIsReproducible) {
             }
         EXPECT_LE(low, 12);
         EXPECT_GE(high, 243);
-        std::ifstream a(path, std::ios::binary), b(again.path().toStdString() + "/" + file,
-                                                    std::ios::binary);
+        std::ifstream a(path, std::ios::binary),
+            b(again.path().toStdString() + "/" + file, std::ios::binary);
         const std::string first{std::istreambuf_iterator<char>(a), {}};
         const std::string second{std::istreambuf_iterator<char>(b), {}};
         EXPECT_TRUE(!first.empty() && first == second);

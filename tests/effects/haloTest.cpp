@@ -45,8 +45,9 @@ TEST(Halo, RecordsAsDefined) {
     EffectInstance e(haloDescriptor);
     EXPECT_EQ(e->paramCount, 15);
     EXPECT_EQ(e->flags & 0x18u, 0x18u);
-    const char* keys[] = {"input", "view", "diffusion", "blurX", "blurY", "blurGang", "opacity",
-                          nullptr, "colorCorrect", "hue", "sat", "bri", "con", "gam", nullptr};
+    const char* keys[] = {"input",    "view",    "diffusion", "blurX",        "blurY",
+                          "blurGang", "opacity", nullptr,     "colorCorrect", "hue",
+                          "sat",      "bri",     "con",       "gam",          nullptr};
     for (int i = 0; i < 15; ++i) EXPECT_STREQ(e->param(i)->key, keys[i]) << i;
     EXPECT_EQ(e.record("opacity").v.range.defaultValue, 50);
     EXPECT_EQ(e.record("sat").v.range.defaultValue, -35);
@@ -77,9 +78,9 @@ TEST(Halo, MixesTheBlurOverTheInputByOpacity) {
         for (int y = 0; y < 40; y += 3)
             for (int x = 0; x < 50; x += 3) {
                 for (int c = 0; c < 3; ++c)
-                    ASSERT_EQ(sample(*out, x, y, c),
-                              (sample(*picture, x, y, c) * b + sample(*blur, x, y, c) * (255 - b)) /
-                                  255)
+                    ASSERT_EQ(
+                        sample(*out, x, y, c),
+                        (sample(*picture, x, y, c) * b + sample(*blur, x, y, c) * (255 - b)) / 255)
                         << opacity << " at " << x << ", " << y;
                 ASSERT_EQ(sample(*out, x, y, 3), sample(*picture, x, y, 3));
             }

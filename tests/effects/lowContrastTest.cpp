@@ -20,9 +20,9 @@ TEST(LowContrast, RecordsAsDefined) {
     EffectInstance e(lowContrastDescriptor);
     EXPECT_EQ(e->paramCount, 12);
     EXPECT_EQ(e->flags & 0x8u, 0x8u);
-    const char* keys[] = {"background",    "view",       "contrast",  "lightBrightness",
-                          "lightSpread",   "shadowBrightness", nullptr, "matte",
-                          "mattePosition", "matteRange", "matteBlur", nullptr};
+    const char* keys[] = {"background",       "view",  "contrast", "lightBrightness", "lightSpread",
+                          "shadowBrightness", nullptr, "matte",    "mattePosition",   "matteRange",
+                          "matteBlur",        nullptr};
     for (int i = 0; i < 12; ++i) EXPECT_STREQ(e->param(i)->key, keys[i]) << i;
     for (int i : {2, 6, 7, 11}) EXPECT_TRUE(e->param(i)->hasFlag(0x200)) << i;
     EXPECT_TRUE(e.record("mattePosition").hasFlag(0x4000));
@@ -50,9 +50,8 @@ TEST(LowContrast, NeutralSettingsStayActiveAndChangeNothing) {
 TEST(LowContrast, ShadowsLiftByTheirShareOfFullScale) {
     for (int bytes : {1, 2}) {
         const int full = bytes == 1 ? 255 : 32768;
-        fx::PixelBufferPtr picture = vtest::makePicture(8, 2, bytes, [&](int x, int, int c) {
-            return c == 3 ? full / 2 : (x < 4 ? 0 : full);
-        });
+        fx::PixelBufferPtr picture = vtest::makePicture(
+            8, 2, bytes, [&](int x, int, int c) { return c == 3 ? full / 2 : (x < 4 ? 0 : full); });
         EffectInstance e(lowContrastDescriptor);
         e.set("lightBrightness", 0);
         e.set("shadowBrightness", 30);
@@ -84,13 +83,15 @@ TEST(LowContrast, RingAndOneScreenPassFollowTheClosedForm) {
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x) {
                 const int64_t m = sample(*matte, x, y, 0);
-                const int64_t d = bytes == 1 ? m + m - 2 * m * m / 255 : m + m - (m * m / 32768) * 2;
+                const int64_t d =
+                    bytes == 1 ? m + m - 2 * m * m / 255 : m + m - (m * m / 32768) * 2;
                 ASSERT_EQ(sample(*ring, x, y, 0), d) << x << ", " << y;
                 ASSERT_EQ(sample(*ring, x, y, 3), sample(*picture, x, y, 3));
                 partial += d > 0;
                 for (int c = 0; c < 3; ++c) {
                     const int64_t p = sample(*picture, x, y, c), light = p * d / full;
-                    ASSERT_EQ(sample(*out, x, y, c), light + p - p * light / full) << x << ", " << y;
+                    ASSERT_EQ(sample(*out, x, y, c), light + p - p * light / full)
+                        << x << ", " << y;
                 }
             }
         EXPECT_GT(partial, 0);
@@ -105,7 +106,8 @@ TEST(LowContrast, TheMarginHoldsTheMatteAndBothSpreadBlurs) {
     e.set("matteBlur", 30);    // 3 pixels
     e.set("lightSpread", 50);  // 5 pixels
     const vtest::Margins m = vtest::effectMargins(e.get(), *picture, fx::Rect{40, 40, 60, 60});
-    const int expected = fx::BlurFilter::margin(3.0f, false, 1) + 2 * fx::BlurFilter::margin(5.0f, false, 1);
+    const int expected =
+        fx::BlurFilter::margin(3.0f, false, 1) + 2 * fx::BlurFilter::margin(5.0f, false, 1);
     EXPECT_EQ(m.top, expected);
     EXPECT_EQ(m.left, expected);
 }

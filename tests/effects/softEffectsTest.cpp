@@ -25,10 +25,9 @@ TEST(SoftEffects, RecordsAsDefined) {
     EffectInstance warm(warmSoftEffectsDescriptor);
     EXPECT_EQ(warm->paramCount, 14);
     EXPECT_EQ(warm->flags & 0x18u, 0x18u);
-    const char* warmKeys[] = {"input",        "view",           "blurGroup",
-                              "blurX",        "blurY",          "blurGang",
-                              "blurOpacity",  nullptr,          "warmingGroup",
-                              "color",        "warmingOpacity", "warmingHighlights",
+    const char* warmKeys[] = {"input",           "view",     "blurGroup",      "blurX",
+                              "blurY",           "blurGang", "blurOpacity",    nullptr,
+                              "warmingGroup",    "color",    "warmingOpacity", "warmingHighlights",
                               "warmingExposure", nullptr};
     for (int i = 0; i < 14; ++i) EXPECT_STREQ(warm->param(i)->key, warmKeys[i]) << i;
     const fx::ParamRecord& colour = warm.record("color");
