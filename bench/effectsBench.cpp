@@ -105,6 +105,48 @@ void flashing(benchmark::State& state) {
     });
 }
 BENCHMARK(flashing)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+// The soft and diffusion family over the same 6000 x 4000 picture.
+void diffusion(benchmark::State& state) {
+    const bool texture = state.range(1) != 0;
+    renderColourEffect(
+        state, diffusionDescriptor,
+        texture ? [](const vtest::EffectInstance& e) {
+            e.set("glowBrightness", 120);
+            e.set("diffTexture", 3);  // placed, rotated and stretched over the picture
+            e.set("diffTexBlend", 3);
+            e.set("dveRotate", 20);
+        }
+                : [](const vtest::EffectInstance& e) { e.set("glowBrightness", 120); });
+}
+BENCHMARK(diffusion)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"bytes", "texture"})
+    ->Unit(benchmark::kMillisecond);
+
+void halo(benchmark::State& state) {
+    renderColourEffect(state, haloDescriptor, [](const vtest::EffectInstance&) {});
+}
+BENCHMARK(halo)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+
+void overexpose(benchmark::State& state) {
+    renderColourEffect(state, overexposeDescriptor,
+                       [](const vtest::EffectInstance& e) { e.set("amount", 30); });
+}
+BENCHMARK(overexpose)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+
+void lowContrast(benchmark::State& state) {
+    renderColourEffect(state, lowContrastDescriptor, [](const vtest::EffectInstance&) {});
+}
+BENCHMARK(lowContrast)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+
+void softEffects(benchmark::State& state) {
+    renderColourEffect(state, state.range(1) ? warmSoftEffectsDescriptor : softEffectsDescriptor,
+                       [](const vtest::EffectInstance&) {});
+}
+BENCHMARK(softEffects)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"bytes", "warm"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -90,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
     Presets, MainJobTest,
     ::testing::Values(MainJobCase{"CheapLens8", "Chromatic Aberration", "Cheap Lens", 8},
                       MainJobCase{"CheapLens16", "Chromatic Aberration", "Cheap Lens", 16},
-                      MainJobCase{"BlurMedium8", "Blur", "Medium", 8}),
+                      MainJobCase{"BlurMedium8", "Blur", "Medium", 8},
+                      // Multiplied by a black texture the glow would vanish: this one changes
+                      // the scene only when the plug-in finds the built texture.
+                      MainJobCase{"FrostedGlass8", "Diffusion", "Frosted Glass", 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
