@@ -9,3 +9,8 @@ extern const fx::PluginDescriptor blurDescriptor;
 extern const fx::PluginDescriptor chromaticAberrationDescriptor;
 extern const fx::PluginDescriptor colorCorrectDescriptor;
 extern const fx::PluginDescriptor crossProcessingDescriptor;
+extern const fx::PluginDescriptor colorGradDescriptor;
+extern const fx::PluginDescriptor stripGradDescriptor;
+extern const fx::PluginDescriptor tintDescriptor;
+extern const fx::PluginDescriptor ndGradDescriptor;
+extern const fx::PluginDescriptor combinedGradDescriptor;

@@ -1,0 +1,133 @@
+#include "effectkit/gradTools.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "effectkit/clipRect.h"
+#include "effectkit/gradientRamp.h"
+#include "effectkit/reach.h"
+#include "effectkit/storedValue.h"
+#include "fx/rowBands.h"
+
+const char* const kGradDirectionItems[4] = {"Top-to-bottom", "Bottom-to-top", "Left-to-right",
+                                            "Right-to-left"};
+const char* const kGradViewItems[3] = {"Output", "Grad", "Original"};
+
+namespace {
+
+constexpr double kCornerDefaults[8] = {-0.5, -0.5, 0.5, -0.5, 0.5, 0.5, -0.5, 0.5};
+
+// A stored handle may lie anywhere; a thousand pictures away is as far as the warp is asked to
+// look, which keeps its arithmetic finite.
+double handle(double v, double fallback) {
+    if (std::isnan(v)) return fallback;
+    return v < -1000.0 ? -1000.0 : (v > 1000.0 ? 1000.0 : v);
+}
+
+template <class T>
+T* row(const fx::PixelBuffer& b, int y) {
+    return reinterpret_cast<T*>(b.scanLine(y));
+}
+
+bool isMask(const fx::PixelBuffer& b, int bytes) {
+    return b.data && b.channels == 1 && b.bytesPerChannel == bytes;
+}
+
+template <class T, int Full>
+void attenuate(const fx::PixelBuffer& first, const fx::PixelBuffer& second, fx::PixelBuffer& out,
+               const fx::Rect& rect, double a, double b) {
+    constexpr int bytes = int(sizeof(T));
+    if (!isMask(first, bytes) || !isMask(second, bytes) || !isMask(out, bytes)) return;
+    const fx::Rect r =
+        clipRect(clipRect(clipRect(rect, out.bounds), first.bounds), second.bounds);
+    auto level = [](int v) { return v > Full ? Full : v; };
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const T* f = row<T>(first, y);
+            const T* s = row<T>(second, y);
+            T* o = row<T>(out, y);
+            for (int x = r.left; x < r.right; ++x) {
+                const int64_t kf = fx::clampInt(a * level(f[x]), 0, Full);
+                const int64_t ks = fx::clampInt(b * level(s[x]), 0, Full);
+                o[x] = T(Full == 255 ? (Full - kf) * ks / Full : (ks * (Full - kf)) >> 15);
+            }
+        }
+    });
+}
+
+template <class T, int Full>
+void invert(fx::PixelBuffer& mask, const fx::Rect& rect) {
+    const fx::Rect r = clipRect(rect, mask.bounds);
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            T* m = row<T>(mask, y);
+            for (int x = r.left; x < r.right; ++x) m[x] = T(Full - (m[x] > Full ? Full : m[x]));
+        }
+    });
+}
+
+}  // namespace
+
+void defineGradCorners(fx::ParamRecord* first) {
+    static const char* const keys[4] = {"ul", "ur", "lr", "ll"};
+    static const char* const labels[4] = {"Upper-Left", "Upper-Right", "Lower-Right",
+                                          "Lower-Left"};
+    for (int i = 0; i < 4; ++i) {
+        first[i].initPoint(keys[i], labels[i], kCornerDefaults[2 * i], kCornerDefaults[2 * i + 1]);
+        first[i].addFlags(fx::ParamHidden);
+    }
+}
+
+GradFrame gradFrame(const fx::Plugin& instance, int firstCorner, int sizeRecord,
+                    const fx::Plugin::RenderInfo& request) {
+    GradFrame f;
+    for (int i = 0; i < 4; ++i) {
+        double x, y;
+        instance.pointValue(firstCorner + i, x, y);
+        f.corners[2 * i] = (handle(x, kCornerDefaults[2 * i]) + 0.5) * request.fullWidth;
+        f.corners[2 * i + 1] = (handle(y, kCornerDefaults[2 * i + 1]) + 0.5) * request.fullHeight;
+    }
+    f.size = fx::rangeValue(instance, sizeRecord) / 100.0;
+    const fx::Point origin = fx::patternOrigin(request, fx::Reach());
+    f.offset[0] = origin.x;
+    f.offset[1] = origin.y;
+    f.full[0] = request.fullWidth;
+    f.full[1] = request.fullHeight;
+    return f;
+}
+
+fx::PixelBufferPtr newClearImage(const fx::PixelBuffer& like, int channels) {
+    fx::PixelBufferPtr image(
+        new fx::PixelBuffer(like.width, like.height, channels, like.bytesPerChannel));
+    for (int y = 0; y < image->height; ++y) std::memset(image->scanLine(y), 0, image->pixelRowBytes());
+    return image;
+}
+
+fx::PixelBufferPtr renderGradMaskFor(const fx::PixelBuffer& like, const GradFrame& frame,
+                                     const fx::Rect& rect, int direction) {
+    fx::PixelBufferPtr mask = newClearImage(like, 1);
+    renderGradMask(*mask, frame.corners, frame.size, frame.offset, frame.full, rect, direction);
+    return mask;
+}
+
+void invertMask(fx::PixelBuffer& mask, const fx::Rect& rect) {
+    if (isMask(mask, 1))
+        invert<uint8_t, 255>(mask, rect);
+    else if (isMask(mask, 2))
+        invert<uint16_t, 0x8000>(mask, rect);
+}
+
+void attenuateMask8(const fx::PixelBuffer& first, const fx::PixelBuffer& second,
+                    fx::PixelBuffer& out, const fx::Rect& rect, double a, double b) {
+    attenuate<uint8_t, 255>(first, second, out, rect, a, b);
+}
+
+void attenuateMask16(const fx::PixelBuffer& first, const fx::PixelBuffer& second,
+                     fx::PixelBuffer& out, const fx::Rect& rect, double a, double b) {
+    attenuate<uint16_t, 0x8000>(first, second, out, rect, a, b);
+}
+
+void writeColour(fx::ParamRecord& record, const double colour[3]) {
+    for (int c = 0; c < 3; ++c) record.v.color.value[c] = colour[c];
+    record.setChangedByEffect(true);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// What the graduated effects share beyond the ramp itself: the grad's records (direction, size
+// and the four corner handles), the frame they describe in the picture for one request, masks
+// made for a request, mask arithmetic, and the link that fills a colour record from a list of
+// named colours.
+
+#include <cstdint>
+
+#include "effectkit/plugin.h"
+#include "fx/pixelBuffer.h"
+#include "fx/rect.h"
+
+// Direction list items: top, bottom, left or right edge first.
+extern const char* const kGradDirectionItems[4];
+// The view list of most grad effects.
+extern const char* const kGradViewItems[3];
+
+// Defines the four hidden corner records "ul", "ur", "lr", "ll" from `first` on, at the corners
+// of the picture.
+void defineGradCorners(fx::ParamRecord* first);
+
+// Where a grad lies for one request: the corners in whole-picture pixels, the warp's size, where
+// the request's buffer lies in the picture and the picture's size.
+struct GradFrame {
+    double corners[8];
+    double size;
+    int32_t offset[2];
+    int32_t full[2];
+};
+// Corner records from `firstCorner` on (centre-relative points), the size record (percent) and
+// the pattern origin of the request for an effect without margins.
+GradFrame gradFrame(const fx::Plugin& instance, int firstCorner, int sizeRecord,
+                    const fx::Plugin::RenderInfo& request);
+
+// A new image of like's size and depth with the given channel count, every sample 0.
+fx::PixelBufferPtr newClearImage(const fx::PixelBuffer& like, int channels);
+
+// The linear fade of the frame into a new one-channel mask of like's size and depth (rect only).
+fx::PixelBufferPtr renderGradMaskFor(const fx::PixelBuffer& like, const GradFrame& frame,
+                                     const fx::Rect& rect, int direction);
+
+// mask = full - mask over rect (one channel).
+void invertMask(fx::PixelBuffer& mask, const fx::Rect& rect);
+
+// out = (full - trunc(a x first)) x trunc(b x second) / full over rect, on one-channel masks of
+// one depth; out may be first or second.
+void attenuateMask8(const fx::PixelBuffer& first, const fx::PixelBuffer& second,
+                    fx::PixelBuffer& out, const fx::Rect& rect, double a, double b);
+void attenuateMask16(const fx::PixelBuffer& first, const fx::PixelBuffer& second,
+                     fx::PixelBuffer& out, const fx::Rect& rect, double a, double b);
+
+// Fills a colour record when the user picks another row of a preset list. The colour follows the
+// list only when the list's row differs from the row the colour was last filled from: a handler
+// run again for an unchanged row (as after reading stored settings, when every notifying
+// record's handler runs) leaves the colour the settings named.
+class ListFill {
+public:
+    // True when row differs from the row last filled; remembers it.
+    bool take(int row) {
+        if (row == shown_) return false;
+        shown_ = row;
+        return true;
+    }
+    // The list was set by the effect itself.
+    void setShown(int row) { shown_ = row; }
+
+private:
+    int shown_ = 0;
+};
+
+// Writes a colour into a colour record and marks it changed by the effect.
+void writeColour(fx::ParamRecord& record, const double colour[3]);
