@@ -151,9 +151,9 @@ void GradColourFilter::prepare(const double colour[3]) {
     buildGradLut16(tables16_.data(), c);
 }
 
-bool GradColourFilter::apply(const fx::PixelBuffer& src, fx::PixelBuffer& dst,
-                             const fx::Rect& rect, double opacity, double exposure,
-                             double highlights, fx::Plugin::RenderInfo& request) const {
+bool GradColourFilter::apply(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& rect,
+                             double opacity, double exposure, double highlights,
+                             fx::Plugin::RenderInfo& request) const {
     dst.copyRect(src, rect);
     const bool eight = dst.bytesPerChannel == 1;
     if (eight)

@@ -38,8 +38,7 @@ void attenuate(const fx::PixelBuffer& first, const fx::PixelBuffer& second, fx::
                const fx::Rect& rect, double a, double b) {
     constexpr int bytes = int(sizeof(T));
     if (!isMask(first, bytes) || !isMask(second, bytes) || !isMask(out, bytes)) return;
-    const fx::Rect r =
-        clipRect(clipRect(clipRect(rect, out.bounds), first.bounds), second.bounds);
+    const fx::Rect r = clipRect(clipRect(clipRect(rect, out.bounds), first.bounds), second.bounds);
     auto level = [](int v) { return v > Full ? Full : v; };
     fx::forEachRowBand(r, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
@@ -70,8 +69,7 @@ void invert(fx::PixelBuffer& mask, const fx::Rect& rect) {
 
 void defineGradCorners(fx::ParamRecord* first) {
     static const char* const keys[4] = {"ul", "ur", "lr", "ll"};
-    static const char* const labels[4] = {"Upper-Left", "Upper-Right", "Lower-Right",
-                                          "Lower-Left"};
+    static const char* const labels[4] = {"Upper-Left", "Upper-Right", "Lower-Right", "Lower-Left"};
     for (int i = 0; i < 4; ++i) {
         first[i].initPoint(keys[i], labels[i], kCornerDefaults[2 * i], kCornerDefaults[2 * i + 1]);
         first[i].addFlags(fx::ParamHidden);
@@ -99,7 +97,8 @@ GradFrame gradFrame(const fx::Plugin& instance, int firstCorner, int sizeRecord,
 fx::PixelBufferPtr newClearImage(const fx::PixelBuffer& like, int channels) {
     fx::PixelBufferPtr image(
         new fx::PixelBuffer(like.width, like.height, channels, like.bytesPerChannel));
-    for (int y = 0; y < image->height; ++y) std::memset(image->scanLine(y), 0, image->pixelRowBytes());
+    for (int y = 0; y < image->height; ++y)
+        std::memset(image->scanLine(y), 0, image->pixelRowBytes());
     return image;
 }
 
@@ -130,4 +129,17 @@ void attenuateMask16(const fx::PixelBuffer& first, const fx::PixelBuffer& second
 void writeColour(fx::ParamRecord& record, const double colour[3]) {
     for (int c = 0; c < 3; ++c) record.v.color.value[c] = colour[c];
     record.setChangedByEffect(true);
+}
+
+void showColourView(const fx::PixelBuffer& colours, fx::PixelBuffer& target, const fx::Rect& rect) {
+    if (!colours.data || !target.data || colours.channels != 4 || target.channels != 4 ||
+        colours.bytesPerChannel != target.bytesPerChannel)
+        return;
+    const fx::Rect r = clipRect(clipRect(rect, target.bounds), colours.bounds);
+    const size_t sample = size_t(target.bytesPerChannel);
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                std::memcpy(target.pixelAddress(x, y), colours.pixelAddress(x, y), 3 * sample);
+    });
 }

@@ -71,3 +71,7 @@ private:
 
 // Writes a colour into a colour record and marks it changed by the effect.
 void writeColour(fx::ParamRecord& record, const double colour[3]);
+
+// A colour ramp (4 channels, target's depth) shown in the target's colour channels inside rect;
+// the target's fourth channel (the host's layer mask) is kept.
+void showColourView(const fx::PixelBuffer& colours, fx::PixelBuffer& target, const fx::Rect& rect);

@@ -37,9 +37,8 @@ void buildRows(fx::PixelBuffer& mask, const SpotShape& s, fx::Point origin, doub
                 else if (!(d < s.outer))
                     v = Full;
                 else
-                    v = std::min(fx::truncToInt(spotFalloff((d - s.radius) / span, s.falloff) *
-                                                Full),
-                                 Full);
+                    v = std::min(
+                        fx::truncToInt(spotFalloff((d - s.radius) / span, s.falloff) * Full), Full);
                 m[j] = T(v < 0 ? 0 : v);
             }
         }

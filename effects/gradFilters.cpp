@@ -167,10 +167,9 @@ void GradFilter<S>::render(fx::Plugin::RenderInfo& request) {
         dst.copyRect(src, r);
         return;
     }
-    if (v == kViewOutput &&
-        !filter_.apply(src, dst, r, fx::rangeValue(*this, kOpacity) / 100.0,
-                       fx::rangeValue(*this, kExposure) / 100.0,
-                       fx::rangeValue(*this, kHighlights) / 100.0, request))
+    if (v == kViewOutput && !filter_.apply(src, dst, r, fx::rangeValue(*this, kOpacity) / 100.0,
+                                           fx::rangeValue(*this, kExposure) / 100.0,
+                                           fx::rangeValue(*this, kHighlights) / 100.0, request))
         return;
     if ((!boolValue(kGradEnable) && v != kViewGrad) || request.isCanceled()) return;
 

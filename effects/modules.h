@@ -14,3 +14,8 @@ extern const fx::PluginDescriptor stripGradDescriptor;
 extern const fx::PluginDescriptor tintDescriptor;
 extern const fx::PluginDescriptor ndGradDescriptor;
 extern const fx::PluginDescriptor combinedGradDescriptor;
+extern const fx::PluginDescriptor dualTintDescriptor;
+extern const fx::PluginDescriptor dualGradDescriptor;
+extern const fx::PluginDescriptor sunsetTwilightDescriptor;
+extern const fx::PluginDescriptor centerSpotDescriptor;
+extern const fx::PluginDescriptor colorSpotDescriptor;

@@ -171,13 +171,15 @@ const Shape kShapes[] = {
 };
 
 // How an effect treats alpha. Alpha is the host's layer mask and effects keep it, with one
-// exception on purpose: the plain blur blurs all four channels with the same kernel, so the mask
-// softens with the picture. For it the check is that alpha went through exactly what colour
-// went through: rendered from a picture whose alpha copies its green, alpha comes out as green.
+// exception on purpose: the blurs of the whole pixel (the plain blur, Center Spot) blur all four
+// channels with the same kernel, so the mask softens with the picture. For them the check is
+// that alpha went through exactly what colour went through: rendered from a picture whose alpha
+// copies its green, alpha comes out as green, or as it was where a view shows a mask instead.
 enum class Alpha { Kept, BlurredLikeColour };
 
 Alpha alphaRule(const char* id) {
-    return std::string(id) == "FastBlur" ? Alpha::BlurredLikeColour : Alpha::Kept;
+    const std::string s(id);
+    return s == "FastBlur" || s == "CenterSpot" ? Alpha::BlurredLikeColour : Alpha::Kept;
 }
 
 const fx::PixelBuffer& scene(const Shape& shape, int bytes, Alpha rule) {
@@ -213,7 +215,8 @@ std::string faultOf(const fx::PixelBuffer& in, const fx::PixelBuffer& out, const
                 const char* what = nullptr;
                 if (c == 3 && rule == Alpha::Kept && is != was)
                     what = "alpha changed";
-                else if (c == 3 && rule == Alpha::BlurredLikeColour && is != sample(out, x, y, 1))
+                else if (c == 3 && rule == Alpha::BlurredLikeColour && is != sample(out, x, y, 1) &&
+                         is != was)
                     what = "alpha went otherwise than green";
                 else if (is > full)
                     what = "above full scale";
