@@ -4,9 +4,13 @@
 #include <cstring>
 
 #include "effectkit/clipRect.h"
+#include "effectkit/gelEngine.h"
+#include "effectkit/gradColors.h"
 #include "effectkit/gradientRamp.h"
+#include "effectkit/pixelKernels.h"
 #include "effectkit/reach.h"
 #include "effectkit/storedValue.h"
+#include "effectkit/tinter.h"
 #include "fx/rowBands.h"
 
 const char* const kGradDirectionItems[4] = {"Top-to-bottom", "Bottom-to-top", "Left-to-right",
@@ -76,6 +80,12 @@ void defineGradCorners(fx::ParamRecord* first) {
     }
 }
 
+void defineGradPlacement(fx::ParamRecord* first) {
+    first[0].initList("dir", "Direction", kGradDirectionItems, 4, GradTopToBottom);
+    first[1].initRange("grad_size", "Size", 1, 199, 100, 1);
+    defineGradCorners(first + 2);
+}
+
 GradFrame gradFrame(const fx::Plugin& instance, int firstCorner, int sizeRecord,
                     const fx::Plugin::RenderInfo& request) {
     GradFrame f;
@@ -107,6 +117,26 @@ fx::PixelBufferPtr renderGradMaskFor(const fx::PixelBuffer& like, const GradFram
     fx::PixelBufferPtr mask = newClearImage(like, 1);
     renderGradMask(*mask, frame.corners, frame.size, frame.offset, frame.full, rect, direction);
     return mask;
+}
+
+fx::PixelBufferPtr renderRampFor(const fx::PixelBuffer& like, int channels, const double* samples,
+                                 int n, const GradFrame& frame, const fx::Rect& rect,
+                                 int direction) {
+    fx::PixelBufferPtr ramp = newClearImage(like, channels);
+    renderGradRamp(samples, n, *ramp, frame.corners, frame.size, frame.offset, frame.full, rect,
+                   direction);
+    return ramp;
+}
+
+void showThroughMask(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::PixelBuffer& mask,
+                     const fx::Rect& rect, double nd) {
+    if (dst.bytesPerChannel == 1) {
+        mixByMask8(src, dst, mask, dst, 1.0f, rect);
+        if (nd > 0) darkenByMask8(dst, mask, rect, nd);
+    } else {
+        mixByMask16(src, dst, mask, dst, 1.0f, rect);
+        if (nd > 0) darkenByMask16(dst, mask, rect, nd);
+    }
 }
 
 void invertMask(fx::PixelBuffer& mask, const fx::Rect& rect) {
@@ -142,4 +172,37 @@ void showColourView(const fx::PixelBuffer& colours, fx::PixelBuffer& target, con
             for (int x = r.left; x < r.right; ++x)
                 std::memcpy(target.pixelAddress(x, y), colours.pixelAddress(x, y), 3 * sample);
     });
+}
+
+void tintWithRecord(const Tinter& tinter, const fx::Plugin& instance, int colourRecord,
+                    fx::PixelBuffer& image, const fx::PixelBuffer* mask, const fx::Rect& rect,
+                    double opacity, int mode, double highlights) {
+    if (image.bytesPerChannel == 1) {
+        uint8_t colour[4];
+        instance.colorPixel8(colourRecord, colour);
+        if (mask)
+            tinter.tintMasked8(image, *mask, rect, colour, opacity, mode, highlights);
+        else
+            tinter.tint8(image, rect, colour, opacity, mode, highlights);
+    } else {
+        fx::Pixel16 p;
+        instance.colorPixel16(colourRecord, p);
+        const uint16_t colour[4] = {p.blue, p.green, p.red, p.alpha};
+        if (mask)
+            tinter.tintMasked16(image, *mask, rect, colour, opacity, mode, highlights);
+        else
+            tinter.tint16(image, rect, colour, opacity, mode, highlights);
+    }
+}
+
+void followGradList(fx::Plugin& instance, int listRecord, int colourRecord, ListFill& fill,
+                    bool enable) {
+    fx::ParamRecord& colour = *instance.param(colourRecord);
+    colour.setEnabled(enable);
+    const int k = fx::listIndex(instance, listRecord);
+    if ((instance.flags & fx::PluginHosted) && fill.take(k)) {
+        double c[3];
+        gradListColour(k, colour.v.color.defaultValue, c);
+        writeColour(colour, c);
+    }
 }

@@ -11,6 +11,8 @@
 #include "fx/pixelBuffer.h"
 #include "fx/rect.h"
 
+class Tinter;
+
 // Direction list items: top, bottom, left or right edge first.
 extern const char* const kGradDirectionItems[4];
 // The view list of most grad effects.
@@ -19,6 +21,9 @@ extern const char* const kGradViewItems[3];
 // Defines the four hidden corner records "ul", "ur", "lr", "ll" from `first` on, at the corners
 // of the picture.
 void defineGradCorners(fx::ParamRecord* first);
+// Defines "dir" (the four directions, top to bottom first), "grad_size" (1..199, 100) and the
+// four corners, in this order from `first` on.
+void defineGradPlacement(fx::ParamRecord* first);
 
 // Where a grad lies for one request: the corners in whole-picture pixels, the warp's size, where
 // the request's buffer lies in the picture and the picture's size.
@@ -39,6 +44,18 @@ fx::PixelBufferPtr newClearImage(const fx::PixelBuffer& like, int channels);
 // The linear fade of the frame into a new one-channel mask of like's size and depth (rect only).
 fx::PixelBufferPtr renderGradMaskFor(const fx::PixelBuffer& like, const GradFrame& frame,
                                      const fx::Rect& rect, int direction);
+
+// A ramp of n samples (one value each for one channel, red, green, blue and alpha for four) laid
+// through the frame into a new image of like's size and depth (rect only).
+fx::PixelBufferPtr renderRampFor(const fx::PixelBuffer& like, int channels, const double* samples,
+                                 int n, const GradFrame& frame, const fx::Rect& rect,
+                                 int direction);
+
+// dst = src where the mask is 0, dst where it is full, mixed between; then, for nd > 0, dst is
+// darkened by mask x nd (a neutral-density grad). 4-channel images and a one-channel mask of one
+// depth.
+void showThroughMask(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::PixelBuffer& mask,
+                     const fx::Rect& rect, double nd = 0.0);
 
 // mask = full - mask over rect (one channel).
 void invertMask(fx::PixelBuffer& mask, const fx::Rect& rect);
@@ -71,6 +88,18 @@ private:
 
 // Writes a colour into a colour record and marks it changed by the effect.
 void writeColour(fx::ParamRecord& record, const double colour[3]);
+
+// Tints rect of the image with the colour record's colour at the image's depth, through the mask
+// when one is given (Tinter::tint8 / tint16, Tinter::tintMasked8 / tintMasked16).
+void tintWithRecord(const Tinter& tinter, const fx::Plugin& instance, int colourRecord,
+                    fx::PixelBuffer& image, const fx::PixelBuffer* mask, const fx::Rect& rect,
+                    double opacity, int mode, double highlights);
+
+// The handler of a list of grad colours ("Custom" first) and its colour record: the colour is
+// enabled exactly when `enable` says so; in an instance the framework has adopted, picking
+// another row writes that row's colour into it, or for "Custom" the record's default.
+void followGradList(fx::Plugin& instance, int listRecord, int colourRecord, ListFill& fill,
+                    bool enable);
 
 // A colour ramp (4 channels, target's depth) shown in the target's colour channels inside rect;
 // the target's fourth channel (the host's layer mask) is kept.

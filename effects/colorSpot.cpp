@@ -98,13 +98,7 @@ void ColorSpot::define() {
 
 int ColorSpot::parameterChanged(int index) {
     if (index != kPresets) return 0;
-    const int k = fx::listIndex(*this, kPresets);
-    records[kColor].setEnabled(k == 0);
-    if ((flags & fx::PluginHosted) && fill_.take(k)) {
-        double colour[3];
-        gradListColour(k, records[kColor].v.color.defaultValue, colour);
-        writeColour(records[kColor], colour);
-    }
+    followGradList(*this, kPresets, kColor, fill_, fx::listIndex(*this, kPresets) == 0);
     return 1;
 }
 
@@ -133,10 +127,7 @@ void ColorSpot::render(fx::Plugin::RenderInfo& request) {
         fx::showGreyView(mask, dst, r);
         return;
     }
-    if (dst.bytesPerChannel == 1)
-        mixByMask8(src, dst, mask, dst, 1.0f, r);
-    else
-        mixByMask16(src, dst, mask, dst, 1.0f, r);
+    showThroughMask(src, dst, mask, r);
 }
 
 const char* name() {

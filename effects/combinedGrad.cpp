@@ -127,18 +127,13 @@ void CombinedGrad::render(fx::Plugin::RenderInfo& request) {
     const double opacity = percent(kOpacity);
     const double highlights = percent(kHighlights);
     const int mode = fx::listIndex(*this, kTintMode);
-    if (dst.bytesPerChannel == 1) {
-        if (nd > 0) darkenByMask8(dst, *mask, r, nd);
-        uint8_t colour[4];
-        colorPixel8(kTint, colour);
-        tinter_.tintMasked8(dst, *mask, r, colour, opacity, mode, highlights);
-    } else {
-        if (nd > 0) darkenByMask16(dst, *mask, r, nd);
-        fx::Pixel16 p;
-        colorPixel16(kTint, p);
-        const uint16_t colour[4] = {p.blue, p.green, p.red, p.alpha};
-        tinter_.tintMasked16(dst, *mask, r, colour, opacity, mode, highlights);
+    if (nd > 0) {
+        if (dst.bytesPerChannel == 1)
+            darkenByMask8(dst, *mask, r, nd);
+        else
+            darkenByMask16(dst, *mask, r, nd);
     }
+    tintWithRecord(tinter_, *this, kTint, dst, mask.get(), r, opacity, mode, highlights);
 }
 
 const char* name() {

@@ -95,9 +95,7 @@ void DualGrad::define() {
     params_[rec::Exposure].initRange("exposure", "Exposure Compensation", 0, 100, 0, 1);
     params_[rec::Grad].initGroup("Grad", "Grad", true);
     params_[rec::Grad].addFlags(kGroupFlag);
-    params_[rec::Direction].initList("dir", "Direction", kGradDirectionItems, 4, GradTopToBottom);
-    params_[rec::GradSize].initRange("grad_size", "Size", 1, 199, 100, 1);
-    defineGradCorners(&params_[rec::UpperLeft]);
+    defineGradPlacement(&params_[rec::Direction]);
     params_[rec::GradEnd].initGroupEnd();
     params_[rec::GradEnd].addFlags(kGroupFlag);
     setParams(params_, rec::RecordCount);
@@ -105,15 +103,8 @@ void DualGrad::define() {
 
 int DualGrad::parameterChanged(int index) {
     if (index != rec::Color1Presets && index != rec::Color2Presets) return 0;
-    const int which = index == rec::Color1Presets ? 0 : 1;
-    const int k = fx::listIndex(*this, index);
-    fx::ParamRecord& colour = params_[index + 1];
-    colour.setEnabled(k == 0);
-    if ((flags & fx::PluginHosted) && fill_[which].take(k)) {
-        double c[3];
-        gradListColour(k, colour.v.color.defaultValue, c);
-        writeColour(colour, c);
-    }
+    followGradList(*this, index, index + 1, fill_[index == rec::Color1Presets ? 0 : 1],
+                   fx::listIndex(*this, index) == 0);
     return 1;
 }
 
@@ -138,9 +129,8 @@ void DualGrad::render(fx::Plugin::RenderInfo& request) {
     sample(0, samples);
     sample(kSecond, samples + 4);
     const GradFrame frame = gradFrame(*this, rec::UpperLeft, rec::GradSize, request);
-    const fx::PixelBufferPtr ramp = newClearImage(src, 4);
-    renderGradRamp(samples, 2, *ramp, frame.corners, frame.size, frame.offset, frame.full, r,
-                   fx::listIndex(*this, rec::Direction));
+    const fx::PixelBufferPtr ramp =
+        renderRampFor(src, 4, samples, 2, frame, r, fx::listIndex(*this, rec::Direction));
     if (v == kViewGrad) {
         showColourView(*ramp, dst, r);
         return;

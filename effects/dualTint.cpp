@@ -91,9 +91,7 @@ void DualTint::define() {
     defineTint(kTint2Group, "Tint2", "Tint 2", second, 1, 0.6, 0.39);
     records[kGrad].initGroup("Grad", "Grad", true);
     records[kGrad].addFlags(kGroupFlag);
-    records[kDirection].initList("dir", "Direction", kGradDirectionItems, 4, GradTopToBottom);
-    records[kGradSize].initRange("grad_size", "Size", 1, 199, 100, 1);
-    defineGradCorners(&records[kUpperLeft]);
+    defineGradPlacement(&records[kDirection]);
     records[kGradEnd].initGroupEnd();
     records[kGradEnd].addFlags(kGroupFlag);
     setParams(records, kRecordCount);
@@ -104,22 +102,7 @@ void DualTint::tint(fx::PixelBuffer& image, const fx::PixelBuffer* mask, const f
     const double opacity = fx::rangeValue(*this, kOpacity1 + offset) / 100.0;
     const double highlights = fx::rangeValue(*this, kHighlights1 + offset) / 100.0;
     const int mode = fx::listIndex(*this, kTint1Mode + offset);
-    if (image.bytesPerChannel == 1) {
-        uint8_t colour[4];
-        colorPixel8(kTint1 + offset, colour);
-        if (mask)
-            tinter_.tintMasked8(image, *mask, r, colour, opacity, mode, highlights);
-        else
-            tinter_.tint8(image, r, colour, opacity, mode, highlights);
-    } else {
-        fx::Pixel16 p;
-        colorPixel16(kTint1 + offset, p);
-        const uint16_t colour[4] = {p.blue, p.green, p.red, p.alpha};
-        if (mask)
-            tinter_.tintMasked16(image, *mask, r, colour, opacity, mode, highlights);
-        else
-            tinter_.tint16(image, r, colour, opacity, mode, highlights);
-    }
+    tintWithRecord(tinter_, *this, kTint1 + offset, image, mask, r, opacity, mode, highlights);
 }
 
 // d = d where m is full, t where m is 0, else (d m + t (full - m)) / full per colour channel;

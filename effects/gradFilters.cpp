@@ -91,12 +91,9 @@ void GradFilter<S>::define() {
     records[kGradEnable].initToggle("gradEnable", "Enable", true);
     records[kGradEnable].addFlags(fx::ParamNotify);
     records[kGradNd].initRange("grad_nd", "ND Brightness", 0, 100, 0, 1);
-    if constexpr (S == Shape::Fade)
-        records[kDirection].initList("dir", "Direction", kGradDirectionItems, 4, GradTopToBottom);
-    else
+    defineGradPlacement(&records[kDirection]);
+    if constexpr (S == Shape::Strip)
         records[kDirection].initList("dir", "Direction", kStripDirectionItems, 2, 0);
-    records[kGradSize].initRange("grad_size", "Size", 1, 199, 100, 1);
-    defineGradCorners(&records[kUpperLeft]);
     records[kGradEnd].initGroupEnd();
     records[kGradEnd].addFlags(kGroupFlag);
     setParams(records, kRecordCount);
@@ -114,13 +111,7 @@ bool GradFilter<S>::isActive() const {
 template <Shape S>
 int GradFilter<S>::parameterChanged(int index) {
     if (index == kPresets) {
-        const int k = fx::listIndex(*this, kPresets);
-        records[kColor].setEnabled(k == 0);
-        if ((flags & fx::PluginHosted) && fill_.take(k)) {
-            double colour[3];
-            gradListColour(k, records[kColor].v.color.defaultValue, colour);
-            writeColour(records[kColor], colour);
-        }
+        followGradList(*this, kPresets, kColor, fill_, fx::listIndex(*this, kPresets) == 0);
         return 1;
     }
     if (index == kGradEnable) {
@@ -180,14 +171,7 @@ void GradFilter<S>::render(fx::Plugin::RenderInfo& request) {
         fx::showGreyView(*mask, dst, r);
         return;
     }
-    const double nd = fx::rangeValue(*this, kGradNd) / 100.0;
-    if (dst.bytesPerChannel == 1) {
-        mixByMask8(src, dst, *mask, dst, 1.0f, r);
-        if (nd > 0) darkenByMask8(dst, *mask, r, nd);
-    } else {
-        mixByMask16(src, dst, *mask, dst, 1.0f, r);
-        if (nd > 0) darkenByMask16(dst, *mask, r, nd);
-    }
+    showThroughMask(src, dst, *mask, r, fx::rangeValue(*this, kGradNd) / 100.0);
 }
 
 const char* category() {

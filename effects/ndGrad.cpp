@@ -81,9 +81,7 @@ void NdGrad::define() {
     records[kGrad].addFlags(kGroupFlag);
     records[kGradEnable].initToggle("gradEnable", "Enable", true);
     records[kGradEnable].addFlags(fx::ParamNotify);
-    records[kDirection].initList("dir", "Direction", kGradDirectionItems, 4, GradTopToBottom);
-    records[kGradSize].initRange("grad_size", "Size", 1, 199, 100, 1);
-    defineGradCorners(&records[kUpperLeft]);
+    defineGradPlacement(&records[kDirection]);
     records[kGradEnd].initGroupEnd();
     records[kGradEnd].addFlags(kGroupFlag);
     setParams(records, kRecordCount);
@@ -192,10 +190,7 @@ void NdGrad::render(fx::Plugin::RenderInfo& request) {
             attenuateMask16(*highlightMask, *mask, *highlightMask, r, h, 1.0);
         mask = highlightMask;
     }
-    if (eight)
-        mixByMask8(src, dst, *mask, dst, 1.0f, r);
-    else
-        mixByMask16(src, dst, *mask, dst, 1.0f, r);
+    showThroughMask(src, dst, *mask, r);
 }
 
 const char* name() {

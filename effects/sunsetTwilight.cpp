@@ -112,9 +112,7 @@ void SunsetTwilight::define() {
     params_[rec::Exposure].initRange("exposure", "Exposure Compensation", 0, 100, 0, 1);
     params_[rec::HighlightsEnd].initGroupEnd();
     params_[rec::Grad].initGroup("Grad", "Grad", true);
-    params_[rec::Direction].initList("dir", "Direction", kGradDirectionItems, 4, GradTopToBottom);
-    params_[rec::GradSize].initRange("grad_size", "Size", 1, 199, 100, 1);
-    defineGradCorners(&params_[rec::UpperLeft]);
+    defineGradPlacement(&params_[rec::Direction]);
     params_[rec::GradEnd].initGroupEnd();
     setParams(params_, rec::RecordCount);
 }
@@ -140,14 +138,8 @@ void SunsetTwilight::presetChanged() {
 
 void SunsetTwilight::colourListChanged(int n) {
     const int listRecord = rec::Color1Presets + n * kColourStride;
-    const int k = fx::listIndex(*this, listRecord);
-    fx::ParamRecord& colour = params_[rec::Color1 + n * kColourStride];
-    colour.setEnabled(k == 0 && fx::listIndex(*this, rec::Preset) == 0);
-    if ((flags & fx::PluginHosted) && colourFill_[n].take(k)) {
-        double c[3];
-        gradListColour(k, colour.v.color.defaultValue, c);
-        writeColour(colour, c);
-    }
+    followGradList(*this, listRecord, rec::Color1 + n * kColourStride, colourFill_[n],
+                   fx::listIndex(*this, listRecord) == 0 && fx::listIndex(*this, rec::Preset) == 0);
 }
 
 int SunsetTwilight::parameterChanged(int index) {
@@ -188,9 +180,8 @@ void SunsetTwilight::render(fx::Plugin::RenderInfo& request) {
     double samples[12];
     for (int n = 0; n < 3; ++n) sample(n, samples + 4 * n);
     const GradFrame frame = gradFrame(*this, rec::UpperLeft, rec::GradSize, request);
-    const fx::PixelBufferPtr ramp = newClearImage(src, 4);
-    renderGradRamp(samples, 3, *ramp, frame.corners, frame.size, frame.offset, frame.full, r,
-                   fx::listIndex(*this, rec::Direction));
+    const fx::PixelBufferPtr ramp =
+        renderRampFor(src, 4, samples, 3, frame, r, fx::listIndex(*this, rec::Direction));
     if (v == kViewGrad) {
         showColourView(*ramp, dst, r);
         return;

@@ -73,9 +73,7 @@ void Tint::define() {
     records[kGradEnable].initToggle("gradEnable", "Enable", false);
     records[kGradEnable].addFlags(fx::ParamNotify);
     records[kGradNd].initRange("grad_nd", "ND Brightness", 0, 100, 0, 1);
-    records[kDirection].initList("dir", "Direction", kGradDirectionItems, 4, GradTopToBottom);
-    records[kGradSize].initRange("grad_size", "Size", 1, 199, 100, 1);
-    defineGradCorners(&records[kUpperLeft]);
+    defineGradPlacement(&records[kDirection]);
     records[kGradEnd].initGroupEnd();
     records[kGradEnd].addFlags(kGroupFlag);
     setParams(records, kRecordCount);
@@ -119,23 +117,8 @@ void Tint::render(fx::Plugin::RenderInfo& request) {
     const double opacity = fx::rangeValue(*this, kOpacity) / 100.0;
     const double highlights = fx::rangeValue(*this, kHighlights) / 100.0;
     const int mode = fx::listIndex(*this, kTintMode);
-    const double nd = fx::rangeValue(*this, kGradNd) / 100.0;
-    if (dst.bytesPerChannel == 1) {
-        uint8_t colour[4];
-        colorPixel8(kTint, colour);
-        tinter_.tint8(dst, r, colour, opacity, mode, highlights);
-        if (!mask) return;
-        mixByMask8(src, dst, *mask, dst, 1.0f, r);
-        if (nd > 0) darkenByMask8(dst, *mask, r, nd);
-    } else {
-        fx::Pixel16 p;
-        colorPixel16(kTint, p);
-        const uint16_t colour[4] = {p.blue, p.green, p.red, p.alpha};
-        tinter_.tint16(dst, r, colour, opacity, mode, highlights);
-        if (!mask) return;
-        mixByMask16(src, dst, *mask, dst, 1.0f, r);
-        if (nd > 0) darkenByMask16(dst, *mask, r, nd);
-    }
+    tintWithRecord(tinter_, *this, kTint, dst, nullptr, r, opacity, mode, highlights);
+    if (mask) showThroughMask(src, dst, *mask, r, fx::rangeValue(*this, kGradNd) / 100.0);
 }
 
 const char* name() {
