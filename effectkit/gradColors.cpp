@@ -128,6 +128,21 @@ void gradListColour(int k, const double custom[3], double out[3]) {
     for (int c = 0; c < 3; ++c) out[c] = unitOrZero(custom[c]);
 }
 
+void defineGradColourGroup(fx::ParamRecord* first, const char* key, const char* label) {
+    constexpr uint32_t group = 0x200;
+    const GelSwatch& custom = GradColorPresets[0];
+    first[0].initGroup(key, label, true);
+    first[0].addFlags(group);
+    first[1].initList("presets", "Presets", gradColorNames(), kGradColorRows, 0);
+    first[1].addFlags(0x310);
+    first[2].initColor("color", "Color", custom.red, custom.green, custom.blue);
+    first[3].initRange("opacity", "Opacity", 0, 100, 100, 1);
+    first[4].initRange("highlights", "Preserve Highlights", 0, 100, 0, 1);
+    first[5].initRange("exposure", "Exposure Compensation", 0, 100, 0, 1);
+    first[6].initGroupEnd();
+    first[6].addFlags(group);
+}
+
 void buildGradLut8(uint8_t* tables, const double colour[3]) {
     buildTables<uint8_t, 255>(tables, colour);
 }

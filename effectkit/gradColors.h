@@ -28,6 +28,11 @@ inline const GelSwatch* namedGradColors() {
 // the given colour, held to 0..1.
 void gradListColour(int k, const double custom[3], double out[3]);
 
+// The seven records of a grad colour filter from `first` on: a group begin (key and label
+// given), "presets" (the 73 names, "Custom" first; notify), "color" (the "Custom" row's colour),
+// "opacity" (100), "highlights" and "exposure" (0), and the group end.
+void defineGradColourGroup(fx::ParamRecord* first, const char* key, const char* label);
+
 // Transmission tables, red, green and blue one after the other: entry i of a channel of colour
 // value c is trunc(c x (i / 255) x 255) (or 32768 and 32769 entries), taken in double precision.
 void buildGradLut8(uint8_t* tables, const double colour[3]);

@@ -128,6 +128,21 @@ fx::PixelBufferPtr renderRampFor(const fx::PixelBuffer& like, int channels, cons
     return ramp;
 }
 
+void filterThroughRamp(GelEngine& engine, const RampRecords& records, const double* samples, int n,
+                       bool showRamp, const fx::Plugin::RenderInfo& request,
+                       const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& rect) {
+    const GradFrame frame = gradFrame(engine, records.firstCorner, records.size, request);
+    const fx::PixelBufferPtr ramp =
+        renderRampFor(src, 4, samples, n, frame, rect, fx::listIndex(engine, records.direction));
+    if (showRamp) {
+        showColourView(*ramp, dst, rect);
+        return;
+    }
+    engine.applyColorImage(src, dst, *ramp, rect,
+                           fx::rangeValueF(engine, records.highlights) / 100.0f,
+                           fx::rangeValueF(engine, records.exposure) / 100.0f);
+}
+
 void showThroughMask(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::PixelBuffer& mask,
                      const fx::Rect& rect, double nd) {
     if (dst.bytesPerChannel == 1) {

@@ -11,6 +11,7 @@
 #include "fx/pixelBuffer.h"
 #include "fx/rect.h"
 
+class GelEngine;
 class Tinter;
 
 // Direction list items: top, bottom, left or right edge first.
@@ -50,6 +51,16 @@ fx::PixelBufferPtr renderGradMaskFor(const fx::PixelBuffer& like, const GradFram
 fx::PixelBufferPtr renderRampFor(const fx::PixelBuffer& like, int channels, const double* samples,
                                  int n, const GradFrame& frame, const fx::Rect& rect,
                                  int direction);
+
+// The records that place a colour ramp and filter the picture through it.
+struct RampRecords {
+    int firstCorner, size, direction, highlights, exposure;
+};
+// Lays the n colour samples (red, green, blue, opacity) through the frame and either shows the
+// ramp (colours only) or filters src through it into dst with the gel engine's colour filter.
+void filterThroughRamp(GelEngine& engine, const RampRecords& records, const double* samples, int n,
+                       bool showRamp, const fx::Plugin::RenderInfo& request,
+                       const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& rect);
 
 // dst = src where the mask is 0, dst where it is full, mixed between; then, for nd > 0, dst is
 // darkened by mask x nd (a neutral-density grad). 4-channel images and a one-channel mask of one

@@ -71,19 +71,9 @@ private:
 };
 
 void ColorSpot::define() {
-    const GelSwatch& custom = GradColorPresets[0];
     records[kInput].initInput("input", "Input");
     records[kView].initList("view", "View", kViewItems, 3, kViewOutput);
-    records[kColorGroup].initGroup("colorGroup", "Color", true);
-    records[kColorGroup].addFlags(kGroupFlag);
-    records[kPresets].initList("presets", "Presets", gradColorNames(), kGradColorRows, 0);
-    records[kPresets].addFlags(0x310);
-    records[kColor].initColor("color", "Color", custom.red, custom.green, custom.blue);
-    records[kOpacity].initRange("opacity", "Opacity", 0, 100, 100, 1);
-    records[kHighlights].initRange("highlights", "Preserve Highlights", 0, 100, 0, 1);
-    records[kExposure].initRange("exposure", "Exposure Compensation", 0, 100, 0, 1);
-    records[kColorEnd].initGroupEnd();
-    records[kColorEnd].addFlags(kGroupFlag);
+    defineGradColourGroup(&records[kColorGroup], "colorGroup", "Color");
     records[kSpot].initGroup("spot", "Spot", true);
     records[kSpot].addFlags(kGroupFlag);
     records[kPosition].initPoint("pos", "Position", 0, 0);

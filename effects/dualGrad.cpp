@@ -128,15 +128,9 @@ void DualGrad::render(fx::Plugin::RenderInfo& request) {
     double samples[8];
     sample(0, samples);
     sample(kSecond, samples + 4);
-    const GradFrame frame = gradFrame(*this, rec::UpperLeft, rec::GradSize, request);
-    const fx::PixelBufferPtr ramp =
-        renderRampFor(src, 4, samples, 2, frame, r, fx::listIndex(*this, rec::Direction));
-    if (v == kViewGrad) {
-        showColourView(*ramp, dst, r);
-        return;
-    }
-    applyColorImage(src, dst, *ramp, r, fx::rangeValueF(*this, rec::Highlights) / 100.0f,
-                    fx::rangeValueF(*this, rec::Exposure) / 100.0f);
+    const RampRecords ramp{rec::UpperLeft, rec::GradSize, rec::Direction, rec::Highlights,
+                           rec::Exposure};
+    filterThroughRamp(*this, ramp, samples, 2, v == kViewGrad, request, src, dst, r);
 }
 
 const char* name() {

@@ -73,19 +73,9 @@ private:
 
 template <Shape S>
 void GradFilter<S>::define() {
-    const GelSwatch& custom = GradColorPresets[0];
     records[kInput].initInput("input", "Input");
     records[kView].initList("view", "View", kGradViewItems, 3, kViewOutput);
-    records[kFilters].initGroup("filters", "Filters", true);
-    records[kFilters].addFlags(kGroupFlag);
-    records[kPresets].initList("presets", "Presets", gradColorNames(), kGradColorRows, 0);
-    records[kPresets].addFlags(0x310);
-    records[kColor].initColor("color", "Color", custom.red, custom.green, custom.blue);
-    records[kOpacity].initRange("opacity", "Opacity", 0, 100, 100, 1);
-    records[kHighlights].initRange("highlights", "Preserve Highlights", 0, 100, 0, 1);
-    records[kExposure].initRange("exposure", "Exposure Compensation", 0, 100, 0, 1);
-    records[kFiltersEnd].initGroupEnd();
-    records[kFiltersEnd].addFlags(kGroupFlag);
+    defineGradColourGroup(&records[kFilters], "filters", "Filters");
     records[kGrad].initGroup("Grad", "Grad", true);
     records[kGrad].addFlags(kGroupFlag);
     records[kGradEnable].initToggle("gradEnable", "Enable", true);

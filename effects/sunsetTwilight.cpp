@@ -179,15 +179,9 @@ void SunsetTwilight::render(fx::Plugin::RenderInfo& request) {
     }
     double samples[12];
     for (int n = 0; n < 3; ++n) sample(n, samples + 4 * n);
-    const GradFrame frame = gradFrame(*this, rec::UpperLeft, rec::GradSize, request);
-    const fx::PixelBufferPtr ramp =
-        renderRampFor(src, 4, samples, 3, frame, r, fx::listIndex(*this, rec::Direction));
-    if (v == kViewGrad) {
-        showColourView(*ramp, dst, r);
-        return;
-    }
-    applyColorImage(src, dst, *ramp, r, fx::rangeValueF(*this, rec::Highlights) / 100.0f,
-                    fx::rangeValueF(*this, rec::Exposure) / 100.0f);
+    const RampRecords ramp{rec::UpperLeft, rec::GradSize, rec::Direction, rec::Highlights,
+                           rec::Exposure};
+    filterThroughRamp(*this, ramp, samples, 3, v == kViewGrad, request, src, dst, r);
 }
 
 const char* name() {
