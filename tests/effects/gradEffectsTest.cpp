@@ -555,6 +555,18 @@ TEST(SunsetTwilight, PresetsSetTheThreeColours) {
     EXPECT_FALSE(loaded.record("color3").isEnabled());
 }
 
+// Stored rows outside the sunset table or the grad colour table act as "Custom".
+TEST(SunsetTwilight, RowsOutsideTheTablesActAsCustom) {
+    fx::PixelBufferPtr picture = vtest::makeScene(30, 40, 2, 7);
+    EffectInstance custom(sunsetTwilightDescriptor), wild(sunsetTwilightDescriptor);
+    setRaw(wild, "preset", 7);
+    setRaw(wild, "color1presets", 73);
+    setRaw(wild, "color3presets", -1);
+    EXPECT_EQ(maxDifference(*vtest::renderWhole(custom.get(), *picture),
+                            *vtest::renderWhole(wild.get(), *picture)),
+              0);
+}
+
 TEST(CenterSpot, TheSpotSetsWhereTheBlurActs) {
     fx::PixelBufferPtr picture = vtest::makeScene(40, 30, 1, 9);
     EffectInstance e(centerSpotDescriptor);
@@ -601,6 +613,28 @@ TEST(ColorSpot, ClearSpotFilteredSurround) {
     e.set("opacity", 0);
     e.set("view", 1);
     EXPECT_TRUE(e.isActive());
+}
+
+// A stored aspect at or below 0 would divide by 0 and a falloff beyond its range would make the
+// curve negative: both act as the nearest end of their range.
+TEST(ColorSpot, AspectAndFalloffOutsideTheirRangesActAsTheirEnds) {
+    for (int bytes : {1, 2}) {
+        fx::PixelBufferPtr picture = vtest::makeScene(48, 36, bytes, 2);
+        EffectInstance wild(colorSpotDescriptor), held(colorSpotDescriptor);
+        wild.set("sAspect", 0);
+        held.set("sAspect", 20);
+        wild.set("sFalloff", 900);
+        held.set("sFalloff", 100);
+        EXPECT_EQ(maxDifference(*vtest::renderWhole(wild.get(), *picture),
+                                *vtest::renderWhole(held.get(), *picture)),
+                  0);
+        wild.set("sAspect", -50);
+        wild.set("sFalloff", -3);
+        held.set("sFalloff", 0);
+        EXPECT_EQ(maxDifference(*vtest::renderWhole(wild.get(), *picture),
+                                *vtest::renderWhole(held.get(), *picture)),
+                  0);
+    }
 }
 
 // The final render tells a module how many bands it renders; a selection one band high must
