@@ -115,7 +115,11 @@ fx::PixelBufferPtr newClearImage(const fx::PixelBuffer& like, int channels) {
 fx::PixelBufferPtr renderGradMaskFor(const fx::PixelBuffer& like, const GradFrame& frame,
                                      const fx::Rect& rect, int direction) {
     fx::PixelBufferPtr mask = newClearImage(like, 1);
-    renderGradMask(*mask, frame.corners, frame.size, frame.offset, frame.full, rect, direction);
+    // Each pixel of the warp depends on its own position alone, so the rows can go in bands.
+    fx::forEachRowBand(clipRect(rect, mask->bounds), [&](int top, int bottom) {
+        const fx::Rect band{top, rect.left, bottom, rect.right};
+        renderGradMask(*mask, frame.corners, frame.size, frame.offset, frame.full, band, direction);
+    });
     return mask;
 }
 
@@ -123,8 +127,11 @@ fx::PixelBufferPtr renderRampFor(const fx::PixelBuffer& like, int channels, cons
                                  int n, const GradFrame& frame, const fx::Rect& rect,
                                  int direction) {
     fx::PixelBufferPtr ramp = newClearImage(like, channels);
-    renderGradRamp(samples, n, *ramp, frame.corners, frame.size, frame.offset, frame.full, rect,
-                   direction);
+    fx::forEachRowBand(clipRect(rect, ramp->bounds), [&](int top, int bottom) {
+        const fx::Rect band{top, rect.left, bottom, rect.right};
+        renderGradRamp(samples, n, *ramp, frame.corners, frame.size, frame.offset, frame.full, band,
+                       direction);
+    });
     return ramp;
 }
 

@@ -129,10 +129,8 @@ fx::PixelBufferPtr GradFilter<S>::gradMask(const fx::PixelBuffer& like, const Gr
         return renderGradMaskFor(like, frame, r, direction);
     } else {
         static const double strip[3] = {0.0, 1.0, 0.0};
-        fx::PixelBufferPtr mask = newClearImage(like, 1);
-        renderGradRamp(strip, 3, *mask, frame.corners, frame.size, frame.offset, frame.full, r,
-                       direction == 0 ? GradTopToBottom : GradLeftToRight);
-        return mask;
+        return renderRampFor(like, 1, strip, 3, frame, r,
+                             direction == 0 ? GradTopToBottom : GradLeftToRight);
     }
 }
 
