@@ -104,17 +104,23 @@ GradFrame gradFrame(const fx::Plugin& instance, int firstCorner, int sizeRecord,
     return f;
 }
 
-fx::PixelBufferPtr newClearImage(const fx::PixelBuffer& like, int channels) {
-    fx::PixelBufferPtr image(
-        new fx::PixelBuffer(like.width, like.height, channels, like.bytesPerChannel));
-    for (int y = 0; y < image->height; ++y)
-        std::memset(image->scanLine(y), 0, image->pixelRowBytes());
-    return image;
+fx::PixelBufferPtr ScratchImage::get(const fx::PixelBuffer& like, int channels,
+                                     const fx::Rect& rect, int bytesPerChannel) {
+    const int bytes = bytesPerChannel > 0 ? bytesPerChannel : like.bytesPerChannel;
+    if (!buffer_ || buffer_->width != like.width || buffer_->height != like.height ||
+        buffer_->channels != channels || buffer_->bytesPerChannel != bytes)
+        buffer_ = fx::PixelBufferPtr(new fx::PixelBuffer(like.width, like.height, channels, bytes));
+    const fx::Rect r = clipRect(rect, buffer_->bounds);
+    const size_t row = size_t(r.width()) * size_t(buffer_->bytesPerPixel);
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) std::memset(buffer_->pixelAddress(r.left, y), 0, row);
+    });
+    return buffer_;
 }
 
-fx::PixelBufferPtr renderGradMaskFor(const fx::PixelBuffer& like, const GradFrame& frame,
-                                     const fx::Rect& rect, int direction) {
-    fx::PixelBufferPtr mask = newClearImage(like, 1);
+fx::PixelBufferPtr renderGradMaskFor(ScratchImage& scratch, const fx::PixelBuffer& like,
+                                     const GradFrame& frame, const fx::Rect& rect, int direction) {
+    fx::PixelBufferPtr mask = scratch.get(like, 1, rect);
     // Each pixel of the warp depends on its own position alone, so the rows can go in bands.
     fx::forEachRowBand(clipRect(rect, mask->bounds), [&](int top, int bottom) {
         const fx::Rect band{top, rect.left, bottom, rect.right};
@@ -123,10 +129,10 @@ fx::PixelBufferPtr renderGradMaskFor(const fx::PixelBuffer& like, const GradFram
     return mask;
 }
 
-fx::PixelBufferPtr renderRampFor(const fx::PixelBuffer& like, int channels, const double* samples,
-                                 int n, const GradFrame& frame, const fx::Rect& rect,
-                                 int direction) {
-    fx::PixelBufferPtr ramp = newClearImage(like, channels);
+fx::PixelBufferPtr renderRampFor(ScratchImage& scratch, const fx::PixelBuffer& like, int channels,
+                                 const double* samples, int n, const GradFrame& frame,
+                                 const fx::Rect& rect, int direction) {
+    fx::PixelBufferPtr ramp = scratch.get(like, channels, rect);
     fx::forEachRowBand(clipRect(rect, ramp->bounds), [&](int top, int bottom) {
         const fx::Rect band{top, rect.left, bottom, rect.right};
         renderGradRamp(samples, n, *ramp, frame.corners, frame.size, frame.offset, frame.full, band,
@@ -135,12 +141,13 @@ fx::PixelBufferPtr renderRampFor(const fx::PixelBuffer& like, int channels, cons
     return ramp;
 }
 
-void filterThroughRamp(GelEngine& engine, const RampRecords& records, const double* samples, int n,
-                       bool showRamp, const fx::Plugin::RenderInfo& request,
-                       const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& rect) {
+void filterThroughRamp(GelEngine& engine, ScratchImage& scratch, const RampRecords& records,
+                       const double* samples, int n, bool showRamp,
+                       const fx::Plugin::RenderInfo& request, const fx::PixelBuffer& src,
+                       fx::PixelBuffer& dst, const fx::Rect& rect) {
     const GradFrame frame = gradFrame(engine, records.firstCorner, records.size, request);
-    const fx::PixelBufferPtr ramp =
-        renderRampFor(src, 4, samples, n, frame, rect, fx::listIndex(engine, records.direction));
+    const fx::PixelBufferPtr ramp = renderRampFor(scratch, src, 4, samples, n, frame, rect,
+                                                  fx::listIndex(engine, records.direction));
     if (showRamp) {
         showColourView(*ramp, dst, rect);
         return;

@@ -39,18 +39,33 @@ struct GradFrame {
 GradFrame gradFrame(const fx::Plugin& instance, int firstCorner, int sizeRecord,
                     const fx::Plugin::RenderInfo& request);
 
-// A new image of like's size and depth with the given channel count, every sample 0.
-fx::PixelBufferPtr newClearImage(const fx::PixelBuffer& like, int channels);
+// A work image that an effect keeps between renders: made again only when its format changes, so
+// that a large picture does not fault in fresh pages at every render. Only the rectangle asked
+// for is cleared, which is all that the effects read of it. A copied effect starts without one.
+class ScratchImage {
+public:
+    ScratchImage() = default;
+    ScratchImage(const ScratchImage&) {}
+    ScratchImage& operator=(const ScratchImage&) = delete;
 
-// The linear fade of the frame into a new one-channel mask of like's size and depth (rect only).
-fx::PixelBufferPtr renderGradMaskFor(const fx::PixelBuffer& like, const GradFrame& frame,
-                                     const fx::Rect& rect, int direction);
+    // An image of like's size with the given channels and bytes per channel (like's when 0),
+    // 0 over rect.
+    fx::PixelBufferPtr get(const fx::PixelBuffer& like, int channels, const fx::Rect& rect,
+                           int bytesPerChannel = 0);
+
+private:
+    fx::PixelBufferPtr buffer_;
+};
+
+// The linear fade of the frame into a one-channel mask of like's size and depth (rect only).
+fx::PixelBufferPtr renderGradMaskFor(ScratchImage& scratch, const fx::PixelBuffer& like,
+                                     const GradFrame& frame, const fx::Rect& rect, int direction);
 
 // A ramp of n samples (one value each for one channel, red, green, blue and alpha for four) laid
-// through the frame into a new image of like's size and depth (rect only).
-fx::PixelBufferPtr renderRampFor(const fx::PixelBuffer& like, int channels, const double* samples,
-                                 int n, const GradFrame& frame, const fx::Rect& rect,
-                                 int direction);
+// through the frame into an image of like's size and depth (rect only).
+fx::PixelBufferPtr renderRampFor(ScratchImage& scratch, const fx::PixelBuffer& like, int channels,
+                                 const double* samples, int n, const GradFrame& frame,
+                                 const fx::Rect& rect, int direction);
 
 // The records that place a colour ramp and filter the picture through it.
 struct RampRecords {
@@ -58,9 +73,10 @@ struct RampRecords {
 };
 // Lays the n colour samples (red, green, blue, opacity) through the frame and either shows the
 // ramp (colours only) or filters src through it into dst with the gel engine's colour filter.
-void filterThroughRamp(GelEngine& engine, const RampRecords& records, const double* samples, int n,
-                       bool showRamp, const fx::Plugin::RenderInfo& request,
-                       const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& rect);
+void filterThroughRamp(GelEngine& engine, ScratchImage& scratch, const RampRecords& records,
+                       const double* samples, int n, bool showRamp,
+                       const fx::Plugin::RenderInfo& request, const fx::PixelBuffer& src,
+                       fx::PixelBuffer& dst, const fx::Rect& rect);
 
 // dst = src where the mask is 0, dst where it is full, mixed between; then, for nd > 0, dst is
 // darkened by mask x nd (a neutral-density grad). 4-channel images and a one-channel mask of one

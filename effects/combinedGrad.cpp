@@ -67,6 +67,7 @@ private:
     double percent(int record) const { return fx::rangeValue(*this, record) / 100.0; }
 
     Tinter tinter_;
+    ScratchImage scratch_;
 };
 
 void CombinedGrad::define() {
@@ -118,7 +119,7 @@ void CombinedGrad::render(fx::Plugin::RenderInfo& request) {
     }
     const GradFrame frame = gradFrame(*this, kUpperLeft, kSize, request);
     const fx::PixelBufferPtr mask =
-        renderGradMaskFor(src, frame, r, fx::listIndex(*this, kDirection));
+        renderGradMaskFor(scratch_, src, frame, r, fx::listIndex(*this, kDirection));
     if (v == kViewGradient) {
         fx::showGreyView(*mask, dst, r);
         return;

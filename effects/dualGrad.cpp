@@ -67,6 +67,7 @@ private:
     void sample(int offset, double out[4]) const;
 
     ListFill fill_[2];
+    ScratchImage scratch_;
 };
 
 void DualGrad::defineColour(int first, const char* group, const char* label, const char* presets,
@@ -130,7 +131,7 @@ void DualGrad::render(fx::Plugin::RenderInfo& request) {
     sample(kSecond, samples + 4);
     const RampRecords ramp{rec::UpperLeft, rec::GradSize, rec::Direction, rec::Highlights,
                            rec::Exposure};
-    filterThroughRamp(*this, ramp, samples, 2, v == kViewGrad, request, src, dst, r);
+    filterThroughRamp(*this, scratch_, ramp, samples, 2, v == kViewGrad, request, src, dst, r);
 }
 
 const char* name() {

@@ -66,6 +66,8 @@ private:
               int offset) const;
 
     Tinter tinter_;
+    ScratchImage scratch_;
+    ScratchImage tinted_;
 };
 
 void DualTint::defineTint(int first, const char* group, const char* label, const char* const k[4],
@@ -136,7 +138,7 @@ void DualTint::render(fx::Plugin::RenderInfo& request) {
     if (v == kViewOriginal) return;
     const GradFrame frame = gradFrame(*this, kUpperLeft, kGradSize, request);
     const fx::PixelBufferPtr mask =
-        renderGradMaskFor(src, frame, r, fx::listIndex(*this, kDirection));
+        renderGradMaskFor(scratch_, src, frame, r, fx::listIndex(*this, kDirection));
     if (v == kViewGrad) {
         fx::showGreyView(*mask, dst, r);
         return;
@@ -144,7 +146,8 @@ void DualTint::render(fx::Plugin::RenderInfo& request) {
     const bool first = fx::rangeValue(*this, kOpacity1) > 0;
     const bool second = fx::rangeValue(*this, kOpacity2) > 0;
     if (first && second) {
-        const fx::PixelBufferPtr tinted = src.clone();
+        const fx::PixelBufferPtr tinted = tinted_.get(src, 4, r);
+        tinted->copyRect(src, r);
         tint(*tinted, nullptr, r, 0);
         invertMask(*mask, r);
         tint(dst, nullptr, r, kSecond);

@@ -65,9 +65,10 @@ private:
     int view() const { return fx::listIndex(*this, kView); }
 
     fx::PixelBufferPtr gradMask(const fx::PixelBuffer& like, const GradFrame& frame,
-                                const fx::Rect& r) const;
+                                const fx::Rect& r);
 
     GradColourFilter filter_;
+    ScratchImage scratch_;
     ListFill fill_;
 };
 
@@ -123,13 +124,13 @@ void GradFilter<S>::prepare() {
 // running across ("Horizontal") or down ("Vertical").
 template <Shape S>
 fx::PixelBufferPtr GradFilter<S>::gradMask(const fx::PixelBuffer& like, const GradFrame& frame,
-                                           const fx::Rect& r) const {
+                                           const fx::Rect& r) {
     const int direction = fx::listIndex(*this, kDirection);
     if constexpr (S == Shape::Fade) {
-        return renderGradMaskFor(like, frame, r, direction);
+        return renderGradMaskFor(scratch_, like, frame, r, direction);
     } else {
         static const double strip[3] = {0.0, 1.0, 0.0};
-        return renderRampFor(like, 1, strip, 3, frame, r,
+        return renderRampFor(scratch_, like, 1, strip, 3, frame, r,
                              direction == 0 ? GradTopToBottom : GradLeftToRight);
     }
 }

@@ -62,6 +62,8 @@ private:
     double stops() const;
 
     SrgbConverter converter_;
+    ScratchImage scratch_;
+    ScratchImage linear_;
     ListFill fill_;
 };
 
@@ -157,7 +159,7 @@ void NdGrad::render(fx::Plugin::RenderInfo& request) {
             // 8-bit pictures are darkened in a 16-bit linear copy, so dark tones keep their
             // precision.
             fx::PixelBufferPtr copy;
-            if (eight) copy = fx::PixelBufferPtr(new fx::PixelBuffer(src.width, src.height, 4, 2));
+            if (eight) copy = linear_.get(src, 4, r, 2);
             fx::PixelBuffer& linear = eight ? *copy : dst;
             converter_.toLinear(src, linear, r);
             scaleLight(linear, r, m);
@@ -177,7 +179,8 @@ void NdGrad::render(fx::Plugin::RenderInfo& request) {
         return;
     }
     const GradFrame frame = gradFrame(*this, kUpperLeft, kGradSize, request);
-    fx::PixelBufferPtr mask = renderGradMaskFor(src, frame, r, fx::listIndex(*this, kDirection));
+    fx::PixelBufferPtr mask =
+        renderGradMaskFor(scratch_, src, frame, r, fx::listIndex(*this, kDirection));
     if (request.isCanceled()) return;
     if (v == kViewGrad) {
         fx::showGreyView(*mask, dst, r);

@@ -82,6 +82,7 @@ private:
 
     ListFill presetFill_;
     ListFill colourFill_[3];
+    ScratchImage scratch_;
 };
 
 void SunsetTwilight::define() {
@@ -181,7 +182,7 @@ void SunsetTwilight::render(fx::Plugin::RenderInfo& request) {
     for (int n = 0; n < 3; ++n) sample(n, samples + 4 * n);
     const RampRecords ramp{rec::UpperLeft, rec::GradSize, rec::Direction, rec::Highlights,
                            rec::Exposure};
-    filterThroughRamp(*this, ramp, samples, 3, v == kViewGrad, request, src, dst, r);
+    filterThroughRamp(*this, scratch_, ramp, samples, 3, v == kViewGrad, request, src, dst, r);
 }
 
 const char* name() {

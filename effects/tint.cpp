@@ -56,6 +56,7 @@ public:
 private:
     void define();
     Tinter tinter_;
+    ScratchImage scratch_;
 };
 
 void Tint::define() {
@@ -106,7 +107,7 @@ void Tint::render(fx::Plugin::RenderInfo& request) {
     fx::PixelBufferPtr mask;
     if (boolValue(kGradEnable) || v == kViewGrad) {
         const GradFrame frame = gradFrame(*this, kUpperLeft, kGradSize, request);
-        mask = renderGradMaskFor(src, frame, r, fx::listIndex(*this, kDirection));
+        mask = renderGradMaskFor(scratch_, src, frame, r, fx::listIndex(*this, kDirection));
         if (request.isCanceled()) return;
         if (v == kViewGrad) {
             fx::showGreyView(*mask, dst, r);
