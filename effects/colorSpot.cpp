@@ -6,7 +6,6 @@
 #include "effectkit/gradTools.h"
 #include "effectkit/maskView.h"
 #include "effectkit/module.h"
-#include "effectkit/pixelKernels.h"
 #include "effectkit/reach.h"
 #include "effectkit/renderSource.h"
 #include "effectkit/spotMask.h"

@@ -6,7 +6,6 @@
 #include "effectkit/gelEngine.h"
 #include "effectkit/gradColors.h"
 #include "effectkit/gradTools.h"
-#include "effectkit/gradientRamp.h"
 #include "effectkit/module.h"
 #include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"

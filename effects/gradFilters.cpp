@@ -9,7 +9,6 @@
 #include "effectkit/gradientRamp.h"
 #include "effectkit/maskView.h"
 #include "effectkit/module.h"
-#include "effectkit/pixelKernels.h"
 #include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"
 #include "effects/modules.h"
