@@ -51,11 +51,13 @@ void Effect::applyPreset(const PresetPtr& preset) {
     for (int i = 1; i < count; ++i) {
         Parameter* p = parameter(i);
         if (!p || (!p->id().isEmpty() && preset->values().contains(p->id()))) continue;
-        if (p->reset() && p->notifiesChange()) {
-            parameterChanged(p);
-            if (p->isChangedByEffect()) p->clearChanged();
-        }
+        if (p->reset() && p->notifiesChange()) parameterChanged(p);
     }
+    // What the handlers wrote while the rest went back to defaults must not keep the preset's own
+    // values from running their handlers (a reset exposure turning the preset list to "Custom"
+    // would leave the list's stops unfilled when the preset then names a row).
+    for (int i = 1; i < count; ++i)
+        if (Parameter* p = parameter(i); p && p->isChangedByEffect()) p->clearChanged();
     const QMap<QString, QVariant>& values = preset->values();
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         Parameter* p = parameter(it.key());

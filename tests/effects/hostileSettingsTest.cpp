@@ -177,7 +177,6 @@ const Shape kShapes[] = {
 using vtest::Alpha;
 using vtest::alphaRule;
 using vtest::faultOf;
-
 const fx::PixelBuffer& scene(const Shape& shape, int bytes, Alpha rule) {
     static const std::vector<fx::PixelBufferPtr> made = [] {
         std::vector<fx::PixelBufferPtr> all;

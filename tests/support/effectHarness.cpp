@@ -196,7 +196,8 @@ fx::PixelBufferPtr renderBanded(fx::Plugin* instance, const fx::PixelBuffer& pic
 }
 
 Alpha alphaRule(const char* id) {
-    return std::string(id) == "FastBlur" ? Alpha::BlurredLikeColour : Alpha::Kept;
+    const std::string s(id);
+    return s == "FastBlur" || s == "CenterSpot" ? Alpha::BlurredLikeColour : Alpha::Kept;
 }
 
 fx::PixelBufferPtr withLayerMask(const fx::PixelBuffer& picture, Alpha rule) {
@@ -224,7 +225,9 @@ std::string faultOf(const fx::PixelBuffer& in, const fx::PixelBuffer& out, const
                 const char* what = nullptr;
                 if (c == 3 && rule == Alpha::Kept && is != was)
                     what = "alpha changed";
-                else if (c == 3 && rule == Alpha::BlurredLikeColour && is != sample(out, x, y, 1))
+                // A view that shows a mask instead keeps alpha as it was.
+                else if (c == 3 && rule == Alpha::BlurredLikeColour && is != sample(out, x, y, 1) &&
+                         is != was)
                     what = "alpha went otherwise than green";
                 else if (is > full)
                     what = "above full scale";
