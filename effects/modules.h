@@ -9,3 +9,8 @@ extern const fx::PluginDescriptor blurDescriptor;
 extern const fx::PluginDescriptor chromaticAberrationDescriptor;
 extern const fx::PluginDescriptor colorCorrectDescriptor;
 extern const fx::PluginDescriptor crossProcessingDescriptor;
+extern const fx::PluginDescriptor blackMistDescriptor;
+extern const fx::PluginDescriptor coolMistDescriptor;
+extern const fx::PluginDescriptor mistDescriptor;
+extern const fx::PluginDescriptor warmMistDescriptor;
+extern const fx::PluginDescriptor warmBlackMistDescriptor;

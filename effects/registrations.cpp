@@ -13,7 +13,7 @@ struct Registration {
 
 // The registration order is part of the behaviour: it is the order of the registry entries.
 constexpr Registration kModules[] = {
-    {"BlackMist", nullptr},
+    {"BlackMist", &blackMistDescriptor},
     {"BleachBypass", &bleachBypassDescriptor},
     {"BlackAndWhite", nullptr},
     {"CenterSpot", nullptr},
@@ -26,7 +26,7 @@ constexpr Registration kModules[] = {
     {"ColorSpot", nullptr},
     {"ColorTemp", nullptr},
     {"CombinedGrad", nullptr},
-    {"CoolMist", nullptr},
+    {"CoolMist", &coolMistDescriptor},
     {"CrossProcessing", &crossProcessingDescriptor},
     {"DayForNight", nullptr},
     {"Defog", nullptr},
@@ -57,7 +57,7 @@ constexpr Registration kModules[] = {
     {"Light", nullptr},
     {"LightBalancing", nullptr},
     {"LowContrast", nullptr},
-    {"Mist", nullptr},
+    {"Mist", &mistDescriptor},
     {"MonoTint", nullptr},
     {"NDGrad", nullptr},
     {"NightVision", nullptr},
@@ -94,8 +94,8 @@ constexpr Registration kModules[] = {
     {"TwoStrip", nullptr},
     {"VariStar", nullptr},
     {"Vignette", nullptr},
-    {"WarmBlackMist", nullptr},
-    {"WarmMist", nullptr},
+    {"WarmBlackMist", &warmBlackMistDescriptor},
+    {"WarmMist", &warmMistDescriptor},
     {"WarmSoftEFX", nullptr},
     {"XRay", nullptr},
 };
