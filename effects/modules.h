@@ -14,3 +14,4 @@ extern const fx::PluginDescriptor coolMistDescriptor;
 extern const fx::PluginDescriptor mistDescriptor;
 extern const fx::PluginDescriptor warmMistDescriptor;
 extern const fx::PluginDescriptor warmBlackMistDescriptor;
+extern const fx::PluginDescriptor glowDescriptor;

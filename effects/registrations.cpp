@@ -47,7 +47,7 @@ constexpr Registration kModules[] = {
     {"GamCineFilters", nullptr},
     {"GamColor", nullptr},
     {"GamNakedCosmetics", nullptr},
-    {"Glow", nullptr},
+    {"Glow", &glowDescriptor},
     {"GoldReflector", nullptr},
     {"Grain", nullptr},
     {"Halo", nullptr},

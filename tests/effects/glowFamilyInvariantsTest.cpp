@@ -35,12 +35,20 @@ void mistWide(const EffectInstance& e) {
     e.set("matteRange", 100);
 }
 
+void glowWide(const EffectInstance& e) {
+    e.set("glowBrightness", 180);
+    e.set("glowHBlur", 240);
+    e.set("matteBlur", 40);
+    e.set("matteRange", 100);
+}
+
 const FamilyCase kCases[] = {
     {"BlackMist", &blackMistDescriptor, mistWide, 8},
     {"CoolMist", &coolMistDescriptor, mistWide, 8},
     {"Mist", &mistDescriptor, mistWide, 8},
     {"WarmMist", &warmMistDescriptor, mistWide, 8},
     {"WarmBlackMist", &warmBlackMistDescriptor, mistWide, 8},
+    {"Glow", &glowDescriptor, glowWide, 10},
 };
 
 void PrintTo(const FamilyCase& c, std::ostream* os) {
