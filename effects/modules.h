@@ -15,3 +15,4 @@ extern const fx::PluginDescriptor mistDescriptor;
 extern const fx::PluginDescriptor warmMistDescriptor;
 extern const fx::PluginDescriptor warmBlackMistDescriptor;
 extern const fx::PluginDescriptor glowDescriptor;
+extern const fx::PluginDescriptor fogDescriptor;

@@ -42,7 +42,7 @@ constexpr Registration kModules[] = {
     {"FauxFilm", nullptr},
     {"Flashing", nullptr},
     {"Fluorescent", nullptr},
-    {"Fog", nullptr},
+    {"Fog", &fogDescriptor},
     {"FStop", nullptr},
     {"GamCineFilters", nullptr},
     {"GamColor", nullptr},

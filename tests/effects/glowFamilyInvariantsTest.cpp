@@ -42,6 +42,12 @@ void glowWide(const EffectInstance& e) {
     e.set("matteRange", 100);
 }
 
+void fogWide(const EffectInstance& e) {
+    e.set("fogLevel", 180);
+    e.set("fogBlurH", 30);  // pixels
+    e.set("matteBlur", 40);
+}
+
 const FamilyCase kCases[] = {
     {"BlackMist", &blackMistDescriptor, mistWide, 8},
     {"CoolMist", &coolMistDescriptor, mistWide, 8},
@@ -49,6 +55,7 @@ const FamilyCase kCases[] = {
     {"WarmMist", &warmMistDescriptor, mistWide, 8},
     {"WarmBlackMist", &warmBlackMistDescriptor, mistWide, 8},
     {"Glow", &glowDescriptor, glowWide, 10},
+    {"Fog", &fogDescriptor, fogWide, 8},
 };
 
 void PrintTo(const FamilyCase& c, std::ostream* os) {
