@@ -16,3 +16,4 @@ extern const fx::PluginDescriptor warmMistDescriptor;
 extern const fx::PluginDescriptor warmBlackMistDescriptor;
 extern const fx::PluginDescriptor glowDescriptor;
 extern const fx::PluginDescriptor fogDescriptor;
+extern const fx::PluginDescriptor doubleFogDescriptor;

@@ -33,7 +33,7 @@ constexpr Registration kModules[] = {
     {"Defringe", nullptr},
     {"DepthOfField", nullptr},
     {"Diffusion", nullptr},
-    {"DoubleFog", nullptr},
+    {"DoubleFog", &doubleFogDescriptor},
     {"DualGrad", nullptr},
     {"DualTint", nullptr},
     {"EdgeGlow", nullptr},

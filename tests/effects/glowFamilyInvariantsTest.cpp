@@ -48,6 +48,16 @@ void fogWide(const EffectInstance& e) {
     e.set("matteBlur", 40);
 }
 
+void doubleFogWide(const EffectInstance& e) {
+    e.set("glowBrightness", 180);
+    e.set("glowHBlur", 300);
+    e.set("matteBlur", 40);
+    e.set("matteRange", 100);
+    e.set("density", 60);
+    e.record("vanish").v.point.value[0] = 0.3;  // off the centre: the ramp is not symmetric
+    e.record("vanish").v.point.value[1] = -0.2;
+}
+
 const FamilyCase kCases[] = {
     {"BlackMist", &blackMistDescriptor, mistWide, 8},
     {"CoolMist", &coolMistDescriptor, mistWide, 8},
@@ -56,6 +66,7 @@ const FamilyCase kCases[] = {
     {"WarmBlackMist", &warmBlackMistDescriptor, mistWide, 8},
     {"Glow", &glowDescriptor, glowWide, 10},
     {"Fog", &fogDescriptor, fogWide, 8},
+    {"DoubleFog", &doubleFogDescriptor, doubleFogWide, 8},
 };
 
 void PrintTo(const FamilyCase& c, std::ostream* os) {
