@@ -17,3 +17,4 @@ extern const fx::PluginDescriptor warmBlackMistDescriptor;
 extern const fx::PluginDescriptor glowDescriptor;
 extern const fx::PluginDescriptor fogDescriptor;
 extern const fx::PluginDescriptor doubleFogDescriptor;
+extern const fx::PluginDescriptor edgeGlowDescriptor;

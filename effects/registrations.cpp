@@ -36,7 +36,7 @@ constexpr Registration kModules[] = {
     {"DoubleFog", &doubleFogDescriptor},
     {"DualGrad", nullptr},
     {"DualTint", nullptr},
-    {"EdgeGlow", nullptr},
+    {"EdgeGlow", &edgeGlowDescriptor},
     {"Enhancing", nullptr},
     {"FastBlur", &blurDescriptor},
     {"FauxFilm", nullptr},

@@ -58,6 +58,14 @@ void doubleFogWide(const EffectInstance& e) {
     e.record("vanish").v.point.value[1] = -0.2;
 }
 
+void edgeGlowWide(const EffectInstance& e) {
+    e.set("glowBrightness", 180);
+    e.set("glowHBlur", 240);
+    e.set("EdgeBlur", 60);
+    // The edge brightness multiplies the edge map's 8-bit quantisation along with the edges.
+    e.set("EdgeBrightness", 1.5);
+}
+
 const FamilyCase kCases[] = {
     {"BlackMist", &blackMistDescriptor, mistWide, 8},
     {"CoolMist", &coolMistDescriptor, mistWide, 8},
@@ -67,6 +75,7 @@ const FamilyCase kCases[] = {
     {"Glow", &glowDescriptor, glowWide, 10},
     {"Fog", &fogDescriptor, fogWide, 8},
     {"DoubleFog", &doubleFogDescriptor, doubleFogWide, 8},
+    {"EdgeGlow", &edgeGlowDescriptor, edgeGlowWide, 12},
 };
 
 void PrintTo(const FamilyCase& c, std::ostream* os) {
