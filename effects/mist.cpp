@@ -72,7 +72,7 @@ fx::Reach glowReach(const fx::Plugin& effect, const GlowLayout& layout,
 
 void layGlow(const fx::Plugin& effect, const GlowLayout& layout, fx::PixelBuffer& picture,
              const fx::PixelBuffer& mask, const fx::Rect& rect,
-             const fx::Plugin::RenderInfo& request) {
+             const fx::Plugin::RenderInfo& request, const fx::PixelBuffer* light) {
     const double brightness = glowBrightness(effect, layout);
     if (!(brightness > 0.0)) return;
     const GlowRadii r = glowRadii(effect, layout, request);
@@ -91,6 +91,7 @@ void layGlow(const fx::Plugin& effect, const GlowLayout& layout, fx::PixelBuffer
     g.blend = fx::listIndex(effect, layout.blend);
     g.color = colour;
     g.iterations = request.intParam0;
+    g.light = light;
     applyGlow(g);
 }
 
@@ -127,17 +128,24 @@ void glowOver(const fx::Plugin& effect, const GlowLayout& layout, const fx::Pixe
               const fx::Plugin::RenderInfo& request, const PictureFilter& filter) {
     const bool glow = mask && glowBrightness(effect, layout) > 0.0;
     const bool spread = layout.glowMode < 0 || fx::listIndex(effect, layout.glowMode) == GlowSpread;
-    if (!glow || !spread) {
-        // Nothing reads the picture around the rectangle.
+    // The mask is the source's size; so must the picture be that the glow is laid on.
+    const bool sameSize = source.width == destination.width && source.height == destination.height;
+    if (!glow || (sameSize && (!spread || !filter))) {
+        // Nothing reads the picture around the rectangle, or it is the source's.
         destination.copyRect(source, rect);
         if (filter) filter(destination, rect, source);
-        if (glow) layGlow(effect, layout, destination, *mask, rect, request);
+        if (glow) layGlow(effect, layout, destination, *mask, rect, request, &source);
         return;
     }
     fx::PixelBufferPtr work = source.clone();
     if (filter) filter(*work, work->bounds, source);
-    layGlow(effect, layout, *work, *mask, rect, request);
-    destination.copyRect(*work, rect);
+    if (sameSize) {
+        destination.copyRect(*work, rect);
+        layGlow(effect, layout, destination, *mask, rect, request, work.get());
+    } else {
+        layGlow(effect, layout, *work, *mask, rect, request);
+        destination.copyRect(*work, rect);
+    }
 }
 
 void renderSelectionGlow(const fx::Plugin& effect, const GlowLayout& layout,

@@ -61,11 +61,12 @@ fx::Reach glowReach(const fx::Plugin& effect, const GlowLayout& layout,
                     const fx::Plugin::RenderInfo& request);
 
 // Lays the glow through the one-channel mask over `rect` of the picture, in place. The mask must
-// hold the selection wherever the glow's reach takes it around the rectangle; in Spread mode the
-// picture must too.
+// hold the selection wherever the glow's reach takes it around the rectangle; in Spread mode so
+// must the picture the light is made from: `light` when given (the picture's own pixels over
+// the rectangle), else the picture itself.
 void layGlow(const fx::Plugin& effect, const GlowLayout& layout, fx::PixelBuffer& picture,
              const fx::PixelBuffer& mask, const fx::Rect& rect,
-             const fx::Plugin::RenderInfo& request);
+             const fx::Plugin::RenderInfo& request, const fx::PixelBuffer* light = nullptr);
 
 // The luminance selection of the layout's matte records.
 void setUpSelection(Matte& matte, const fx::Plugin& effect, const GlowLayout& layout);
@@ -84,8 +85,8 @@ using PictureFilter = std::function<void(fx::PixelBuffer& picture, const fx::Rec
 
 // The output over `rect` of the destination: the source, filtered, with the glow through the
 // mask laid over it when the brightness is above 0. In Spread mode the glow reads the filtered
-// picture around the rectangle, so the filter then runs over the whole buffer on a copy, and
-// only the rectangle is written back. A null mask lays no glow.
+// picture around the rectangle, so the filter then runs over the whole buffer on a copy; only
+// the rectangle of the destination is written. A null mask lays no glow.
 void glowOver(const fx::Plugin& effect, const GlowLayout& layout, const fx::PixelBuffer& source,
               fx::PixelBuffer& destination, const fx::PixelBuffer* mask, const fx::Rect& rect,
               const fx::Plugin::RenderInfo& request, const PictureFilter& filter = {});
