@@ -76,23 +76,15 @@ void fogRows(const fx::PixelBuffer& source, fx::PixelBuffer& picture, const fx::
     }
 }
 
-class DoubleFog : public fx::Plugin {
+class DoubleFog : public GlowModule<&doubleFogDescriptor, kRecordCount, kBlurH> {
 public:
-    DoubleFog() : fx::Plugin(&doubleFogDescriptor) { define(); }
-    // A clone carries the defaults; the framework applies the values.
-    DoubleFog(const DoubleFog& source) : fx::Plugin(source) { define(); }
+    DoubleFog() { define(); }
+    DoubleFog(const DoubleFog& source) : GlowModule(source) { define(); }
 
-    bool isActive() const { return true; }
-    void prepare() {}
     void render(fx::Plugin::RenderInfo& request);
-    int parameterChanged(int index) {
-        return index >= kBlurH && index <= kGang ? linkGang(index, kBlurH) : 0;
-    }
     void expandRect(fx::Plugin::RenderInfo& request, fx::Rect& rect) const {
         selectionGlowMargins(*this, kLayout, request, rect);
     }
-
-    fx::ParamRecord records[kRecordCount];
 
 private:
     void define();
@@ -122,13 +114,7 @@ void DoubleFog::define() {
     r[kGang].addFlags(fx::ParamNotify);
     r[kGlowColor].initColor("glowColor", "Color", 1, 1, 1);
     r[kGlowEnd].initGroupEnd();
-    r[kMatteGroup].initGroup("matte", "Selection", true);
-    r[kPosition].initRange("mattePosition", "Position", 0, 100, 100, 1);
-    r[kPosition].addFlags(kModuleMark);
-    r[kRange].initRange("matteRange", "Range", 0, 100, 20, 1);
-    r[kRange].addFlags(kModuleMark);
-    r[kMatteBlur].initRange("matteBlur", "Blur", 0, 300, 0, 1);
-    r[kMatteEnd].initGroupEnd();
+    defineSelectionGroup(&r[kMatteGroup], 100, 20);
     setParams(records, kRecordCount);
 }
 

@@ -35,8 +35,6 @@ enum Record {
     kEdgeEnd = 14,
     kRecordCount = 15,
 };
-constexpr uint32_t kModuleMark = 0x4000;
-
 const char* const kViewItems[] = {"Output", "Edge", "Original"};
 
 // The glow's records are laid out as Glow's; the edge map takes the selection's place.
@@ -44,23 +42,20 @@ constexpr GlowLayout kLayout{kInput,      kView,  kMode,  kBlend,
                              kBrightness, kBlurH, kColor, -1,
                              GlowSize::ThousandthsTimesProxy};
 
-class EdgeGlow : public fx::Plugin {
-public:
-    EdgeGlow() : fx::Plugin(&edgeGlowDescriptor) { define(); }
-    // A clone carries the defaults; the framework applies the values.
-    EdgeGlow(const EdgeGlow& source) : fx::Plugin(source) { define(); }
+constexpr GlowGroupSpec kGlowGroupSpec{"glow",      "Glow",      "glowMode",     "Glow",
+                                       "glowBlend", GlowAdd,     "glowBrightness", 75,
+                                       "glowHBlur", "glowVBlur", "glowGangBlur", 20,
+                                       false,       "glowColor"};
 
-    bool isActive() const { return true; }
-    void prepare() {}
+class EdgeGlow : public GlowModule<&edgeGlowDescriptor, kRecordCount, kBlurH> {
+public:
+    EdgeGlow() { define(); }
+    EdgeGlow(const EdgeGlow& source) : GlowModule(source) { define(); }
+
     void render(fx::Plugin::RenderInfo& request);
-    int parameterChanged(int index) {
-        return index >= kBlurH && index <= kGang ? linkGang(index, kBlurH) : 0;
-    }
     void expandRect(fx::Plugin::RenderInfo& request, fx::Rect& rect) const {
         reach(request).expand(rect);
     }
-
-    fx::ParamRecord records[kRecordCount];
 
 private:
     void define();
@@ -76,18 +71,7 @@ void EdgeGlow::define() {
     fx::ParamRecord* r = records;
     r[kInput].initInput("background", "Background");
     r[kView].initList("view", "View", kViewItems, 3, kGlowViewOutput);
-    r[kGlowGroup].initGroup("glow", "Glow", true);
-    defineGlowModeList(r[kMode], GlowSpread);
-    defineBlendList(r[kBlend], "glowBlend", "Blend", GlowAdd);
-    r[kBrightness].initRange("glowBrightness", "Brightness", 0, 800, 75, 1);
-    r[kBrightness].addFlags(kModuleMark);
-    r[kBlurH].initRange("glowHBlur", "Horizontal Blur", 0, 300, 20, 1);
-    r[kBlurH].addFlags(fx::ParamNotify);
-    r[kBlurV].initRange("glowVBlur", "Vertical Blur", 0, 300, 20, 1);
-    r[kGang].initToggle("glowGangBlur", "Gang Blur", true);
-    r[kGang].addFlags(fx::ParamNotify);
-    r[kColor].initColor("glowColor", "Color", 1, 1, 1);
-    r[kGlowEnd].initGroupEnd();
+    defineGlowGroup(&r[kGlowGroup], kGlowGroupSpec);
     r[kEdgeGroup].initGroup("edge", "Edge", true);
     r[kEdgeBrightness].initRange("EdgeBrightness", "Brightness", 1, 10, 5, 1);
     r[kEdgeBlur].initRange("EdgeBlur", "Blur", 0, 100, 3, 1);

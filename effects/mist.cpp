@@ -172,6 +172,38 @@ void renderSelectionGlow(const fx::Plugin& effect, const GlowLayout& layout,
     glowOver(effect, layout, source, destination, selection.get(), in.rect, request, filter);
 }
 
+// ---- Records ----
+
+namespace {
+constexpr uint32_t kModuleMark = 0x4000;
+}
+
+void defineGlowGroup(fx::ParamRecord* r, const GlowGroupSpec& spec) {
+    r[0].initGroup(spec.group, spec.label, true);
+    defineSpreadList(r[1], spec.mode, spec.modeLabel, GlowSpread);
+    defineBlendList(r[2], spec.blend, "Blend", spec.blendDefault);
+    r[3].initRange(spec.brightness, "Brightness", 0, 800, spec.brightnessDefault, 1);
+    r[3].addFlags(kModuleMark);
+    r[4].initRange(spec.blurH, "Horizontal Blur", 0, 300, spec.blurDefault, 1);
+    r[4].addFlags(fx::ParamNotify);
+    r[5].initRange(spec.blurV, "Vertical Blur", 0, 300, spec.blurDefault, 1);
+    if (spec.notifyVertical) r[5].addFlags(fx::ParamNotify);
+    r[6].initToggle(spec.gang, "Gang Blur", true);
+    r[6].addFlags(fx::ParamNotify);
+    r[7].initColor(spec.color, "Color", 1, 1, 1);
+    r[8].initGroupEnd();
+}
+
+void defineSelectionGroup(fx::ParamRecord* r, double position, double range) {
+    r[0].initGroup("matte", "Selection", true);
+    r[1].initRange("mattePosition", "Position", 0, 100, position, 1);
+    r[1].addFlags(kModuleMark);
+    r[2].initRange("matteRange", "Range", 0, 100, range, 1);
+    r[2].addFlags(kModuleMark);
+    r[3].initRange("matteBlur", "Blur", 0, 300, 0, 1);
+    r[4].initGroupEnd();
+}
+
 // ---- The mist core ----
 
 int mistRecordIndex(int mode, int index) {
@@ -190,7 +222,7 @@ enum MistRecord {
     kBlurH = 6,  // horizontal, vertical and gang: a ganged pair
     kBlurV = 7,
     kBlurGang = 8,
-    kColor = 9,
+    kGlowColor = 9,  // not kColor: the gel base's record names would hide it in the core
     kGlowEnd = 10,
     kGelGroup = 11,  // warming and cooling modes only, through kGelEnd
     kGelColor = 12,
@@ -204,7 +236,11 @@ enum MistRecord {
     kMatteBlur = 20,
     kMatteEnd = 21,
 };
-constexpr uint32_t kModuleMark = 0x4000;
+
+constexpr GlowGroupSpec kMistGlow{"glow",      "Mist",      "mist",         "Mist",
+                                  "glowBlend", GlowScreen,  "glowBrightness", 75,
+                                  "glowBlurH", "glowBlurV", "glowBlurGang", 50,
+                                  true,        "glowColor"};
 
 }  // namespace
 
@@ -222,19 +258,7 @@ void MistCore::define() {
     fx::ParamRecord* r = mistRecords;
     r[kInput].initInput("background", "Background");
     r[kView].initList("view", "View", kSelectionViewItems, 3, kGlowViewOutput);
-    r[kGlowGroup].initGroup("glow", "Mist", true);
-    defineSpreadList(r[kMist], "mist", "Mist", GlowSpread);
-    defineBlendList(r[kBlend], "glowBlend", "Blend", GlowScreen);
-    r[kBrightness].initRange("glowBrightness", "Brightness", 0, 800, 75, 1);
-    r[kBrightness].addFlags(kModuleMark);
-    r[kBlurH].initRange("glowBlurH", "Horizontal Blur", 0, 300, 50, 1);
-    r[kBlurH].addFlags(fx::ParamNotify);
-    r[kBlurV].initRange("glowBlurV", "Vertical Blur", 0, 300, 50, 1);
-    r[kBlurV].addFlags(fx::ParamNotify);
-    r[kBlurGang].initToggle("glowBlurGang", "Gang Blur", true);
-    r[kBlurGang].addFlags(fx::ParamNotify);
-    r[kColor].initColor("glowColor", "Color", 1, 1, 1);
-    r[kGlowEnd].initGroupEnd();
+    defineGlowGroup(&r[kGlowGroup], kMistGlow);
     if (mode_ == kWarming) {
         r[kGelGroup].initGroup("warming", "Warming", true);
         GelParamGroup::defineWarming(&r[kGelColor], 0);
@@ -243,20 +267,14 @@ void MistCore::define() {
         GelParamGroup::defineCooling(&r[kGelColor], 0);
     }
     if (mode_ != kPlain) r[kGelEnd].initGroupEnd();
-    record(kMatteGroup).initGroup("matte", "Selection", true);
-    record(kMattePosition).initRange("mattePosition", "Position", 0, 100, 100, 1);
-    record(kMattePosition).addFlags(kModuleMark);
-    record(kMatteRange).initRange("matteRange", "Range", 0, 100, 80, 1);
-    record(kMatteRange).addFlags(kModuleMark);
-    record(kMatteBlur).initRange("matteBlur", "Blur", 0, 300, 0, 1);
-    record(kMatteEnd).initGroupEnd();
+    defineSelectionGroup(&record(kMatteGroup), 100, 80);
     setParams(mistRecords, mode_ == kPlain ? 16 : kRecordCount);
 }
 
 GlowLayout MistCore::layout() const {
     return GlowLayout{kInput,  kView,  kMist,
                       kBlend,  kBrightness, kBlurH,
-                      kColor,  mistRecordIndex(mode_, kMattePosition), GlowSize::Thousandths};
+                      kGlowColor,  mistRecordIndex(mode_, kMattePosition), GlowSize::Thousandths};
 }
 
 int MistCore::parameterChanged(int index) {
@@ -297,14 +315,14 @@ void setBlackMistMatte(MistCore& core) {
 void mistGlow(const fx::Plugin& effect, fx::PixelBuffer& picture, const fx::PixelBuffer& matte,
               const fx::Rect& rect, const fx::Plugin::RenderInfo& request) {
     const GlowLayout layout{kInput, kView,  kMist, kBlend, kBrightness,
-                            kBlurH, kColor, -1,    GlowSize::Thousandths};
+                            kBlurH, kGlowColor, -1,    GlowSize::Thousandths};
     layGlow(effect, layout, picture, matte, rect, request);
 }
 
 void glowStep(const fx::Plugin& effect, fx::PixelBuffer& picture, const fx::PixelBuffer& matte,
               const fx::Rect& rect, const fx::Plugin::RenderInfo& request) {
     const GlowLayout layout{kInput, kView,  kMist, kBlend, kBrightness,
-                            kBlurH, kColor, -1,    GlowSize::ThousandthsTimesProxy};
+                            kBlurH, kGlowColor, -1,    GlowSize::ThousandthsTimesProxy};
     layGlow(effect, layout, picture, matte, rect, request);
 }
 

@@ -6,6 +6,7 @@
 // pass the picture through a warming or cooling gel first); Glow, Fog and Double Fog render the
 // same way from records of their own, and Edge Glow lays the same glow over its edge map.
 
+#include <cstdint>
 #include <functional>
 
 #include "effectkit/gelEngine.h"
@@ -96,6 +97,89 @@ void glowOver(const fx::Plugin& effect, const GlowLayout& layout, const fx::Pixe
 // selection is built over the whole buffer, since the glow reads it around the rectangle.
 void renderSelectionGlow(const fx::Plugin& effect, const GlowLayout& layout,
                          fx::Plugin::RenderInfo& request, const PictureFilter& filter = {});
+
+// ---- Records and modules ----
+
+// Keys and defaults of a glow group: group begin, glow mode ("Subtle", "Spread", default
+// Spread), blend, brightness (0 to 800 per cent), horizontal and vertical blur (0 to 300), gang
+// toggle (on), colour (white), group end: nine records.
+struct GlowGroupSpec {
+    const char* group;
+    const char* label;
+    const char* mode;
+    const char* modeLabel;
+    const char* blend;
+    int blendDefault;
+    const char* brightness;
+    double brightnessDefault;
+    const char* blurH;
+    const char* blurV;
+    const char* gang;
+    double blurDefault;
+    bool notifyVertical;  // whether the vertical blur tells the module of its changes
+    const char* color;
+};
+void defineGlowGroup(fx::ParamRecord* group, const GlowGroupSpec& spec);
+
+// The selection group: begin, "mattePosition" and "matteRange" (0 to 100), "matteBlur" (0 to
+// 300, default 0), end: five records.
+void defineSelectionGroup(fx::ParamRecord* group, double position, double range);
+
+// What the modules of the family share: the header, the records, no preparation, always active,
+// and the gang of the blur pair that starts at record Gang.
+template <const fx::PluginDescriptor* Descriptor, int Count, int Gang>
+class GlowModule : public fx::Plugin {
+public:
+    GlowModule() : fx::Plugin(Descriptor) {}
+    // A clone carries the module's defaults; the framework applies the values.
+    GlowModule(const GlowModule& source) : fx::Plugin(source) {}
+
+    bool isActive() const { return true; }
+    void prepare() {}
+    int parameterChanged(int index) {
+        return index >= Gang && index <= Gang + 2 ? linkGang(index, Gang) : 0;
+    }
+
+    fx::ParamRecord records[Count];
+};
+
+// A module made of the input, the view, a glow group and a selection group (16 records),
+// rendered by renderSelectionGlow: Glow and Fog.
+struct SelectionGlowSpec {
+    GlowGroupSpec glow;
+    double position;  // selection defaults
+    double range;
+    uint32_t instanceFlags;
+    GlowSize size;
+};
+
+template <const fx::PluginDescriptor* Descriptor, const SelectionGlowSpec* Spec>
+class SelectionGlowModule : public GlowModule<Descriptor, 16, 6> {
+public:
+    SelectionGlowModule() { define(); }
+    SelectionGlowModule(const SelectionGlowModule& source)
+        : GlowModule<Descriptor, 16, 6>(source) {
+        define();
+    }
+
+    void render(fx::Plugin::RenderInfo& request) { renderSelectionGlow(*this, kLayout, request); }
+    void expandRect(fx::Plugin::RenderInfo& request, fx::Rect& rect) const {
+        selectionGlowMargins(*this, kLayout, request, rect);
+    }
+
+private:
+    static constexpr GlowLayout kLayout{0, 1, 3, 4, 5, 6, 9, 12, Spec->size};
+
+    void define() {
+        this->addFlags(Spec->instanceFlags);
+        fx::ParamRecord* r = this->records;
+        r[0].initInput("background", "Background");
+        r[1].initList("view", "View", kSelectionViewItems, 3, kGlowViewOutput);
+        defineGlowGroup(r + 2, Spec->glow);
+        defineSelectionGroup(r + 11, Spec->position, Spec->range);
+        this->setParams(r, 16);
+    }
+};
 
 // ---- The mist core ----
 

@@ -69,6 +69,39 @@ TEST(MistModules, RecordsAndDefaultsPerModuleAlsoInClones) {
     }
 }
 
+// Every record in its place, as the modules' tables give them.
+TEST(MistModules, RecordKeysInOrder) {
+    const char* const glow[] = {"background", "view", "glow", "mist", "glowBlend",
+                                "glowBrightness", "glowBlurH", "glowBlurV", "glowBlurGang",
+                                "glowColor"};
+    const char* const cooling[] = {"cooling", "color", "coolingOpacity", "coolingHighlights",
+                                   "coolingExposure"};
+    const char* const warming[] = {"warming", "color", "warmingOpacity", "warmingHighlights",
+                                   "warmingExposure"};
+    const char* const matte[] = {"matte", "mattePosition", "matteRange", "matteBlur"};
+    const int types[] = {fx::ParamInput, fx::ParamList,  fx::ParamGroup, fx::ParamList,
+                         fx::ParamList,  fx::ParamRange, fx::ParamRange, fx::ParamRange,
+                         fx::ParamToggle, fx::ParamColor, fx::ParamGroupEnd};
+    for (const ModuleCase& m : kModules) {
+        SCOPED_TRACE(m.id);
+        EffectInstance e(*m.descriptor);
+        for (int i = 0; i < 10; ++i) EXPECT_STREQ(e->param(i)->key, glow[i]) << i;
+        for (int i = 0; i < 11; ++i) EXPECT_EQ(e->param(i)->type, types[i]) << i;
+        int next = 11;
+        if (m.records == 22) {
+            const char* const* gel = std::strcmp(m.group11, "cooling") == 0 ? cooling : warming;
+            for (int i = 0; i < 5; ++i) EXPECT_STREQ(e->param(11 + i)->key, gel[i]) << i;
+            EXPECT_EQ(e->param(16)->type, fx::ParamGroupEnd);
+            next = 17;
+        }
+        for (int i = 0; i < 4; ++i) EXPECT_STREQ(e->param(next + i)->key, matte[i]) << i;
+        EXPECT_EQ(e->param(next + 4)->type, fx::ParamGroupEnd);
+        double c[3];
+        e->colorValue(9, c[0], c[1], c[2]);
+        EXPECT_EQ(c[0] + c[1] + c[2], 3.0);  // white
+    }
+}
+
 TEST(MistModules, IdentityTexts) {
     EXPECT_STREQ(blackMistDescriptor.name(), "Vexo Black Mist");
     EXPECT_STREQ(coolMistDescriptor.name(), "Vexo Cool Mist");
