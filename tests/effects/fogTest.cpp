@@ -98,13 +98,6 @@ fx::PixelBufferPtr flat(int width, int height, int bytes, int level) {
     });
 }
 
-void setColour(const EffectInstance& e, const char* key, double r, double g, double b) {
-    fx::ParamRecord& rec = e.record(key);
-    rec.v.color.value[0] = r;
-    rec.v.color.value[1] = g;
-    rec.v.color.value[2] = b;
-}
-
 TEST(DoubleFog, RecordsAndIdentity) {
     EffectInstance e(doubleFogDescriptor);
     ASSERT_EQ(e->paramCount, 22);
@@ -125,7 +118,7 @@ TEST(DoubleFog, DepthRampFromTheVanishingPointToTheFarthestCorner) {
         fx::PixelBufferPtr picture = flat(41, 31, bytes, level);
         EffectInstance e(doubleFogDescriptor);
         e.set("glowBrightness", 0);
-        setColour(e, "color", 0, 0, 0);
+        e.setColour("color", 0, 0, 0);
         fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *picture);
         // The point (0, 0) is pixel (20, 15); the farthest corner then is (0, 0).
         EXPECT_NEAR(sample(*out, 20, 15, 1), level * std::exp(-0.5), 1.0);
@@ -146,7 +139,7 @@ TEST(DoubleFog, NeutralFogGivesTheSourceAndColoursPullOneWay) {
         EXPECT_EQ(maxDifference(*vtest::renderWhole(e.get(), *picture), *picture), 0);
         e.set("density", 60);
         fx::PixelBufferPtr white = vtest::renderWhole(e.get(), *picture);
-        setColour(e, "color", 0, 0, 0);
+        e.setColour("color", 0, 0, 0);
         fx::PixelBufferPtr black = vtest::renderWhole(e.get(), *picture);
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x)
@@ -161,7 +154,7 @@ TEST(DoubleFog, NeutralFogGivesTheSourceAndColoursPullOneWay) {
 TEST(DoubleFog, OnePixelPicture) {
     fx::PixelBufferPtr picture = flat(1, 1, 1, 200);
     EffectInstance e(doubleFogDescriptor);
-    setColour(e, "color", 0, 0, 0);
+    e.setColour("color", 0, 0, 0);
     e.set("glowBrightness", 0);
     fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *picture);
     EXPECT_NEAR(sample(*out, 0, 0, 0), 200 * std::exp(-0.5), 1.0);

@@ -16,13 +16,6 @@ using vtest::sample;
 
 namespace {
 
-void setColour(const EffectInstance& e, const char* key, double r, double g, double b) {
-    fx::ParamRecord& rec = e.record(key);
-    rec.v.color.value[0] = r;
-    rec.v.color.value[1] = g;
-    rec.v.color.value[2] = b;
-}
-
 TEST(Glow, RecordsAndIdentity) {
     EffectInstance e(glowDescriptor);
     ASSERT_EQ(e->paramCount, 16);
@@ -63,7 +56,7 @@ TEST(Glow, LightOfThePureColourBrightensOnlyItsChannel) {
             e.set("glowMode", c.mode);
             e.set("glowBlend", c.blend);
             e.set("glowBrightness", 200);
-            setColour(e, "glowColor", c.r, c.g, c.b);
+            e.setColour("glowColor", c.r, c.g, c.b);
             fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *picture);
             int raised = 0;
             for (int y = 0; y < 30; ++y)
