@@ -1,7 +1,11 @@
 // Glow: its records and defaults, the glow modes and blends, the blur gang, and the preview's
-// glow radius, which the proxy scale shrinks once more.
+// glow radius, which the proxy scale shrinks once more. And the record order of the modules that
+// share the glow's records (Glow, Fog, Edge Glow, Double Fog).
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "effectkit/renderInfo.h"
 #include "effects/mist.h"
@@ -15,6 +19,52 @@ using vtest::maxDifference;
 using vtest::sample;
 
 namespace {
+
+// Every record in its place (a group end has no key).
+TEST(GlowFamilyRecords, KeysInOrder) {
+    struct Case {
+        const fx::PluginDescriptor* descriptor;
+        std::vector<const char*> keys;
+    };
+    const Case cases[] = {
+        {&glowDescriptor,
+         {"background", "view", "glow", "glowMode", "glowBlend", "glowBrightness", "glowHBlur",
+          "glowVBlur", "glowGangBlur", "glowColor", nullptr, "matte", "mattePosition",
+          "matteRange", "matteBlur", nullptr}},
+        {&fogDescriptor,
+         {"background", "view", "fog", "fogMode", "fogBlend", "fogLevel", "fogBlurH", "fogBlurV",
+          "fogBlurGang", "fogColor", nullptr, "matte", "mattePosition", "matteRange", "matteBlur",
+          nullptr}},
+        {&edgeGlowDescriptor,
+         {"background", "view", "glow", "glowMode", "glowBlend", "glowBrightness", "glowHBlur",
+          "glowVBlur", "glowGangBlur", "glowColor", nullptr, "edge", "EdgeBrightness", "EdgeBlur",
+          nullptr}},
+        {&doubleFogDescriptor,
+         {"background", "view", "fogGroup", "color", "vanish", "density", "minDepth", "maxDepth",
+          nullptr, "glow", "glowBlend", "glowBrightness", "glowHBlur", "glowVBlur",
+          "glowGangBlur", "glowColor", nullptr, "matte", "mattePosition", "matteRange",
+          "matteBlur", nullptr}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.descriptor->name());
+        EffectInstance e(*c.descriptor);
+        ASSERT_EQ(e->paramCount, int(c.keys.size()));
+        for (int i = 0; i < e->paramCount; ++i) {
+            if (c.keys[size_t(i)]) {
+                EXPECT_STREQ(e->param(i)->key, c.keys[size_t(i)]) << i;
+            } else {
+                EXPECT_EQ(e->param(i)->type, fx::ParamGroupEnd) << i;
+            }
+            // Only the horizontal blur and the gang tell the module of their changes, and the
+            // mist family's and Fog's vertical blur.
+            const bool notify = e->param(i)->hasFlag(fx::ParamNotify);
+            const std::string key = c.keys[size_t(i)] ? c.keys[size_t(i)] : "";
+            const bool blurPair = key == "glowHBlur" || key == "glowGangBlur" ||
+                                  key.rfind("fogBlur", 0) == 0;
+            EXPECT_EQ(notify, blurPair) << key;
+        }
+    }
+}
 
 TEST(Glow, RecordsAndIdentity) {
     EffectInstance e(glowDescriptor);
