@@ -7,6 +7,7 @@
 #include "effectkit/pixelKernels.h"
 #include "fx/blurFilter.h"
 #include "fx/numeric.h"
+#include "fx/rowBands.h"
 
 namespace {
 
@@ -24,15 +25,25 @@ void blurWhole(fx::PixelBuffer& image, double radiusX, double radiusY, int itera
 template <class T>
 void premultiplyWhole(const fx::PixelBuffer& target, const fx::PixelBuffer& mask,
                       fx::PixelBuffer& work) {
-    for (int y = 0; y < work.height; ++y) {
-        const T* src = reinterpret_cast<const T*>(target.scanLine(y));
-        const T* m = reinterpret_cast<const T*>(mask.scanLine(y));
-        T* dst = reinterpret_cast<T*>(work.scanLine(y));
-        if constexpr (sizeof(T) == 1)
-            premultiplyRow8(work.width, src, dst, m);
-        else
-            premultiplyRow16(work.width, src, dst, m);
-    }
+    fx::forEachRowBand(work.bounds, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const T* src = reinterpret_cast<const T*>(target.scanLine(y));
+            const T* m = reinterpret_cast<const T*>(mask.scanLine(y));
+            T* dst = reinterpret_cast<T*>(work.scanLine(y));
+            if constexpr (sizeof(T) == 1)
+                premultiplyRow8(work.width, src, dst, m);
+            else
+                premultiplyRow16(work.width, src, dst, m);
+        }
+    });
+}
+
+// Runs a kernel over rect in row bands.
+template <class Kernel>
+void inBands(const fx::Rect& rect, Kernel kernel) {
+    fx::forEachRowBand(rect, [&](int top, int bottom) {
+        kernel(fx::Rect{top, rect.left, bottom, rect.right});
+    });
 }
 
 // Spread: the picture weighted by the mask, blurred, is the light.
@@ -41,26 +52,28 @@ void spreadGlow(const GlowParams& g, const fx::Rect& r) {
     fx::PixelBuffer& target = *g.target;
     fx::PixelBufferPtr work(
         new fx::PixelBuffer(target.width, target.height, 4, target.bytesPerChannel));
-    premultiplyWhole<T>(target, *g.mask, *work);
+    premultiplyWhole<T>(g.light ? *g.light : target, *g.mask, *work);
     blurWhole(*work, g.radiusX, g.radiusY, g.iterations);
     const float brightness = float(g.brightness);
     const AddLight add(g.color, brightness);
     using Screen = std::conditional_t<sizeof(T) == 1, ScreenLight8, ScreenLight16>;
     const Screen screen(g.color, brightness);
-    for (int y = r.top; y < r.bottom; ++y) {
-        T* p = reinterpret_cast<T*>(target.scanLine(y)) + 4 * r.left;
-        const T* light = reinterpret_cast<const T*>(work->scanLine(y)) + 4 * r.left;
-        for (int x = r.left; x < r.right; ++x, p += 4, light += 4) {
-            if (light[3] == 0) continue;
-            if (g.blend != GlowAdd) {
-                screen.apply(p, p, light, nullptr);
-            } else if constexpr (sizeof(T) == 1) {
-                add.apply8(p, p, light, nullptr);
-            } else {
-                add.apply16(p, p, light, nullptr);
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            T* p = reinterpret_cast<T*>(target.scanLine(y)) + 4 * r.left;
+            const T* light = reinterpret_cast<const T*>(work->scanLine(y)) + 4 * r.left;
+            for (int x = r.left; x < r.right; ++x, p += 4, light += 4) {
+                if (light[3] == 0) continue;
+                if (g.blend != GlowAdd) {
+                    screen.apply(p, p, light, nullptr);
+                } else if constexpr (sizeof(T) == 1) {
+                    add.apply8(p, p, light, nullptr);
+                } else {
+                    add.apply16(p, p, light, nullptr);
+                }
             }
         }
-    }
+    });
 }
 
 // Subtle: the (blurred) mask weighs light of the picture's own colour, filtered by the colour.
@@ -74,13 +87,17 @@ void subtleGlow(const GlowParams& g, const fx::Rect& r) {
     const float brightness = float(g.brightness);
     const bool white = g.color[0] == 1.0 && g.color[1] == 1.0 && g.color[2] == 1.0;
     const bool eight = target.bytesPerChannel == 1;
+    const fx::PixelBuffer& w = *weight;
     if (white) {
         if (g.blend == GlowScreen)
-            eight ? selfScreen8(target, *weight, r, brightness)
-                  : selfScreen16(target, *weight, r, brightness);
+            inBands(r, [&](const fx::Rect& b) {
+                eight ? selfScreen8(target, w, b, brightness)
+                      : selfScreen16(target, w, b, brightness);
+            });
         else if (g.blend == GlowAdd)
-            eight ? selfAdd8(target, *weight, r, brightness)
-                  : selfAdd16(target, *weight, r, brightness);
+            inBands(r, [&](const fx::Rect& b) {
+                eight ? selfAdd8(target, w, b, brightness) : selfAdd16(target, w, b, brightness);
+            });
         return;
     }
     if (eight) {
@@ -88,17 +105,17 @@ void subtleGlow(const GlowParams& g, const fx::Rect& r) {
                               uint8_t(fx::truncToInt(g.color[1] * 255.0)),
                               uint8_t(fx::truncToInt(g.color[0] * 255.0)), 255};
         if (g.blend == GlowScreen)
-            screenMaskColor8(target, *weight, r, c, brightness);
+            inBands(r, [&](const fx::Rect& b) { screenMaskColor8(target, w, b, c, brightness); });
         else if (g.blend == GlowAdd)
-            addMaskColor8(target, *weight, r, c, brightness);
+            inBands(r, [&](const fx::Rect& b) { addMaskColor8(target, w, b, c, brightness); });
     } else {
         const uint16_t c[4] = {uint16_t(fx::truncToInt(g.color[2] * 32768.0)),
                                uint16_t(fx::truncToInt(g.color[1] * 32768.0)),
                                uint16_t(fx::truncToInt(g.color[0] * 32768.0)), 0x8000};
         if (g.blend == GlowScreen)
-            screenMaskColor16(target, *weight, r, c, brightness);
+            inBands(r, [&](const fx::Rect& b) { screenMaskColor16(target, w, b, c, brightness); });
         else if (g.blend == GlowAdd)
-            addMaskColor16(target, *weight, r, c, brightness);
+            inBands(r, [&](const fx::Rect& b) { addMaskColor16(target, w, b, c, brightness); });
     }
 }
 
@@ -112,6 +129,9 @@ void applyGlow(GlowParams g) {
         target.bytesPerChannel != mask.bytesPerChannel || target.width != mask.width ||
         target.height != mask.height ||
         (target.bytesPerChannel != 1 && target.bytesPerChannel != 2))
+        return;
+    if (g.light && (!g.light->data || !g.light->sameFormat(target) ||
+                    g.light->width != target.width || g.light->height != target.height))
         return;
     const fx::Rect r = clipRect(*g.rect, target.bounds);
     if (g.mode == GlowSpread) {

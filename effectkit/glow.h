@@ -20,6 +20,9 @@ struct GlowParams {
     int32_t blend;        // 0 Screen, 1 ADD
     const double* color;  // red, green, blue 0..1
     int32_t iterations;   // blur iterations
+    // The picture Spread makes its light from (same size and format as target); null: the
+    // target itself. Lets a caller glow a copy of its source without copying it first.
+    const fx::PixelBuffer* light = nullptr;
 };
 
 void applyGlow(GlowParams g);

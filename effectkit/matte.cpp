@@ -12,6 +12,7 @@
 #include "effectkit/storedValue.h"
 #include "fx/blurFilter.h"
 #include "fx/numeric.h"
+#include "fx/rowBands.h"
 
 namespace {
 
@@ -222,10 +223,13 @@ void ChannelExtractor::extract(const fx::PixelBuffer& source, fx::PixelBuffer& d
     if (setDepth(source.bytesPerChannel)) dirty_ = true;
     if (dirty_) rebuildTable();
     const fx::Rect r = clipRect(clipRect(rect, source.bounds), destination.bounds);
-    if (depth_ == 1)
-        extractRows<uint8_t, 255>(source, destination, r, channel, *table8_);
-    else if (depth_ == 2)
-        extractRows<uint16_t, 32768>(source, destination, r, channel, *table16_);
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        const fx::Rect band{top, r.left, bottom, r.right};
+        if (depth_ == 1)
+            extractRows<uint8_t, 255>(source, destination, band, channel, *table8_);
+        else if (depth_ == 2)
+            extractRows<uint16_t, 32768>(source, destination, band, channel, *table16_);
+    });
 }
 
 void MatteMorphology::shrinkGrow(const fx::PixelBuffer& source, fx::PixelBuffer& destination,

@@ -82,6 +82,15 @@ void EffectInstance::set(const char* key, double value) const {
     if (r.flags & fx::ParamNotify) instance_->descriptor->parameterChanged(instance_, r.index);
 }
 
+void EffectInstance::setColour(const char* key, double red, double green, double blue) const {
+    fx::ParamRecord& r = record(key);
+    if (r.type != fx::ParamColor) throw std::invalid_argument(std::string("not a colour: ") + key);
+    r.v.color.value[0] = red;
+    r.v.color.value[1] = green;
+    r.v.color.value[2] = blue;
+    if (r.flags & fx::ParamNotify) instance_->descriptor->parameterChanged(instance_, r.index);
+}
+
 bool EffectInstance::isActive() const {
     // isActive reads what prepare derived from the values, as in a render.
     fx::PixelBuffer dummy(1, 1, 4, 1);

@@ -56,6 +56,7 @@ public:
     fx::Plugin* operator->() const { return instance_; }
     fx::ParamRecord& record(const char* key) const;
     void set(const char* key, double value) const;  // range, list index or toggle
+    void setColour(const char* key, double red, double green, double blue) const;
     bool isActive() const;
     const CountingMemoryHandler& memory() const { return memory_; }
 

@@ -1,0 +1,155 @@
+// Edge Glow: the contours of the picture glow. The Sobel edge map of the picture is softened,
+// brightened and used as the selection of the glow, so that light spreads from the edges.
+
+#include <memory>
+
+#include "effectkit/blurFilter.h"
+#include "effectkit/glow.h"
+#include "effectkit/lut.h"
+#include "effectkit/maskView.h"
+#include "effectkit/module.h"
+#include "effectkit/renderSource.h"
+#include "effectkit/sobelFilter.h"
+#include "effectkit/storedValue.h"
+#include "effects/mist.h"
+#include "effects/modules.h"
+#include "fx/rowBands.h"
+
+namespace {
+
+enum Record {
+    kInput = 0,
+    kView = 1,
+    kGlowGroup = 2,
+    kMode = 3,
+    kBlend = 4,
+    kBrightness = 5,
+    kBlurH = 6,  // horizontal, vertical and gang: a ganged pair
+    kBlurV = 7,
+    kGang = 8,
+    kColor = 9,
+    kGlowEnd = 10,
+    kEdgeGroup = 11,
+    kEdgeBrightness = 12,
+    kEdgeBlur = 13,
+    kEdgeEnd = 14,
+    kRecordCount = 15,
+};
+const char* const kViewItems[] = {"Output", "Edge", "Original"};
+
+// The glow's records are laid out as Glow's; the edge map takes the selection's place.
+constexpr GlowLayout kLayout{kInput,      kView,  kMode,  kBlend,
+                             kBrightness, kBlurH, kColor, -1,
+                             GlowSize::ThousandthsTimesProxy};
+
+constexpr GlowGroupSpec kGlowGroupSpec{"glow",      "Glow",      "glowMode",     "Glow",
+                                       "glowBlend", GlowAdd,     "glowBrightness", 75,
+                                       "glowHBlur", "glowVBlur", "glowGangBlur", 20,
+                                       false,       "glowColor"};
+
+class EdgeGlow : public GlowModule<&edgeGlowDescriptor, kRecordCount, kBlurH> {
+public:
+    EdgeGlow() { define(); }
+    EdgeGlow(const EdgeGlow& source) : GlowModule(source) { define(); }
+
+    void render(fx::Plugin::RenderInfo& request);
+    void expandRect(fx::Plugin::RenderInfo& request, fx::Rect& rect) const {
+        reach(request).expand(rect);
+    }
+
+private:
+    void define();
+    // The edge filter reads one pixel around, the edge blur then its own reach, the glow then
+    // its blur over the edge map: the reaches add.
+    fx::Reach reach(const fx::Plugin::RenderInfo& request) const;
+    float edgeBlur() const { return fx::rangeValueF(*this, kEdgeBlur); }
+    fx::PixelBufferPtr edgeMap(const fx::PixelBuffer& source, fx::Plugin::RenderInfo& request);
+};
+
+void EdgeGlow::define() {
+    addFlags(0x9);
+    fx::ParamRecord* r = records;
+    r[kInput].initInput("background", "Background");
+    r[kView].initList("view", "View", kViewItems, 3, kGlowViewOutput);
+    defineGlowGroup(&r[kGlowGroup], kGlowGroupSpec);
+    r[kEdgeGroup].initGroup("edge", "Edge", true);
+    r[kEdgeBrightness].initRange("EdgeBrightness", "Brightness", 1, 10, 5, 1);
+    r[kEdgeBlur].initRange("EdgeBlur", "Blur", 0, 100, 3, 1);
+    r[kEdgeEnd].initGroupEnd();
+    setParams(records, kRecordCount);
+}
+
+fx::Reach EdgeGlow::reach(const fx::Plugin::RenderInfo& request) const {
+    fx::Reach reach;
+    const int view = fx::listIndex(*this, kView);
+    if (view == kGlowViewOriginal) return reach;
+    const float blur = edgeBlur();
+    reach.edge().blur(request.scaleX(blur), request.scaleY(blur), false, request.intParam0);
+    if (view == kGlowViewOutput && glowBrightness(*this, kLayout) > 0.0)
+        reach.then(glowReach(*this, kLayout, request));
+    return reach;
+}
+
+// The softened and brightened edge map over the whole buffer (the glow reads it around the
+// rectangle); null when the render was cancelled during the blur.
+fx::PixelBufferPtr EdgeGlow::edgeMap(const fx::PixelBuffer& source,
+                                     fx::Plugin::RenderInfo& request) {
+    fx::PixelBufferPtr edges = SobelFilter().edgeMap(source, source.bounds);
+    if (!edges) return edges;
+    const float blur = edgeBlur();
+    if (blur != 0.0f) {
+        BlurFilter filter(&request);
+        filter.setIterations(request.intParam0);
+        filter.setRadius(request.scaleX(blur), request.scaleY(blur));
+        filter.blur(*edges, edges->bounds);
+        if (filter.cancelled()) return {};
+    }
+    const double gain = fx::rangeValue(*this, kEdgeBrightness);
+    if (gain > 1.0) {
+        fx::PixelBuffer& e = *edges;
+        if (e.bytesPerChannel == 1) {
+            Lut8 table;
+            scaleLut8(table.entries, gain);
+            fx::forEachRowBand(e.bounds, [&](int top, int bottom) {
+                applyLutInPlace8(table, e, fx::Rect{top, 0, bottom, e.width});
+            });
+        } else {
+            auto table = std::make_unique<Lut16>();
+            scaleLut16(table->entries, gain);
+            fx::forEachRowBand(e.bounds, [&](int top, int bottom) {
+                applyLutInPlace16(*table, e, fx::Rect{top, 0, bottom, e.width});
+            });
+        }
+    }
+    return edges;
+}
+
+void EdgeGlow::render(fx::Plugin::RenderInfo& request) {
+    RenderSource in;
+    if (!renderSource(*this, kInput, request, in) || in.rect.isEmpty()) return;
+    fx::PixelBuffer& destination = *in.destination;
+    const fx::PixelBuffer& source = *in.source;
+    const int view = fx::listIndex(*this, kView);
+    if (view == kGlowViewOriginal) {
+        destination.copyRect(source, in.rect);
+        return;
+    }
+    const fx::PixelBufferPtr edges = edgeMap(source, request);
+    if (!edges) return;
+    if (view == kGlowViewMask)
+        fx::showGreyView(*edges, destination, in.rect);
+    else
+        glowOver(*this, kLayout, source, destination, edges.get(), in.rect, request);
+}
+
+const char* name() {
+    return "Vexo Edge Glow";
+}
+const char* category() {
+    return "Carrowin Vexo v1 Light";
+}
+
+}  // namespace
+
+const fx::PluginDescriptor edgeGlowDescriptor =
+    fx::module::describe<EdgeGlow>(name, category, atmosphereDescription);
