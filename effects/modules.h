@@ -9,3 +9,4 @@ extern const fx::PluginDescriptor blurDescriptor;
 extern const fx::PluginDescriptor chromaticAberrationDescriptor;
 extern const fx::PluginDescriptor colorCorrectDescriptor;
 extern const fx::PluginDescriptor crossProcessingDescriptor;
+extern const fx::PluginDescriptor pencilDescriptor;

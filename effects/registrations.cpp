@@ -66,7 +66,7 @@ constexpr Registration kModules[] = {
     {"OldPhoto", nullptr},
     {"Overexpose", nullptr},
     {"Nimbra", nullptr},
-    {"Pencil", nullptr},
+    {"Pencil", &pencilDescriptor},
     {"PhotoFilters", nullptr},
     {"Polarizer", nullptr},
     {"PrinterPoints", nullptr},

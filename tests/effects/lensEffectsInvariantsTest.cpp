@@ -1,0 +1,104 @@
+// The invariants every lens and blur tool keeps: "Original" gives the input back, a banded
+// render (odd band starts, single rows, a filter rectangle) equals the whole render at 8 and 16
+// bits, 8-bit and 16-bit renders agree after scaling, and alpha (the host's layer mask) is kept.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "effects/modules.h"
+#include "tests/support/effectHarness.h"
+#include "tests/support/pictures.h"
+
+using vtest::EffectInstance;
+using vtest::maxDifference;
+using vtest::sample;
+
+namespace {
+
+struct EffectCase {
+    const char* name;
+    const fx::PluginDescriptor* descriptor;
+    std::function<void(const EffectInstance&)> busy;  // settings that change a lot
+    int originalView;
+    int tolerance16;  // 8-bit against 16-bit after scaling; -1: not compared
+};
+
+const EffectCase kCases[] = {
+    // The dodge divides by the blurred grey, which magnifies the 8-bit steps in dark areas.
+    {"Pencil", &pencilDescriptor, [](const EffectInstance& e) { e.set("amount", 12); }, 1, 24},
+};
+
+void PrintTo(const EffectCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LensEffects : public testing::TestWithParam<EffectCase> {};
+
+TEST_P(LensEffects, OriginalGivesTheInputBack) {
+    const EffectCase& c = GetParam();
+    for (int bytes : {1, 2}) {
+        fx::PixelBufferPtr picture = vtest::makeScene(64, 48, bytes);
+        EffectInstance e(*c.descriptor);
+        c.busy(e);
+        EXPECT_TRUE(e.isActive());
+        EXPECT_GT(maxDifference(*vtest::renderWhole(e.get(), *picture), *picture), 0);
+        e.set("view", c.originalView);
+        EXPECT_FALSE(e.isActive());
+        EXPECT_EQ(maxDifference(*vtest::renderWhole(e.get(), *picture), *picture), 0);
+        EXPECT_EQ(maxDifference(*vtest::renderBanded(e.get(), *picture, 9), *picture), 0);
+    }
+}
+
+TEST_P(LensEffects, BandedRenderEqualsTheWholeRender) {
+    const EffectCase& c = GetParam();
+    for (int bytes : {1, 2}) {
+        fx::PixelBufferPtr picture = vtest::makeScene(90, 70, bytes, 11);
+        EffectInstance e(*c.descriptor);
+        c.busy(e);
+        fx::PixelBufferPtr whole = vtest::renderWhole(e.get(), *picture);
+        for (int band : {1, 7, 64}) {
+            fx::PixelBufferPtr banded = vtest::renderBanded(e.get(), *picture, band);
+            EXPECT_EQ(maxDifference(*whole, *banded), 0)
+                << bytes << " bytes, bands of " << band << ": "
+                << vtest::firstDifference(*whole, *banded);
+        }
+        // A filter rectangle with odd edges: inside it the whole render's pixels, outside it the
+        // picture's. The whole render of the picture reads beyond the rectangle just as the
+        // bands do.
+        const fx::Rect selection{13, 7, 51, 80};
+        fx::PixelBufferPtr part = vtest::renderBanded(e.get(), *picture, 11, selection);
+        EXPECT_EQ(maxDifference(*whole, *part, selection), 0)
+            << vtest::firstDifference(*whole, *part, selection);
+        EXPECT_EQ(maxDifference(*picture, *part, fx::Rect{0, 0, 13, 90}), 0);
+        EXPECT_EQ(maxDifference(*picture, *part, fx::Rect{51, 0, 70, 90}), 0);
+    }
+}
+
+TEST_P(LensEffects, EightAndSixteenBitAgreeAndAlphaIsKept) {
+    const EffectCase& c = GetParam();
+    fx::PixelBufferPtr picture8 = vtest::makeScene(96, 64, 1, 3);
+    fx::PixelBufferPtr picture16 = vtest::to16(*picture8);
+    EffectInstance e(*c.descriptor);
+    c.busy(e);
+    fx::PixelBufferPtr out8 = vtest::renderWhole(e.get(), *picture8);
+    fx::PixelBufferPtr out16 = vtest::renderWhole(e.get(), *picture16);
+    if (c.tolerance16 >= 0) {
+        EXPECT_LE(maxDifference(*out8, *vtest::to8(*out16)), c.tolerance16)
+            << vtest::firstDifference(*out8, *vtest::to8(*out16));
+    }
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x) {
+            ASSERT_EQ(sample(*out8, x, y, 3), sample(*picture8, x, y, 3));
+            ASSERT_EQ(sample(*out16, x, y, 3), sample(*picture16, x, y, 3));
+            for (int k = 0; k < 3; ++k) ASSERT_LE(sample(*out16, x, y, k), 32768);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, LensEffects, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<EffectCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+}  // namespace
