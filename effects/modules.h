@@ -10,3 +10,4 @@ extern const fx::PluginDescriptor chromaticAberrationDescriptor;
 extern const fx::PluginDescriptor colorCorrectDescriptor;
 extern const fx::PluginDescriptor crossProcessingDescriptor;
 extern const fx::PluginDescriptor pencilDescriptor;
+extern const fx::PluginDescriptor rackFocusDescriptor;

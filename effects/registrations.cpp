@@ -70,7 +70,7 @@ constexpr Registration kModules[] = {
     {"PhotoFilters", nullptr},
     {"Polarizer", nullptr},
     {"PrinterPoints", nullptr},
-    {"RackFocus", nullptr},
+    {"RackFocus", &rackFocusDescriptor},
     {"RadialExposure", nullptr},
     {"Relight", nullptr},
     {"RoscoCalcolor", nullptr},

@@ -28,6 +28,17 @@ struct EffectCase {
 const EffectCase kCases[] = {
     // The dodge divides by the blurred grey, which magnifies the 8-bit steps in dark areas.
     {"Pencil", &pencilDescriptor, [](const EffectInstance& e) { e.set("amount", 12); }, 1, 24},
+    {"RackFocus", &rackFocusDescriptor,
+     [](const EffectInstance& e) {
+         e.set("size", 12);
+         e.set("boost", 150);
+         e.set("mattePosition", 70);
+         e.set("matteRange", 40);
+         e.set("apertureBlur", 10);
+         e.set("angle", 20);
+     },
+     // The selection is a hard threshold: a level at it may light a highlight at one depth only.
+     3, 24},
 };
 
 void PrintTo(const EffectCase& c, std::ostream* os) {
