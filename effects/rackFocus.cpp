@@ -322,17 +322,23 @@ private:
     int pad_;
 };
 
-// The noise that breaks up the selection, fixed to the whole picture.
+// The noise that breaks up the selection, fixed to the whole picture. It is only sampled where
+// the selection is not 0 (elsewhere the product is 0 whatever the noise) and left 0 there.
 template <class T>
-void noiseMask(fx::PixelBuffer& mask, const fx::Rect& rect, const fx::Point& origin, double t,
-               double density, double sx, double sy) {
+void noiseMask(fx::PixelBuffer& mask, const fx::PixelBuffer& selection, const fx::Rect& rect,
+               const fx::Point& origin, double t, double density, double sx, double sy) {
     constexpr int full = fullOf<T>();
     static const PerlinNoise perlin;
     fx::forEachRowBand(rect, [&](int top, int bottom) {
         for (int j = top; j < bottom; ++j) {
             T* row = reinterpret_cast<T*>(mask.scanLine(j));
+            const T* s = reinterpret_cast<const T*>(selection.scanLine(j));
             const double y = double(j) + origin.y;
             for (int i = rect.left; i < rect.right; ++i) {
+                if (s[i] == 0) {
+                    row[i] = 0;
+                    continue;
+                }
                 const double x = double(i) + origin.x;
                 const double p = perlin.noise(t * x / sx / 5.0, t * y / sy / 5.0, 0.0);
                 const double v = ((p + 0.5) * density + (1.0 - t)) * full;
@@ -467,10 +473,10 @@ void RackFocus::render(fx::Plugin::RenderInfo& request) {
         const double sy = request.proxyScaleY > 0.0f ? request.proxyScaleY : 1.0;
         fx::PixelBufferPtr n(new fx::PixelBuffer(m->width, m->height, 1, m->bytesPerChannel));
         if (sixteen) {
-            noiseMask<uint16_t>(*n, rect, origin, t, density, sx, sy);
+            noiseMask<uint16_t>(*n, *m, rect, origin, t, density, sx, sy);
             multiplyMask16(*m, *n, rect);
         } else {
-            noiseMask<uint8_t>(*n, rect, origin, t, density, sx, sy);
+            noiseMask<uint8_t>(*n, *m, rect, origin, t, density, sx, sy);
             multiplyMask8(*m, *n, rect);
         }
     }
