@@ -11,3 +11,4 @@ extern const fx::PluginDescriptor colorCorrectDescriptor;
 extern const fx::PluginDescriptor crossProcessingDescriptor;
 extern const fx::PluginDescriptor pencilDescriptor;
 extern const fx::PluginDescriptor rackFocusDescriptor;
+extern const fx::PluginDescriptor lensDistortionDescriptor;

@@ -55,7 +55,7 @@ constexpr Registration kModules[] = {
     {"Halo", nullptr},
     {"InfraRed", nullptr},
     {"LGels", nullptr},
-    {"LensDistortion", nullptr},
+    {"LensDistortion", &lensDistortionDescriptor},
     {"Light", nullptr},
     {"LightBalancing", nullptr},
     {"LowContrast", nullptr},

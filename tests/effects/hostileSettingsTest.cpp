@@ -174,14 +174,16 @@ const Shape kShapes[] = {
     {64, 48, {5, 3, 41, 50}},
 };
 
-// How an effect treats alpha. Alpha is the host's layer mask and effects keep it, with one
-// exception on purpose: the plain blur blurs all four channels with the same kernel, so the mask
-// softens with the picture. For it the check is that alpha went through exactly what colour
-// went through: rendered from a picture whose alpha copies its green, alpha comes out as green.
+// How an effect treats alpha. Alpha is the host's layer mask and effects keep it, with
+// exceptions on purpose: the plain blur blurs all four channels with the same kernel, so the mask
+// softens with the picture, and the lens distortion moves whole pixels, the mask with them. For
+// them the check is that alpha went through exactly what colour went through: rendered from a
+// picture whose alpha copies its green, alpha comes out as green.
 enum class Alpha { Kept, BlurredLikeColour };
 
 Alpha alphaRule(const char* id) {
-    return std::string(id) == "FastBlur" ? Alpha::BlurredLikeColour : Alpha::Kept;
+    const std::string s(id);
+    return s == "FastBlur" || s == "LensDistortion" ? Alpha::BlurredLikeColour : Alpha::Kept;
 }
 
 const fx::PixelBuffer& scene(const Shape& shape, int bytes, Alpha rule) {

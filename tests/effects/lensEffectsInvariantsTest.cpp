@@ -23,10 +23,19 @@ struct EffectCase {
     std::function<void(const EffectInstance&)> busy;  // settings that change a lot
     int originalView;
     int tolerance16;  // 8-bit against 16-bit after scaling; -1: not compared
+    bool movesAlpha = false;  // moves whole pixels, the layer mask with them
 };
 
 const EffectCase kCases[] = {
     // The dodge divides by the blurred grey, which magnifies the 8-bit steps in dark areas.
+    {"LensDistortion", &lensDistortionDescriptor,
+     [](const EffectInstance& e) {
+         e.set("amount", 30);
+         e.set("squeeze", 2);
+         e.set("asymetricX", 1.5);
+         e.record("center").v.point.value[0] = 0.1;
+     },
+     1, 2, true},
     {"Pencil", &pencilDescriptor, [](const EffectInstance& e) { e.set("amount", 12); }, 1, 24},
     {"RackFocus", &rackFocusDescriptor,
      [](const EffectInstance& e) {
@@ -101,8 +110,10 @@ TEST_P(LensEffects, EightAndSixteenBitAgreeAndAlphaIsKept) {
     }
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 96; ++x) {
-            ASSERT_EQ(sample(*out8, x, y, 3), sample(*picture8, x, y, 3));
-            ASSERT_EQ(sample(*out16, x, y, 3), sample(*picture16, x, y, 3));
+            if (!c.movesAlpha) {
+                ASSERT_EQ(sample(*out8, x, y, 3), sample(*picture8, x, y, 3));
+                ASSERT_EQ(sample(*out16, x, y, 3), sample(*picture16, x, y, 3));
+            }
             for (int k = 0; k < 3; ++k) ASSERT_LE(sample(*out16, x, y, k), 32768);
         }
 }
