@@ -12,3 +12,4 @@ extern const fx::PluginDescriptor crossProcessingDescriptor;
 extern const fx::PluginDescriptor pencilDescriptor;
 extern const fx::PluginDescriptor rackFocusDescriptor;
 extern const fx::PluginDescriptor lensDistortionDescriptor;
+extern const fx::PluginDescriptor radialExposureDescriptor;

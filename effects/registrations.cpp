@@ -71,7 +71,7 @@ constexpr Registration kModules[] = {
     {"Polarizer", nullptr},
     {"PrinterPoints", nullptr},
     {"RackFocus", &rackFocusDescriptor},
-    {"RadialExposure", nullptr},
+    {"RadialExposure", &radialExposureDescriptor},
     {"Relight", nullptr},
     {"RoscoCalcolor", nullptr},
     {"RoscoCinegel", nullptr},

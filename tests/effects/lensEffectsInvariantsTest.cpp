@@ -48,6 +48,16 @@ const EffectCase kCases[] = {
      },
      // The selection is a hard threshold: a level at it may light a highlight at one depth only.
      3, 24},
+    {"RadialExposure", &radialExposureDescriptor,
+     [](const EffectInstance& e) {
+         e.set("edges", -2);
+         e.set("center", 1.5);
+         e.set("sFalloff", 60);
+         e.set("sRadius", 40);
+         e.set("sAspect", 150);
+         e.record("pos").v.point.value[0] = 0.2;
+     },
+     2, 3},
 };
 
 void PrintTo(const EffectCase& c, std::ostream* os) {
