@@ -13,3 +13,4 @@ extern const fx::PluginDescriptor pencilDescriptor;
 extern const fx::PluginDescriptor rackFocusDescriptor;
 extern const fx::PluginDescriptor lensDistortionDescriptor;
 extern const fx::PluginDescriptor radialExposureDescriptor;
+extern const fx::PluginDescriptor splitFieldDescriptor;

@@ -438,18 +438,6 @@ void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::Pixe
         &callbacks);
 }
 
-void keepAlpha(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& rect) {
-    const int bytes = dst.bytesPerChannel;
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const uint8_t* s = src.pixelAddress(rect.left, y) + 3 * bytes;
-            uint8_t* d = dst.pixelAddress(rect.left, y) + 3 * bytes;
-            for (int x = rect.left; x < rect.right; ++x, s += 4 * bytes, d += 4 * bytes)
-                std::memcpy(d, s, size_t(bytes));
-        }
-    });
-}
-
 void RackFocus::render(fx::Plugin::RenderInfo& request) {
     RenderSource in;
     if (!renderSource(*this, kInput, request, in) || in.rect.isEmpty()) return;
@@ -504,7 +492,7 @@ void RackFocus::render(fx::Plugin::RenderInfo& request) {
         converter.fromLinear(*work, dst, rect);
         // The layer mask stays the source's: the defocus is a look of the picture, not a move
         // of it.
-        keepAlpha(src, dst, rect);
+        fx::keepLayerMask(src, dst, rect);
     }
 
     if (request.isCanceled()) return;

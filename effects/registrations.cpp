@@ -82,7 +82,7 @@ constexpr Registration kModules[] = {
     {"UltraContrast", nullptr},
     {"SilverReflector", nullptr},
     {"SkinSmoother", nullptr},
-    {"SplitField", nullptr},
+    {"SplitField", &splitFieldDescriptor},
     {"SplitTone", nullptr},
     {"Star", nullptr},
     {"Streaks", nullptr},

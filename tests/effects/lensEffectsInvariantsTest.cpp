@@ -58,6 +58,14 @@ const EffectCase kCases[] = {
          e.record("pos").v.point.value[0] = 0.2;
      },
      2, 3},
+    {"SplitField", &splitFieldDescriptor,
+     [](const EffectInstance& e) {
+         e.set("blurX", 40);
+         e.set("rotate", 30);
+         e->param(10)->v.range.value = 60;  // the split blur, keyed "blur" like its group
+         e.record("position").v.point.value[1] = 0.1;
+     },
+     2, 6},
 };
 
 void PrintTo(const EffectCase& c, std::ostream* os) {
