@@ -14,3 +14,4 @@ extern const fx::PluginDescriptor rackFocusDescriptor;
 extern const fx::PluginDescriptor lensDistortionDescriptor;
 extern const fx::PluginDescriptor radialExposureDescriptor;
 extern const fx::PluginDescriptor splitFieldDescriptor;
+extern const fx::PluginDescriptor vignetteDescriptor;

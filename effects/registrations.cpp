@@ -95,7 +95,7 @@ constexpr Registration kModules[] = {
     {"SoftEFX", nullptr},
     {"TwoStrip", nullptr},
     {"VariStar", nullptr},
-    {"Vignette", nullptr},
+    {"Vignette", &vignetteDescriptor},
     {"WarmBlackMist", nullptr},
     {"WarmMist", nullptr},
     {"WarmSoftEFX", nullptr},

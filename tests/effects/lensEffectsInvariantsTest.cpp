@@ -66,6 +66,14 @@ const EffectCase kCases[] = {
          e.record("position").v.point.value[1] = 0.1;
      },
      2, 6},
+    // Without a host the shape is missing: the vignette covers the whole picture.
+    {"Vignette", &vignetteDescriptor,
+     [](const EffectInstance& e) {
+         e.set("blurX", 40);
+         e.set("opacity", 60);
+         e.record("color").v.color.value[0] = 0.5;
+     },
+     2, 6},
 };
 
 void PrintTo(const EffectCase& c, std::ostream* os) {
