@@ -15,3 +15,4 @@ extern const fx::PluginDescriptor lensDistortionDescriptor;
 extern const fx::PluginDescriptor radialExposureDescriptor;
 extern const fx::PluginDescriptor splitFieldDescriptor;
 extern const fx::PluginDescriptor vignetteDescriptor;
+extern const fx::PluginDescriptor depthOfFieldDescriptor;

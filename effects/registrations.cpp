@@ -33,7 +33,7 @@ constexpr Registration kModules[] = {
     {"DayForNight", nullptr},
     {"Defog", nullptr},
     {"Defringe", nullptr},
-    {"DepthOfField", nullptr},
+    {"DepthOfField", &depthOfFieldDescriptor},
     {"Diffusion", nullptr},
     {"DoubleFog", nullptr},
     {"DualGrad", nullptr},

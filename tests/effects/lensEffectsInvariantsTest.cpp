@@ -28,6 +28,21 @@ struct EffectCase {
 
 const EffectCase kCases[] = {
     // The dodge divides by the blurred grey, which magnifies the 8-bit steps in dark areas.
+    {"DepthOfField", &depthOfFieldDescriptor,
+     [](const EffectInstance& e) {
+         e.set("blurX", 60);
+         e.set("mattePosition", 70);
+         e.set("matteBlur", 30);
+     },
+     2, 12},
+    {"DepthOfFieldGrad", &depthOfFieldDescriptor,
+     [](const EffectInstance& e) {
+         e.set("depthSource", 1);
+         e.set("blurX", 50);
+         e.set("dir", 2);
+         e.record("ul").v.point.value[0] = -0.3;
+     },
+     2, 12},
     {"LensDistortion", &lensDistortionDescriptor,
      [](const EffectInstance& e) {
          e.set("amount", 30);
