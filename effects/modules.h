@@ -16,3 +16,4 @@ extern const fx::PluginDescriptor radialExposureDescriptor;
 extern const fx::PluginDescriptor splitFieldDescriptor;
 extern const fx::PluginDescriptor vignetteDescriptor;
 extern const fx::PluginDescriptor depthOfFieldDescriptor;
+extern const fx::PluginDescriptor skinSmootherDescriptor;

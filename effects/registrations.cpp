@@ -81,7 +81,7 @@ constexpr Registration kModules[] = {
     {"SelectiveSaturation", nullptr},
     {"UltraContrast", nullptr},
     {"SilverReflector", nullptr},
-    {"SkinSmoother", nullptr},
+    {"SkinSmoother", &skinSmootherDescriptor},
     {"SplitField", &splitFieldDescriptor},
     {"SplitTone", nullptr},
     {"Star", nullptr},

@@ -73,6 +73,14 @@ const EffectCase kCases[] = {
          e.record("pos").v.point.value[0] = 0.2;
      },
      2, 3},
+    {"SkinSmoother", &skinSmootherDescriptor,
+     [](const EffectInstance& e) {
+         e.set("blurX", 40);
+         e.set("EdgeBlur", 20);
+         e.set("matteBlur", 30);
+         e.set("EdgeOpacity", 70);
+     },
+     3, 6},
     {"SplitField", &splitFieldDescriptor,
      [](const EffectInstance& e) {
          e.set("blurX", 40);
