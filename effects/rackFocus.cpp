@@ -483,13 +483,21 @@ void RackFocus::render(fx::Plugin::RenderInfo& request) {
             linear = new fx::PixelBuffer(dst.width, dst.height, 4, 2);
             work = linear.get();
         }
-        converter.toLinear(dst, *work, rect);
+        // The conversions are per pixel: they run in row bands.
+        auto rows = [&rect](int top, int bottom) {
+            return fx::Rect{top, rect.left, bottom, rect.right};
+        };
+        fx::forEachRowBand(rect, [&](int top, int bottom) {
+            converter.toLinear(dst, *work, rows(top, bottom));
+        });
         BlurFilter filter(&request);
         filter.setIterations(request.intParam0);
         filter.setRadius(request.scaleX(blur), request.scaleY(blur));
         filter.blur(*work, rect);
         if (filter.cancelled()) return;
-        converter.fromLinear(*work, dst, rect);
+        fx::forEachRowBand(rect, [&](int top, int bottom) {
+            converter.fromLinear(*work, dst, rows(top, bottom));
+        });
         // The layer mask stays the source's: the defocus is a look of the picture, not a move
         // of it.
         fx::keepLayerMask(src, dst, rect);
