@@ -77,9 +77,9 @@ void reduceRows(const PixelBuffer& src, const Rect& rect, const Point& origin, c
         const int64_t pictureRow = 2 * int64_t(window.top + j) - 1;
         std::fill(column.begin(), column.end(), 0.0);
         for (int i = 0; i < 4; ++i) {
-            const int y = clampTo(int(std::clamp<int64_t>(pictureRow + i - origin.y, INT32_MIN,
-                                                          INT32_MAX)),
-                                  rect.top, rect.bottom - 1);
+            const int y =
+                clampTo(int(std::clamp<int64_t>(pictureRow + i - origin.y, INT32_MIN, INT32_MAX)),
+                        rect.top, rect.bottom - 1);
             const T* p = reinterpret_cast<const T*>(src.scanLine(y)) + size_t(rect.left) * ch;
             for (size_t k = 0; k < column.size(); ++k) column[k] += w[i] * p[k];
         }
@@ -118,8 +118,8 @@ PixelBufferPtr reduceToHalf(const PixelBuffer& source, const Rect& rect, const P
     if (rect.isEmpty() || window.isEmpty() || (source.channels != 1 && source.channels != 4) ||
         (source.bytesPerChannel != 1 && source.bytesPerChannel != 2))
         return PixelBufferPtr();
-    PixelBufferPtr out(new PixelBuffer(window.width(), window.height(), source.channels,
-                                       source.bytesPerChannel));
+    PixelBufferPtr out(
+        new PixelBuffer(window.width(), window.height(), source.channels, source.bytesPerChannel));
     const Rect rows{0, 0, window.height(), 1};
     forEachRowBand(rows, [&](int top, int bottom) {
         if (source.bytesPerChannel == 1)
@@ -153,15 +153,13 @@ void HalfEnlarger::row(int y, int left, int right, std::vector<float>& scratch, 
             const int yy = clampTo(baseY + i, 0, lastY);
             for (int k = 0; k < span; ++k) {
                 const int xx = clampTo(h0 + k, 0, lastX);
-                for (int c = 0; c < ch; ++c)
-                    scratch[size_t(k) * ch + c] += wy * load(xx, yy, c);
+                for (int c = 0; c < ch; ++c) scratch[size_t(k) * ch + c] += wy * load(xx, yy, c);
             }
         }
     };
     if (half_.bytesPerChannel == 1)
-        addRows([&](int x, int yy, int c) {
-            return float(half_.scanLine(yy)[size_t(x) * ch + c]);
-        });
+        addRows(
+            [&](int x, int yy, int c) { return float(half_.scanLine(yy)[size_t(x) * ch + c]); });
     else
         addRows([&](int x, int yy, int c) {
             return float(reinterpret_cast<const uint16_t*>(half_.scanLine(yy))[size_t(x) * ch + c]);

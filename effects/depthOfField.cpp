@@ -103,8 +103,9 @@ private:
         fx::gangedRange(*this, kBlurX, &x, &y);
         Matte matte;
         configureMatte(matte);
-        return fx::Reach().matte(matte, request).blur(request.scaleX(x), request.scaleY(y), true,
-                                                      request.intParam0);
+        return fx::Reach()
+            .matte(matte, request)
+            .blur(request.scaleX(x), request.scaleY(y), true, request.intParam0);
     }
     fx::PixelBufferPtr depthMap(fx::Plugin::RenderInfo& request, const fx::PixelBuffer& src,
                                 const fx::PixelBuffer& dst, const fx::Rect& rect);
@@ -161,7 +162,8 @@ fx::PixelBufferPtr DepthOfField::depthMap(fx::Plugin::RenderInfo& request,
                 corners[2 * i] = (x + 0.5) * W;
                 corners[2 * i + 1] = (y + 0.5) * H;
             }
-            fx::PixelBufferPtr m(new fx::PixelBuffer(src.width, src.height, 1, src.bytesPerChannel));
+            fx::PixelBufferPtr m(
+                new fx::PixelBuffer(src.width, src.height, 1, src.bytesPerChannel));
             for (int y = 0; y < m->height; ++y) std::memset(m->scanLine(y), 0, m->pixelRowBytes());
             renderGradMask(*m, corners, fx::rangeValue(*this, kGradSize) / 100.0, offset, size,
                            rect, fx::listIndex(*this, kDirection));
@@ -177,11 +179,12 @@ fx::PixelBufferPtr DepthOfField::depthMap(fx::Plugin::RenderInfo& request,
             if (!depthImage) {
                 depthPath = path;
                 if (!path.empty())
-                    depthImage = fx::loadImageFile(path.c_str(), dst.bytesPerChannel == 2, nullptr,
-                                                   nullptr);
+                    depthImage =
+                        fx::loadImageFile(path.c_str(), dst.bytesPerChannel == 2, nullptr, nullptr);
             }
             if (!depthImage) return fx::PixelBufferPtr();
-            fx::PixelBufferPtr m(new fx::PixelBuffer(dst.width, dst.height, 1, dst.bytesPerChannel));
+            fx::PixelBufferPtr m(
+                new fx::PixelBuffer(dst.width, dst.height, 1, dst.bytesPerChannel));
             const double quad[8] = {0, 0, double(W), 0, double(W), double(H), 0, double(H)};
             if (warpCornerPin(depthImage.get(), m.get(), &m->bounds, offset, size, quad, 1.0) < 0)
                 return fx::PixelBufferPtr();

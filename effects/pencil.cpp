@@ -102,7 +102,8 @@ template <class T, int Full>
 void renderDepth(Pencil& self, fx::Plugin::RenderInfo& request, const fx::PixelBuffer& src,
                  fx::PixelBuffer& dst, const fx::Rect& r) {
     fx::PixelBufferPtr grey(new fx::PixelBuffer(src.width, src.height, 1, sizeof(T)));
-    fx::forEachRowBand(r, [&](int top, int bottom) { greyOf<T, Full>(src, *grey, top, bottom, r); });
+    fx::forEachRowBand(r,
+                       [&](int top, int bottom) { greyOf<T, Full>(src, *grey, top, bottom, r); });
     if (request.isCanceled()) return;
 
     fx::PixelBufferPtr blurred = grey->clone();

@@ -121,8 +121,8 @@ void RackFocus::define() {
 float RackFocus::extent(const fx::Plugin::RenderInfo& request) const {
     const double h = std::max(request.fullHeight, 0);
     const double w = std::max(request.fullWidth, 0);
-    const double d = fx::rangeValue(*this, kSize) / 100.0 * h * 0.5 *
-                     (fx::rangeValue(*this, kBlur) / 20.0);
+    const double d =
+        fx::rangeValue(*this, kSize) / 100.0 * h * 0.5 * (fx::rangeValue(*this, kBlur) / 20.0);
     const double limit = std::min(2.0 * std::sqrt(w * w + h * h), double(fx::kMaxApertureExtent));
     return float(std::clamp(d, 0.0, limit));
 }
@@ -150,10 +150,10 @@ fx::Reach RackFocus::reach(const fx::Plugin::RenderInfo& request) const {
     int kw = 1, kh = 1;
     fx::apertureKernelSize(extent(request), fx::rangeValueF(*this, kAngle), request, &kw, &kh);
     const double apertureBlur = fx::rangeValue(*this, kApertureBlur) * 0.5;
-    const fx::Reach half = fx::Reach(kw / 2, kh / 2)
-                               .blur(request.scaleX(apertureBlur), request.scaleY(apertureBlur),
-                                     false, iterations)
-                               .pixels(3, 3);
+    const fx::Reach half =
+        fx::Reach(kw / 2, kh / 2)
+            .blur(request.scaleX(apertureBlur), request.scaleY(apertureBlur), false, iterations)
+            .pixels(3, 3);
     return fx::Reach(std::max(main.x(), selection.x()), std::max(main.y(), selection.y()))
         .pixels(3, 3)
         .then(half)
@@ -195,7 +195,8 @@ struct ApertureRuns {
     std::vector<std::vector<Run>> rows;
     int levels = 1;  // sparse-table levels the runs need
 
-    explicit ApertureRuns(const fx::PixelBuffer& a) : width(a.width), height(a.height), rows(a.height) {
+    explicit ApertureRuns(const fx::PixelBuffer& a)
+        : width(a.width), height(a.height), rows(a.height) {
         for (int y = 0; y < a.height; ++y) {
             int start = -1;
             for (int x = 0; x <= a.width; ++x) {
@@ -370,7 +371,8 @@ void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::Pixe
     a = e = fx::PixelBufferPtr();
 
     fx::PixelBufferPtr layer(new fx::PixelBuffer(window.width(), window.height(), 4, sizeof(T)));
-    for (int y = 0; y < layer->height; ++y) std::memset(layer->scanLine(y), 0, layer->pixelRowBytes());
+    for (int y = 0; y < layer->height; ++y)
+        std::memset(layer->scanLine(y), 0, layer->pixelRowBytes());
     self.ensureAperture(request);
     if (self.aperture) {
         const ApertureRuns runs(*self.aperture);
@@ -487,9 +489,8 @@ void RackFocus::render(fx::Plugin::RenderInfo& request) {
         auto rows = [&rect](int top, int bottom) {
             return fx::Rect{top, rect.left, bottom, rect.right};
         };
-        fx::forEachRowBand(rect, [&](int top, int bottom) {
-            converter.toLinear(dst, *work, rows(top, bottom));
-        });
+        fx::forEachRowBand(
+            rect, [&](int top, int bottom) { converter.toLinear(dst, *work, rows(top, bottom)); });
         BlurFilter filter(&request);
         filter.setIterations(request.intParam0);
         filter.setRadius(request.scaleX(blur), request.scaleY(blur));

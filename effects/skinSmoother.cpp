@@ -61,14 +61,13 @@ public:
     // edge operator's one pixel followed by the edge blur, whichever reaches farthest.
     static fx::Reach reach(const SmoothingSettings& s, const fx::Plugin::RenderInfo& request) {
         const int iterations = request.intParam0;
-        const fx::Reach picture = fx::Reach().blur(request.scaleX(s.blurX),
-                                                   request.scaleY(s.blurY), false, iterations);
+        const fx::Reach picture =
+            fx::Reach().blur(request.scaleX(s.blurX), request.scaleY(s.blurY), false, iterations);
         Matte matte;
         configure(matte, s);
         const fx::Reach selection = fx::Reach().matte(matte, request);
-        const fx::Reach edges = fx::Reach().edge().blur(request.scaleX(s.edgeBlur),
-                                                        request.scaleY(s.edgeBlur), false,
-                                                        iterations);
+        const fx::Reach edges = fx::Reach().edge().blur(
+            request.scaleX(s.edgeBlur), request.scaleY(s.edgeBlur), false, iterations);
         return fx::Reach(std::max({picture.x(), selection.x(), edges.x()}),
                          std::max({picture.y(), selection.y(), edges.y()}));
     }

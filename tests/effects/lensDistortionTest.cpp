@@ -18,8 +18,8 @@ TEST(LensDistortion, RecordsAndActivity) {
     EffectInstance e(lensDistortionDescriptor);
     EXPECT_EQ(e->paramCount, 7);
     EXPECT_EQ(e->flags & 0x148u, 0x148u);
-    const char* keys[] = {"input", "view", "amount", "squeeze", "asymetricX", "asymetricY",
-                          "center"};
+    const char* keys[] = {"input",      "view",       "amount", "squeeze",
+                          "asymetricX", "asymetricY", "center"};
     for (int i = 0; i < 7; ++i) EXPECT_STREQ(e->param(i)->key, keys[i]);
     EXPECT_FALSE(e.isActive());
     e.set("squeeze", 4);  // squeeze and centre alone do nothing
@@ -59,8 +59,8 @@ TEST(LensDistortion, BarrelLeavesBlackCorners) {
 // The squeeze divides the vertical terms: at squeeze 10 a pixel above the centre moves a tenth
 // as far as one beside it.
 TEST(LensDistortion, SqueezeWeakensTheVerticalDistortion) {
-    fx::PixelBufferPtr picture =
-        vtest::makePicture(201, 201, 2, [](int x, int y, int c) { return c == 0 ? x * 100 : y * 100; });
+    fx::PixelBufferPtr picture = vtest::makePicture(
+        201, 201, 2, [](int x, int y, int c) { return c == 0 ? x * 100 : y * 100; });
     EffectInstance e(lensDistortionDescriptor);
     e.set("amount", 10);
     e.set("squeeze", 10);

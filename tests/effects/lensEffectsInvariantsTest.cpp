@@ -22,7 +22,7 @@ struct EffectCase {
     const fx::PluginDescriptor* descriptor;
     std::function<void(const EffectInstance&)> busy;  // settings that change a lot
     int originalView;
-    int tolerance16;  // 8-bit against 16-bit after scaling; -1: not compared
+    int tolerance16;          // 8-bit against 16-bit after scaling; -1: not compared
     bool movesAlpha = false;  // moves whole pixels, the layer mask with them
 };
 

@@ -44,7 +44,7 @@ TEST(Pencil, EdgesDrawInThePencilColour) {
     EffectInstance e(pencilDescriptor);
     fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *edge);
     EXPECT_LT(sample(*out, 99, 20, 1), 200);  // dark just inside the dark side
-    EXPECT_EQ(sample(*out, 5, 20, 1), 254);  // far from the edge: white
+    EXPECT_EQ(sample(*out, 5, 20, 1), 254);   // far from the edge: white
     fx::ParamRecord& colour = e.record("color");
     colour.v.color.value[0] = 1.0;  // red pencil
     out = vtest::renderWhole(e.get(), *edge);

@@ -42,9 +42,10 @@ TEST(RackFocus, RecordsAsDefined) {
     EffectInstance e(rackFocusDescriptor);
     EXPECT_EQ(e->paramCount, 18);
     EXPECT_EQ(e->flags & 0x18u, 0x18u);
-    const char* keys[] = {"input", "view", "blur", "aperture", "boost", "facets",
-                          "curvature", "angle", "size", "apertureBlur", "noise", "density",
-                          nullptr, "matte", "mattePosition", "matteRange", "matteBlur", nullptr};
+    const char* keys[] = {"input",      "view",      "blur",  "aperture", "boost",
+                          "facets",     "curvature", "angle", "size",     "apertureBlur",
+                          "noise",      "density",   nullptr, "matte",    "mattePosition",
+                          "matteRange", "matteBlur", nullptr};
     for (int i = 0; i < 18; ++i)
         if (keys[i]) {
             EXPECT_STREQ(e->param(i)->key, keys[i]) << i;
@@ -63,10 +64,9 @@ TEST(RackFocus, ApertureKernelSizes) {
         float extent, angle;
         int dveMode, width, height;
     } cases[] = {
-        {0, 0, 2, 1, 1},      {10, 0, 2, 11, 11},    {10.2f, 0, 2, 11, 11},
-        {9, 0, 2, 9, 9},      {10, 45, 2, 15, 15},   {10, 90, 2, 11, 11},
-        {10, 0, 0, 21, 11},   {-3, 0, 2, 1, 1},      {NAN, 30, 2, 1, 1},
-        {1e30f, 0, 2, 32769, 32769},
+        {0, 0, 2, 1, 1},     {10, 0, 2, 11, 11},          {10.2f, 0, 2, 11, 11}, {9, 0, 2, 9, 9},
+        {10, 45, 2, 15, 15}, {10, 90, 2, 11, 11},         {10, 0, 0, 21, 11},    {-3, 0, 2, 1, 1},
+        {NAN, 30, 2, 1, 1},  {1e30f, 0, 2, 32769, 32769},
     };
     for (const Case& c : cases) {
         vtest::PictureCaller caller(*vtest::makeScene(4, 4, 1), 1);
@@ -124,11 +124,12 @@ TEST(RackFocus, ADotBecomesAnApertureHighlight) {
         EXPECT_GT(centre, full / 2);
         EXPECT_LT(sample(*out, 10, 10, 1), full / 8);  // far away: the dark blurred picture
         for (int y = 0; y < 80; ++y)
-            for (int x = 0; x < 80; ++x) ASSERT_EQ(sample(*out, x, y, 3), sample(*picture, x, y, 3));
+            for (int x = 0; x < 80; ++x)
+                ASSERT_EQ(sample(*out, x, y, 3), sample(*picture, x, y, 3));
         for (int band : {3, 5, 40}) {
             fx::PixelBufferPtr banded = vtest::renderBanded(e.get(), *picture, band);
-            EXPECT_EQ(maxDifference(*out, *banded), 0) << band << " "
-                                                       << vtest::firstDifference(*out, *banded);
+            EXPECT_EQ(maxDifference(*out, *banded), 0)
+                << band << " " << vtest::firstDifference(*out, *banded);
         }
     }
 }

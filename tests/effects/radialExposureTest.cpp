@@ -12,8 +12,9 @@ using vtest::sample;
 namespace {
 
 fx::PixelBufferPtr grey(int width, int height, int bytes, int level) {
-    return vtest::makePicture(width, height, bytes,
-                              [&](int, int, int c) { return c == 3 ? (bytes == 1 ? 200 : 25000) : level; });
+    return vtest::makePicture(width, height, bytes, [&](int, int, int c) {
+        return c == 3 ? (bytes == 1 ? 200 : 25000) : level;
+    });
 }
 
 TEST(RadialExposure, RecordsAndActivity) {
@@ -44,9 +45,9 @@ TEST(RadialExposure, EdgesAndCentreApart) {
         e.set("sFalloffRadius", 0);
         e.set("edges", -1);
         fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *picture);
-        const int roundTrip = bytes == 1 ? 1 : 4;  // through linear light and back
+        const int roundTrip = bytes == 1 ? 1 : 4;                // through linear light and back
         EXPECT_NEAR(sample(*out, 30, 30, 1), level, roundTrip);  // inside the spot
-        EXPECT_LT(sample(*out, 2, 2, 1), level * 8 / 10);  // a stop darker outside
+        EXPECT_LT(sample(*out, 2, 2, 1), level * 8 / 10);        // a stop darker outside
         EXPECT_EQ(sample(*out, 2, 2, 3), sample(*picture, 2, 2, 3));
         e.set("edges", 0);
         e.set("center", 1);

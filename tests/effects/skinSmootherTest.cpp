@@ -59,12 +59,11 @@ TEST(SkinSmoother, SmoothsSkinAndKeepsEdges) {
     e.set("blurX", 40);
     e.set("EdgeBlur", 0);
     fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *picture);
-    EXPECT_LT(maxDifference(*out, *vtest::makePicture(80, 60, 1,
-                                                      [](int, int, int c) {
-                                                          return c == 3 ? 230 : 128;
-                                                      }),
+    EXPECT_LT(maxDifference(*out,
+                            *vtest::makePicture(80, 60, 1,
+                                                [](int, int, int c) { return c == 3 ? 230 : 128; }),
                             fx::Rect{10, 5, 50, 25}),
-              8);  // the skin is smoother than the noise of 12 levels
+              8);                            // the skin is smoother than the noise of 12 levels
     EXPECT_LT(sample(*out, 40, 30, 1), 40);  // the line stays dark
     EXPECT_EQ(sample(*out, 40, 30, 3), 230);
     e.set("EdgeOpacity", 0);

@@ -18,8 +18,7 @@ namespace {
 // A host that finds the shipped images where the build put them, while it lives.
 class ShippedImages : public fx::Host {
 public:
-    void imagePath(const char* library, const char* folder, const char* file,
-                   char* out) override {
+    void imagePath(const char* library, const char* folder, const char* file, char* out) override {
         (void)library;
         std::string path = std::string(VORLIX_BUILT_DATA_DIR) + "/images/";
         if (folder) path += std::string(folder) + "/";
@@ -89,7 +88,8 @@ TEST(Vignette, DarkensOutsideTheShape) {
         EXPECT_EQ(sample(*out, 45, 30, 1), sample(*picture, 45, 30, 1));
         EXPECT_LT(sample(*out, 0, 0, 1), sample(*picture, 0, 0, 1) / 4);
         for (int y = 0; y < 60; ++y)
-            for (int x = 0; x < 90; ++x) ASSERT_EQ(sample(*out, x, y, 3), sample(*picture, x, y, 3));
+            for (int x = 0; x < 90; ++x)
+                ASSERT_EQ(sample(*out, x, y, 3), sample(*picture, x, y, 3));
         for (int band : {1, 7, 25}) {
             fx::PixelBufferPtr banded = vtest::renderBanded(e.get(), *picture, band);
             EXPECT_EQ(maxDifference(*out, *banded), 0) << vtest::firstDifference(*out, *banded);
