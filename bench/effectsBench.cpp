@@ -1,5 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "effects/modules.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/pictures.h"
@@ -213,6 +216,75 @@ GLOW_BENCHMARK(edgeGlow, edgeGlowDescriptor, {
     e.set("glowBrightness", 75);
     e.set("glowHBlur", 20);
 });
+// Rack Focus over 6000 x 4000 at the catalogue's default preset ("Soft Bokeh": boost 50, size
+// 6) and at the largest aperture the sliders give (size 50 with blur 100).
+void rackFocus(benchmark::State& state) {
+    const bool largest = state.range(1) != 0;
+    renderColourEffect(
+        state, rackFocusDescriptor,
+        largest ? [](const vtest::EffectInstance& e) {
+            e.set("size", 50);
+            e.set("blur", 100);
+        }
+                : [](const vtest::EffectInstance& e) {
+                      e.set("boost", 50);
+                      e.set("size", 6);
+                  });
+}
+BENCHMARK(rackFocus)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"bytes", "largest"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// How long a Rack Focus render at its largest aperture takes to stop once the request asks it
+// to, 300 ms into the render: the time from the request's first "stop" answer to the render's
+// return, in milliseconds.
+class TimedCaller : public vtest::PictureCaller {
+public:
+    using vtest::PictureCaller::PictureCaller;
+    bool isCanceled() override { return due(); }
+    bool progress(int, int) override { return due(); }
+    std::chrono::steady_clock::time_point start, asked;
+    bool answered = false;
+
+private:
+    bool due() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start < std::chrono::milliseconds(300)) return false;
+        if (!answered) asked = now, answered = true;
+        return true;
+    }
+};
+
+void rackFocusCancel(benchmark::State& state) {
+    static fx::PixelBufferPtr picture = vtest::makeScene(6000, 4000, 1);
+    vtest::EffectInstance e(rackFocusDescriptor);
+    e.set("size", 50);
+    e.set("blur", 100);
+    fx::PixelBufferPtr buffer = picture->clone();
+    fx::Plugin* instance = e.get();
+    instance->param(0)->v.input.image = picture.get();
+    double worst = 0.0;
+    for (auto _ : state) {
+        TimedCaller caller(*picture, 1);
+        RenderInfo request(&caller);
+        request.setImage(buffer.get(), buffer->bounds);
+        request.regionRect = picture->bounds;
+        request.fullWidth = picture->width;
+        request.fullHeight = picture->height;
+        caller.start = std::chrono::steady_clock::now();
+        rackFocusDescriptor.prepare(instance, &request);
+        rackFocusDescriptor.render(instance, &request);
+        const auto end = std::chrono::steady_clock::now();
+        if (caller.answered)
+            worst = std::max(worst,
+                             std::chrono::duration<double, std::milli>(end - caller.asked).count());
+    }
+    instance->param(0)->v.input.image = nullptr;
+    state.counters["stop_ms"] = worst;
+}
+BENCHMARK(rackFocusCancel)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "effectkit/module.h"
 #include "effectkit/storedValue.h"
+#include "effectkit/tileSource.h"
 #include "effects/modules.h"
 
 namespace {
@@ -140,40 +141,6 @@ struct WholeSource {
     }
 };
 
-// Reads through the request's source tiles, keeping the last tile while it covers the position.
-// Tiles of another depth than the render's are converted to it.
-template <typename T>
-class TileSource {
-public:
-    explicit TileSource(fx::Plugin::RenderInfo& r) : request(r) {}
-
-    int sample(int x, int y, int channel) {
-        const fx::Point p{x, y};
-        if (!tile || !tileRect.contains(p)) {
-            tile = request.sourceTile(p, tileRect);
-            if (tile && (tile->channels != 4 || !tile->data ||
-                         (tile->bytesPerChannel != 1 && tile->bytesPerChannel != 2))) {
-                tile = nullptr;
-            }
-            if (!tile) {
-                tileRect = fx::Rect{};
-                return 0;
-            }
-        }
-        const int tx = clampIndex(x - tileRect.left, tile->width);
-        const int ty = clampIndex(y - tileRect.top, tile->height);
-        if (tile->bytesPerChannel == int(sizeof(T))) return readChannel<T>(*tile, tx, ty, channel);
-        if (tile->bytesPerChannel == 1)
-            return (readChannel<uint8_t>(*tile, tx, ty, channel) * 32768 + 127) / 255;
-        return (readChannel<uint16_t>(*tile, tx, ty, channel) * 255 + 16384) / 32768;
-    }
-
-private:
-    fx::Plugin::RenderInfo& request;
-    fx::PixelBuffer* tile = nullptr;
-    fx::Rect tileRect;
-};
-
 template <typename T, class Source>
 void distortChannels(ChromaticAberration& effect, fx::Plugin::RenderInfo& request, Source& source) {
     fx::PixelBuffer& dst = *request.image;
@@ -231,7 +198,7 @@ void renderDepth(ChromaticAberration& self, fx::Plugin::RenderInfo& request) {
         WholeSource<T> source{*input};
         distortChannels<T>(self, request, source);
     } else {
-        TileSource<T> source(request);
+        fx::TileSource<T> source(request);
         distortChannels<T>(self, request, source);
     }
 }
