@@ -127,10 +127,15 @@ ParameterItem* ParameterModel::findItem(const Parameter* parameter, ParameterIte
 
 void ParameterModel::onActiveLayer(Layer* layer) {
     if (layer == layer_) return;
-    if (layer_) disconnect(layer_, &Layer::stateChanged, this, &ParameterModel::onLayerChanged);
+    if (layer_) disconnect(layer_, nullptr, this, nullptr);
     layer_ = layer;
     if (layer) {
         connect(layer, &Layer::stateChanged, this, &ParameterModel::onLayerChanged);
+        // A layer that goes while active takes its tree with it.
+        connect(layer, &QObject::destroyed, this, [this] {
+            layer_ = nullptr;
+            setEffect(EffectRef());
+        });
         setEffect(layer->effectRef());
     } else {
         setEffect(EffectRef());

@@ -97,7 +97,7 @@ bool ParamDock::holdsPresetValues(const Effect& effect, const Preset& preset) {
         const auto named = preset.values().constFind(p->id());
         const QVariant wanted =
             named != preset.values().cend() ? p->normalized(named.value()) : p->defaultValue();
-        if (!valueText::same(p->normalized(wanted), p->value())) return false;
+        if (!valueText::same(p->normalized(wanted), p->normalized(p->value()))) return false;
     }
     return true;
 }

@@ -242,6 +242,15 @@ QRect PelluxStyle::subControlRect(ComplexControl control, const QStyleOptionComp
             return visualRect(slider->direction, slider->rect, rect);
         }
     }
+    if (control == CC_Slider && subControl == SC_SliderGroove) {
+        // The handle travels from one pixel inside the left edge to one inside the right: the
+        // groove Qt maps the pointer over must be that span, or a press and a move of the
+        // handle land a step away from where the user holds it.
+        const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (slider && slider->orientation == Qt::Horizontal)
+            rect = QRect(slider->rect.left() + 1, rect.top(), slider->rect.width() - 2,
+                         rect.height());
+    }
     return rect;
 }
 

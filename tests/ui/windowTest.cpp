@@ -12,6 +12,7 @@
 #include "effects/modules.h"
 #include "pellux/globals.h"
 #include "pellux/presetDocument.h"
+#include "tests/pellux/probeModule.h"
 
 namespace vtest {
 
@@ -52,6 +53,7 @@ const fx::PluginRegistry& windowRegistry() {
         fx::PluginRegistry r;
         r.registerPlugin("FastBlur", &blurDescriptor);
         r.registerPlugin("ChromaticAberration", &chromaticAberrationDescriptor);
+        r.registerPlugin("Probe", &probe::descriptor);
         return r;
     }();
     return registry;
