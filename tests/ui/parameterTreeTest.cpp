@@ -393,5 +393,15 @@ TEST_F(ParameterTreeTest, ATypedValueCountsWhenDoneIsPressedWithoutReturn) {
     EXPECT_EQ(steps(), 1u);
 }
 
+TEST_F(ParameterTreeTest, ClosingTheWindowEndsAColourSampling) {
+    QColorPot* pot = controller<ColorController>("tint")->colorPot();
+    QTest::mousePress(pot, Qt::LeftButton, {}, pot->pickerRect().center());
+    ASSERT_EQ(QColorPot::samplingButton(), pot);
+    window->close();
+    EXPECT_EQ(QColorPot::samplingButton(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(steps(), 0u);
+}
+
 }  // namespace
 }  // namespace vtest
