@@ -165,6 +165,27 @@ TEST_F(ParameterTreeTest, ADragIsOneStepWhoseUndoRestoresTheValueBeforeThePress)
     EXPECT_EQ(parameter("margin")->value().toDouble(), after);
 }
 
+TEST_F(ParameterTreeTest, AGestureIsOneBeginManyChangesOneEnd) {
+    auto* range = controller<RangeController>("margin");
+    QStringList signalsSeen;
+    QObject::connect(range, &ParamController::beginChange, [&] { signalsSeen << "begin"; });
+    QObject::connect(range, &ParamController::changed, [&] { signalsSeen << "change"; });
+    QObject::connect(range, &ParamController::endChange, [&] { signalsSeen << "end"; });
+    drag(range->slider(), 60);
+    ASSERT_GE(signalsSeen.size(), 3);
+    EXPECT_EQ(signalsSeen.first(), "begin");
+    EXPECT_EQ(signalsSeen.last(), "end");
+    EXPECT_EQ(signalsSeen.count("begin"), 1);
+    EXPECT_EQ(signalsSeen.count("end"), 1);
+    signalsSeen.clear();
+    type(range->slider(), "7");
+    EXPECT_EQ(signalsSeen, QStringList({"begin", "change", "end"}));
+    // A refresh after a change made elsewhere moves the editor and emits nothing.
+    undo->undo();
+    EXPECT_EQ(signalsSeen, QStringList({"begin", "change", "end"}));
+    EXPECT_EQ(range->slider()->slider()->value(), parameter("margin")->value().toInt());
+}
+
 TEST_F(ParameterTreeTest, APressWithoutChangeRecordsNothingAndKeepsRedo) {
     auto* range = controller<RangeController>("margin");
     type(range->slider(), "12");
