@@ -14,8 +14,13 @@ ParameterItem::ParameterItem(ParameterModel* model, Parameter* parameter)
 }
 
 ParameterItem::~ParameterItem() {
-    // The controller (a Qt child of the item) goes first, while the item it reports to is still
-    // whole; the child items go with the QObject.
+    // The controller goes first, while the item it reports to is still whole; the child items
+    // go with the QObject.
+    dropController();
+}
+
+void ParameterItem::dropController() {
+    // The controller is the item's one Qt child that is not an item.
     const QObjectList owned = QObject::children();
     for (QObject* child : owned)
         if (!qobject_cast<ParameterItem*>(child)) delete child;

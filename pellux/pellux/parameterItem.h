@@ -41,6 +41,9 @@ public:
     // The editor's controller, made on first request (it goes with the item); null for groups,
     // inputs, custom values and hidden points, and while no factory is installed.
     ParamController* controller();
+    // Lets the controller go (a view that showed its editor is gone); the next request makes
+    // a new one.
+    void dropController();
 
 signals:
     void beginChange();

@@ -77,6 +77,11 @@ void ParameterView::onRowsInserted(const QModelIndex& parent, int first, int las
         if (!value.isValid()) continue;
         ParameterItem* item = model->itemFromIndex(value);
         ParamController* controller = item->controller();
+        if (controller && !controller->widget()) {
+            // Its editor went with an earlier view: this view gets a new one.
+            item->dropController();
+            controller = item->controller();
+        }
         if (item->parameter()->type() == fx::ParamGroup && !parent.isValid())
             expand(model->index(row, 0, parent));
         setRowHidden(row, parent, item->isHidden());

@@ -379,6 +379,10 @@ TEST_F(ParameterTreeTest, TheStoredNameWidthIsHeldInsideTheView) {
     QCoreApplication::processEvents();
     EXPECT_LT(view()->header()->sectionSize(0), view()->viewport()->width());
     EXPECT_GT(view()->header()->sectionSize(0), 0);
+    // The tree of the effect chosen before this window has its editors again.
+    auto* range = controller<RangeController>("margin");
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(view()->indexWidget(model()->indexOf(item("margin"), 1)), range->widget());
     view()->header()->resizeSection(0, 77);
     window.reset();
     EXPECT_EQ(QSettings().value("parameters/nameWidth").toInt(), 77);
