@@ -138,6 +138,12 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
 }
 
 MainWindow::~MainWindow() {
+    // An editor that loses the focus while the window goes may still commit its text: the
+    // window, half gone, no longer follows the history.
+    if (Globals* globals = Globals::instance())
+        disconnect(globals->parameterModel(), nullptr, this, nullptr);
+    if (UiMgr* ui = UiMgr::instance()) disconnect(ui, nullptr, this, nullptr);
+    if (UndoMgr* undo = UndoMgr::instance()) disconnect(undo, nullptr, this, nullptr);
     // The entries belong to the windows menu, which goes with the window.
     viewActions_.clear();
 }

@@ -168,9 +168,11 @@ TEST_F(ParameterTreeTest, ADragIsOneStepWhoseUndoRestoresTheValueBeforeThePress)
 TEST_F(ParameterTreeTest, AGestureIsOneBeginManyChangesOneEnd) {
     auto* range = controller<RangeController>("margin");
     QStringList signalsSeen;
-    QObject::connect(range, &ParamController::beginChange, [&] { signalsSeen << "begin"; });
-    QObject::connect(range, &ParamController::changed, [&] { signalsSeen << "change"; });
-    QObject::connect(range, &ParamController::endChange, [&] { signalsSeen << "end"; });
+    QObject scope;  // the connections end with the test's body
+    auto note = [&](const char* what) { return [&signalsSeen, what] { signalsSeen << what; }; };
+    QObject::connect(range, &ParamController::beginChange, &scope, note("begin"));
+    QObject::connect(range, &ParamController::changed, &scope, note("change"));
+    QObject::connect(range, &ParamController::endChange, &scope, note("end"));
     drag(range->slider(), 60);
     ASSERT_GE(signalsSeen.size(), 3);
     EXPECT_EQ(signalsSeen.first(), "begin");

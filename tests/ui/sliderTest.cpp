@@ -96,11 +96,11 @@ TEST_F(SliderTest, TheFieldHoldsTheLongestValueOfTheRange) {
 }
 
 TEST_F(SliderTest, ATypedValueIsOneGesture) {
+    QStringList order;  // outlives the slider, whose field may still report as it goes
     Slider slider;
     slider.setLocale(QLocale::c());
     slider.setRange(0, 100);
     slider.show();
-    QStringList order;
     QObject::connect(&slider, &Slider::sliderPressed, [&] { order << "press"; });
     QObject::connect(&slider, &Slider::valueChanged, [&](int p) { order << QString::number(p); });
     QObject::connect(&slider, &Slider::sliderReleased, [&] { order << "release"; });
