@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -25,6 +27,7 @@
 #include "pellux/preset.h"
 #include "tests/ui/windowTest.h"
 #include "ui/colorController.h"
+#include "ui/imageController.h"
 #include "ui/customSlider.h"
 #include "ui/listController.h"
 #include "ui/paramDock.h"
@@ -417,6 +420,30 @@ TEST_F(ParameterTreeTest, ATypedValueCountsWhenDoneIsPressedWithoutReturn) {
     type(controller<RangeController>("margin")->slider(), "21", false);
     window->onOk();
     EXPECT_EQ(parameter("margin")->value().toInt(), 21);
+    EXPECT_EQ(steps(), 1u);
+}
+
+TEST_F(ParameterTreeTest, BrowsingForAnImageKeepsItsFolderAndCancelChangesNothing) {
+    auto* image = controller<ImageController>("texture");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->lineEdit()->text(), "default.png");
+    QDir().mkpath(appDir.filePath("pictures"));
+    const QString file = appDir.filePath("pictures/grain.png");
+    QImage(4, 4, QImage::Format_Grayscale8).save(file);
+    whenModalShows([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+    image->browseButton()->click();
+    EXPECT_EQ(parameter("texture")->value().toString(), "default.png");
+    EXPECT_FALSE(QSettings().contains("imageParamDirectory"));
+    whenModalShows([file](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        files->selectFile(file);
+        static_cast<QDialog*>(files)->accept();
+    });
+    image->browseButton()->click();
+    EXPECT_EQ(parameter("texture")->value().toString(), file);
+    EXPECT_EQ(image->lineEdit()->text(), file);
+    EXPECT_EQ(QSettings().value("imageParamDirectory").toString(), appDir.filePath("pictures"));
     EXPECT_EQ(steps(), 1u);
 }
 
