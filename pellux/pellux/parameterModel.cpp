@@ -268,7 +268,8 @@ void ParameterModel::change(Parameter* parameter, const QVariant& value) {
         // Another parameter's change ends the gesture before it becomes a step of its own.
         finishGesture();
         if (UndoMgr* undo = UndoMgr::instance())
-            undo->execute(CommandPtr(new SetParameterCommand(effect_.effect, parameter->id(), value)));
+            undo->execute(
+                CommandPtr(new SetParameterCommand(effect_.effect, parameter->id(), value)));
     }
     if (parameter->notifiesChange()) refreshAll();
 }
@@ -329,8 +330,8 @@ void ParameterModel::resetToDefaults() {
         const Parameter* p = effect->parameter(i);
         if (!p || p->id().isEmpty() || p->type() == fx::ParamGroup) continue;
         const auto named = target->values().constFind(p->id());
-        differs = named != target->values().cend() ? p->wouldChange(named.value())
-                                                   : !p->isDefault();
+        differs =
+            named != target->values().cend() ? p->wouldChange(named.value()) : !p->isDefault();
     }
     if (!differs) return;
     if (UndoMgr* undo = UndoMgr::instance())

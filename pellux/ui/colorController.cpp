@@ -16,6 +16,5 @@ void ColorController::refresh() {
 }
 
 void ColorController::onColorChanged(const QColor& color) {
-    if (parameter() && color != parameter()->value().value<QColor>())
-        emit changed(QVariant(color));
+    if (parameter() && color != parameter()->value().value<QColor>()) emit changed(QVariant(color));
 }

@@ -44,8 +44,7 @@ void ImageController::onBrowse(bool) {
     const QFileInfo info(file);
     settings.setValue(QStringLiteral("imageParamDirectory"), info.absolutePath());
     const auto* image = dynamic_cast<const ImageParameter*>(parameter());
-    const bool nameOnly =
-        image && !image->extraText1().isNull() && !image->extraText2().isNull();
+    const bool nameOnly = image && !image->extraText1().isNull() && !image->extraText2().isNull();
     const QString value = nameOnly ? info.fileName() : info.absoluteFilePath();
     refresh();
     if (parameter()->wouldChange(value)) emit changed(QVariant(value));

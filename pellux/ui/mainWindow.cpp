@@ -36,9 +36,9 @@
 #include "pellux/variationMgr.h"
 #include "ui/dock.h"
 #include "ui/dockMgr.h"
+#include "ui/glowIcon.h"
 #include "ui/paramDock.h"
 #include "ui/qColorPot.h"
-#include "ui/glowIcon.h"
 
 namespace {
 

@@ -248,8 +248,8 @@ QRect PelluxStyle::subControlRect(ComplexControl control, const QStyleOptionComp
         // handle land a step away from where the user holds it.
         const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
         if (slider && slider->orientation == Qt::Horizontal)
-            rect = QRect(slider->rect.left() + 1, rect.top(), slider->rect.width() - 2,
-                         rect.height());
+            rect =
+                QRect(slider->rect.left() + 1, rect.top(), slider->rect.width() - 2, rect.height());
     }
     return rect;
 }
@@ -786,9 +786,8 @@ void PelluxStyle::drawSlider(const QStyleOptionComplex& option, QPainter* painte
     }
 }
 
-void PelluxStyle::drawSliderRamp(const QStyleOption& option, QPainter* painter,
-                                 const QRect& groove, int background,
-                                 Qt::Orientation orientation) const {
+void PelluxStyle::drawSliderRamp(const QStyleOption& option, QPainter* painter, const QRect& groove,
+                                 int background, Qt::Orientation orientation) const {
     const bool mirrored = background & kMirroredRamp;
     const bool disabled = !(option.state & State_Enabled);
     auto shaded = [disabled](QColor color) {
@@ -806,15 +805,38 @@ void PelluxStyle::drawSliderRamp(const QStyleOption& option, QPainter* painter,
     } else {
         QColor start = Qt::black, end;
         switch (kind) {
-            case 1: end = Qt::red; break;
-            case 2: end = Qt::green; break;
-            case 4: end = Qt::blue; break;
-            case 5: start = Qt::red; end = Qt::blue; break;
-            case 7: end = Qt::white; break;
-            case 18: start = Qt::green; end = Qt::magenta; break;
-            case 24: start = Qt::cyan; end = Qt::magenta; break;
-            case 36: start = Qt::blue; end = Qt::yellow; break;
-            case 68: start = QColor(255, 128, 0); end = Qt::blue; break;
+            case 1:
+                end = Qt::red;
+                break;
+            case 2:
+                end = Qt::green;
+                break;
+            case 4:
+                end = Qt::blue;
+                break;
+            case 5:
+                start = Qt::red;
+                end = Qt::blue;
+                break;
+            case 7:
+                end = Qt::white;
+                break;
+            case 18:
+                start = Qt::green;
+                end = Qt::magenta;
+                break;
+            case 24:
+                start = Qt::cyan;
+                end = Qt::magenta;
+                break;
+            case 36:
+                start = Qt::blue;
+                end = Qt::yellow;
+                break;
+            case 68:
+                start = QColor(255, 128, 0);
+                end = Qt::blue;
+                break;
             default:
                 // Any other ramp runs into the groove's own shade.
                 end = option.palette.color(groupOf(option), QPalette::Button)

@@ -117,8 +117,8 @@ QSize QColorPot::iconSize16() const {
 
 QSize QColorPot::sizeHint() const {
     const QSize icon = iconSize16();
-    const int d = std::max(style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this),
-                           icon.height());
+    const int d =
+        std::max(style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this), icon.height());
     const int f = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
     return QSize(icon.width() + 2 * d + 2 * f, d + 2 * f);
 }
@@ -292,8 +292,8 @@ void QColorPot::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(QPoint(F + 1, F), QPoint(R - 2, B)), opaque);
     painter.fillRect(QRect(QPoint(F, F + 1), QPoint(R - 1, B - 1)), opaque);
     if (!grayOnly_ && !icon_.isNull()) {
-        const QPixmap pixmap = icon_.pixmap(QSize(16, 16),
-                                            isEnabled() ? QIcon::Normal : QIcon::Disabled, QIcon::On);
+        const QPixmap pixmap =
+            icon_.pixmap(QSize(16, 16), isEnabled() ? QIcon::Normal : QIcon::Disabled, QIcon::On);
         const QRect area(QPoint(R, F), QPoint(R + iw - 1, B));
         QRect target(QPoint(0, 0), pixmap.deviceIndependentSize().toSize());
         target.moveCenter(area.center());

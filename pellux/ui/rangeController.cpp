@@ -27,14 +27,29 @@ RangeController::~RangeController() {
 int RangeController::backgroundStyle(uint32_t styleFlags) {
     int style = 0;
     switch (styleFlags & fx::ParamSliderStyleMask & ~0x40000u) {
-        case 0x100: style = 1; break;
-        case 0x200: style = 2; break;
-        case 0x400: style = 4; break;
-        case 0x800: style = 7; break;
-        case 0x8000: style = 128; break;
-        case 0x10000: style = 68; break;
-        case 0x20000: style = 24; break;
-        default: break;
+        case 0x100:
+            style = 1;
+            break;
+        case 0x200:
+            style = 2;
+            break;
+        case 0x400:
+            style = 4;
+            break;
+        case 0x800:
+            style = 7;
+            break;
+        case 0x8000:
+            style = 128;
+            break;
+        case 0x10000:
+            style = 68;
+            break;
+        case 0x20000:
+            style = 24;
+            break;
+        default:
+            break;
     }
     if (styleFlags & 0x40000u) style |= CustomSlider::kMirrored;
     return style;

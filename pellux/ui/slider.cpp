@@ -102,9 +102,8 @@ void Slider::updateText(float value) {
 
 void Slider::fitText() {
     // As long as the longer end of the range, so that no value is ever cut ("14000.0").
-    const int length = std::max<int>(
-        {int(text(toFloat(slider_->minimum())).size()),
-         int(text(toFloat(slider_->maximum())).size()), 1});
+    const int length = std::max<int>({int(text(toFloat(slider_->minimum())).size()),
+                                      int(text(toFloat(slider_->maximum())).size()), 1});
     edit_->setMaxLength(length);
     const QFontMetrics metrics(edit_->font());
     const int needed = metrics.horizontalAdvance(QString(length, QLatin1Char('8'))) + 6;

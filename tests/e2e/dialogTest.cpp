@@ -111,8 +111,9 @@ protected:
     }
 
     QStringList recordArgs(const QString& preset = "blur.preset") const {
-        return {"--params", path(preset),            "--registry",   path("registry"),
-                "--record", path("recorded.preset"), path("in.png"), path("out.png")};
+        return {"--params",       path(preset),   "--registry",
+                path("registry"), "--record",     path("recorded.preset"),
+                path("in.png"),   path("out.png")};
     }
     // The recorded values after a window run of the script over the Blur document.
     QMap<QString, QString> recordedAfter(const char* script, int status = 0,
@@ -221,9 +222,9 @@ TEST_F(DialogTest, AColourChosenInTheDialogIsRecorded) {
     write("cc.preset",
           "<!DOCTYPE preset>\n<preset>\n <layer name=\"Original\"/>\n <layer name=\"Current\">\n"
           "  <effect filter=\"Color Correct\"/>\n </layer>\n</preset>\n");
-    ASSERT_EQ(runDialog("colour Flash Color=#336699; set Flash Amount=50; done",
-                        recordArgs("cc.preset")),
-              0)
+    ASSERT_EQ(
+        runDialog("colour Flash Color=#336699; set Flash Amount=50; done", recordArgs("cc.preset")),
+        0)
         << output.toStdString();
     const RecordedDocument recorded = readRecorded(read("recorded.preset"));
     EXPECT_EQ(recorded.filter, "Color Correct");

@@ -198,7 +198,7 @@ bool runStep(Driver& driver, QWidget* window, const QString& step) {
     if (verb == QLatin1String("undo") || verb == QLatin1String("redo")) {
         // The key's shortcut: the window's action that carries it, when it is enabled.
         const QKeySequence sequence(verb == QLatin1String("undo") ? QStringLiteral("Ctrl+Z")
-                                                            : QStringLiteral("Ctrl+Y"));
+                                                                  : QStringLiteral("Ctrl+Y"));
         for (QAction* action : window->findChildren<QAction*>())
             if (action->shortcut() == sequence && action->isEnabled()) {
                 action->trigger();
@@ -207,9 +207,9 @@ bool runStep(Driver& driver, QWidget* window, const QString& step) {
         return true;
     }
     if (verb == QLatin1String("reset") || verb == QLatin1String("add")) {
-        QToolButton* button = toolButton(
-            window, verb == QLatin1String("reset") ? QStringLiteral("Reset to Defaults")
-                                                   : QStringLiteral("Add Preset"));
+        QToolButton* button =
+            toolButton(window, verb == QLatin1String("reset") ? QStringLiteral("Reset to Defaults")
+                                                              : QStringLiteral("Add Preset"));
         if (!button) return false;
         button->click();
         return true;
@@ -235,8 +235,9 @@ bool runStep(Driver& driver, QWidget* window, const QString& step) {
         if (box->isChecked() != (verb == QLatin1String("check"))) {
             QStyleOptionButton option;
             option.initFrom(box);
-            click(box, box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box)
-                           .center());
+            click(
+                box,
+                box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box).center());
         }
         return true;
     }

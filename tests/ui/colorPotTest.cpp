@@ -15,8 +15,8 @@
 #include "tests/pellux/testGlobals.h"
 #include "tests/ui/uiTest.h"
 #include "ui/customSlider.h"
-#include "ui/qColorPot.h"
 #include "ui/pointController.h"
+#include "ui/qColorPot.h"
 #include "ui/rangeController.h"
 
 namespace vtest {
@@ -169,9 +169,9 @@ TEST(RangeControllerStyle, RecordFlagsChooseTheRamp) {
     const struct {
         uint32_t flags;
         int style;
-    } cases[] = {{0, 0},        {0x100, 1},     {0x200, 2},        {0x400, 4},
-                 {0x800, 7},    {0x8000, 128},  {0x10000, 68},     {0x20000, 24},
-                 {0x300, 0},    {0x40100, 0x1001}, {0x40000, 0x1000}};
+    } cases[] = {{0, 0},     {0x100, 1},        {0x200, 2},       {0x400, 4},
+                 {0x800, 7}, {0x8000, 128},     {0x10000, 68},    {0x20000, 24},
+                 {0x300, 0}, {0x40100, 0x1001}, {0x40000, 0x1000}};
     for (const auto& c : cases)
         EXPECT_EQ(RangeController::backgroundStyle(c.flags), c.style) << std::hex << c.flags;
 }

@@ -27,8 +27,8 @@
 #include "pellux/preset.h"
 #include "tests/ui/windowTest.h"
 #include "ui/colorController.h"
-#include "ui/imageController.h"
 #include "ui/customSlider.h"
+#include "ui/imageController.h"
 #include "ui/listController.h"
 #include "ui/paramDock.h"
 #include "ui/parameterView.h"
@@ -94,10 +94,10 @@ protected:
         option.maximum = bar->maximum();
         option.sliderPosition = bar->value();
         option.orientation = Qt::Horizontal;
-        const QPoint start = bar->style()
-                                 ->subControlRect(QStyle::CC_Slider, &option,
-                                                  QStyle::SC_SliderHandle, bar)
-                                 .center();
+        const QPoint start =
+            bar->style()
+                ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar)
+                .center();
         QTest::mousePress(bar, Qt::LeftButton, {}, start);
         for (int i = 1; i <= moves; ++i) {
             QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx * i / moves, 0)),
@@ -143,8 +143,7 @@ TEST_F(ParameterTreeTest, RowsFollowTheRecordsWithGroupsAndHiddenPoints) {
         ParameterItem* it = item(key);
         ASSERT_NE(it, nullptr) << key;
         ASSERT_NE(it->controller(), nullptr) << key;
-        EXPECT_EQ(view()->indexWidget(model()->indexOf(it, 1)), it->controller()->widget())
-            << key;
+        EXPECT_EQ(view()->indexWidget(model()->indexOf(it, 1)), it->controller()->widget()) << key;
     }
 }
 
