@@ -26,6 +26,7 @@
 #include "pellux/jobQueue.h"
 #include "pellux/layer.h"
 #include "pellux/messages.h"
+#include "pellux/parameterModel.h"
 #include "pellux/presetDocument.h"
 #include "pellux/progressMgr.h"
 #include "pellux/setPresetCommand.h"
@@ -36,6 +37,8 @@
 #include "ui/dock.h"
 #include "ui/dockMgr.h"
 #include "ui/glowIcon.h"
+#include "ui/paramDock.h"
+#include "ui/qColorPot.h"
 
 namespace {
 
@@ -123,10 +126,24 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
     connect(progress, &ProgressMgr::updateProgress, this, &MainWindow::doProgress);
     if (UndoMgr* undo = UndoMgr::instance())
         connect(undo, &UndoMgr::changed, this, &MainWindow::updateUndo);
+    // Undo and Redo wait while a gesture is under way: they would act beside a half-made step.
+    if (Globals* globals = Globals::instance())
+        connect(globals->parameterModel(), &ParameterModel::changingChanged, this,
+                &MainWindow::updateUndo);
+    if (UiMgr* ui = UiMgr::instance()) {
+        connect(ui, &UiMgr::editStarted, this, &MainWindow::updateUndo);
+        connect(ui, &UiMgr::editFinished, this, &MainWindow::updateUndo);
+    }
     updateUndo();
 }
 
 MainWindow::~MainWindow() {
+    // An editor that loses the focus while the window goes may still commit its text: the
+    // window, half gone, no longer follows the history.
+    if (Globals* globals = Globals::instance())
+        disconnect(globals->parameterModel(), nullptr, this, nullptr);
+    if (UiMgr* ui = UiMgr::instance()) disconnect(ui, nullptr, this, nullptr);
+    if (UndoMgr* undo = UndoMgr::instance()) disconnect(undo, nullptr, this, nullptr);
     // The entries belong to the windows menu, which goes with the window.
     viewActions_.clear();
 }
@@ -197,7 +214,9 @@ void MainWindow::buildDocks() {
         addPanel(tr("Filters"), QStringLiteral("Filters"), Qt::BottomDockWidgetArea);
     if (count.presets > 0)
         addPanel(tr("Presets"), QStringLiteral("Presets"), Qt::LeftDockWidgetArea);
-    addPanel(tr("Parameters"), QStringLiteral("Parameters"), Qt::RightDockWidgetArea);
+    paramDock_ = new ParamDock(this);
+    addDockWidget(Qt::RightDockWidgetArea, paramDock_);
+    paramDock_->enablePresets(count.presets > 0);
 }
 
 QString MainWindow::applicationName() const {
@@ -209,6 +228,9 @@ QString MainWindow::applicationName() const {
 // Commands
 
 void MainWindow::onOk() {
+    // A value typed but not yet confirmed with Return counts: the field commits it as it
+    // loses the focus.
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
     accepted_ = true;
     close();
 }
@@ -230,8 +252,12 @@ void MainWindow::onFilterHelp() {
 
 void MainWindow::updateUndo() {
     const UndoMgr* undo = UndoMgr::instance();
-    undoAction_->setEnabled(undo && undo->undoCommand());
-    redoAction_->setEnabled(undo && undo->redoCommand());
+    const UiMgr* ui = UiMgr::instance();
+    Globals* globals = Globals::instance();
+    const bool changing = (ui && ui->isEditing()) ||
+                          (globals && paramDock_ && globals->parameterModel()->isChanging());
+    undoAction_->setEnabled(!changing && undo && undo->undoCommand());
+    redoAction_->setEnabled(!changing && undo && undo->redoCommand());
 }
 
 void MainWindow::onReset() {
@@ -306,6 +332,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             return;
         }
     }
+    // Nothing of the run's editing outlives the window: a colour sampling ends, and a gesture
+    // still open is recorded.
+    QColorPot::endSampling();
+    if (Globals* globals = Globals::instance()) globals->parameterModel()->endChange();
     QMainWindow::closeEvent(event);
 }
 

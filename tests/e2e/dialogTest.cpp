@@ -79,11 +79,14 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    // Runs filterhost --dialog with the driver answering the window; returns the exit status.
-    int runDialog(const char* answer, QStringList arguments) {
+    // Runs filterhost --dialog with the driver running the script on the window (with the
+    // extra environment); returns the exit status.
+    int runDialog(const char* answer, QStringList arguments,
+                  const QMap<QString, QString>& extra = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("VORLIX_WINDOW_DRIVER", answer);
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it) env.insert(it.key(), it.value());
         env.insert("LD_PRELOAD", VORLIX_WINDOW_DRIVER_PATH);
         for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
             QDir().mkpath(path(folder));
@@ -94,7 +97,7 @@ protected:
         QProcess host;
         host.setProcessEnvironment(env);
         host.setProcessChannelMode(QProcess::MergedChannels);
-        arguments.prepend("--dialog");
+        if (answer) arguments.prepend("--dialog");
         arguments.prepend(VORLIX_PLUGIN_PATH);
         arguments.prepend("--plugin");
         host.start(VORLIX_FILTERHOST_PATH, arguments);
@@ -107,9 +110,20 @@ protected:
         return host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
     }
 
-    QStringList recordArgs() const {
-        return {"--params", path("blur.preset"),     "--registry",   path("registry"),
-                "--record", path("recorded.preset"), path("in.png"), path("out.png")};
+    QStringList recordArgs(const QString& preset = "blur.preset") const {
+        return {"--params",       path(preset),   "--registry",
+                path("registry"), "--record",     path("recorded.preset"),
+                path("in.png"),   path("out.png")};
+    }
+    // The recorded values after a window run of the script over the Blur document.
+    QMap<QString, QString> recordedAfter(const char* script, int status = 0,
+                                         const QMap<QString, QString>& extra = {}) {
+        EXPECT_EQ(runDialog(script, recordArgs(), extra), status) << output.toStdString();
+        return readRecorded(read("recorded.preset")).values;
+    }
+    // Replays preset text without a window, as a recorded action does.
+    int replay(const QString& preset, const QString& out) {
+        return runDialog(nullptr, {"--params", path(preset), path("in.png"), path(out)});
     }
     QImage picture(const QString& name) const {
         return QImage(path(name)).convertToFormat(QImage::Format_RGB32);
@@ -156,6 +170,66 @@ TEST_F(DialogTest, DoneWithoutAnEffectRendersNothing) {
     EXPECT_EQ(recorded.layers, (QStringList{"Original", "Current"}));
     EXPECT_TRUE(recorded.filter.isEmpty());
     EXPECT_EQ(picture("out.png"), picture("in.png"));
+}
+
+TEST_F(DialogTest, WhatTheUserSetsIsRecordedAndRenderedAsRecorded) {
+    const QMap<QString, QString> values =
+        recordedAfter("uncheck Gang; set Horizontal Blur=45; set Vertical Blur=7; done");
+    EXPECT_EQ(values.value("FastBlur.blurX"), "45");
+    EXPECT_EQ(values.value("FastBlur.blurY"), "7");
+    EXPECT_EQ(values.value("FastBlur.gang"), "false");
+    // The window's render equals the replay of what it recorded, byte for byte, and differs
+    // from the render of the settings it started from.
+    ASSERT_EQ(replay("recorded.preset", "replay.png"), 0) << output.toStdString();
+    EXPECT_EQ(read("out.png"), read("replay.png"));
+    ASSERT_EQ(replay("blur.preset", "before.png"), 0) << output.toStdString();
+    EXPECT_NE(read("out.png"), read("before.png"));
+}
+
+TEST_F(DialogTest, UndoAndRedoOfADragAreRecorded) {
+    EXPECT_EQ(recordedAfter("drag Horizontal Blur=60; undo; done").value("FastBlur.blurX"), "30");
+    const QString dragged =
+        recordedAfter("drag Horizontal Blur=60; undo; redo; done").value("FastBlur.blurX");
+    EXPECT_NE(dragged, "30");
+    EXPECT_GT(dragged.toDouble(), 30.0);
+}
+
+TEST_F(DialogTest, CancelKeepsThePictureAndRecordsTheEdits) {
+    const QMap<QString, QString> values = recordedAfter("set Horizontal Blur=45; cancel", 1);
+    EXPECT_EQ(values.value("FastBlur.blurX"), "45");
+    EXPECT_EQ(picture("out.png"), picture("in.png"));
+}
+
+TEST_F(DialogTest, ResetRecordsTheDefaults) {
+    const QMap<QString, QString> values =
+        recordedAfter("set Horizontal Blur=45; uncheck Gang; reset; done");
+    EXPECT_EQ(values.value("FastBlur.blurX"), "20");
+    EXPECT_EQ(values.value("FastBlur.blurY"), "20");
+    EXPECT_EQ(values.value("FastBlur.gang"), "true");
+}
+
+TEST_F(DialogTest, AGermanDecimalCommaIsRecordedAsTheNumberTyped) {
+    const QMap<QString, QString> values = recordedAfter(
+        "set Horizontal Blur=12,5; done", 0, {{"LC_ALL", "de_DE.UTF-8"}, {"LANG", "de_DE.UTF-8"}});
+    EXPECT_EQ(values.value("FastBlur.blurX"), "12.5");
+}
+
+TEST_F(DialogTest, AValueTypedWithoutReturnCountsWhenDoneIsPressed) {
+    EXPECT_EQ(recordedAfter("type Horizontal Blur=45; done").value("FastBlur.blurX"), "45");
+}
+
+TEST_F(DialogTest, AColourChosenInTheDialogIsRecorded) {
+    write("cc.preset",
+          "<!DOCTYPE preset>\n<preset>\n <layer name=\"Original\"/>\n <layer name=\"Current\">\n"
+          "  <effect filter=\"Color Correct\"/>\n </layer>\n</preset>\n");
+    ASSERT_EQ(
+        runDialog("colour Flash Color=#336699; set Flash Amount=50; done", recordArgs("cc.preset")),
+        0)
+        << output.toStdString();
+    const RecordedDocument recorded = readRecorded(read("recorded.preset"));
+    EXPECT_EQ(recorded.filter, "Color Correct");
+    EXPECT_EQ(recorded.values.value("ColorCorrect.ccTintColor"), "#336699");
+    EXPECT_EQ(recorded.values.value("ColorCorrect.ccTintAmount"), "50");
 }
 
 }  // namespace

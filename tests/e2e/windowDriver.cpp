@@ -1,20 +1,57 @@
 // Acts on the plug-in's main window as a user would, inside the stand-in host program started
 // with --dialog. The library is preloaded into filterhost (LD_PRELOAD) and hooks every Qt
-// application the plug-in makes; once the main window shows, it does what
-// VORLIX_WINDOW_DRIVER asks:
-//   "done"    clicks the Done button of the tool bar;
-//   "cancel"  closes the window with its close box.
-// A question box that the window asks on its way out ("Save preset changes?") is answered No.
-// Nothing else of the plug-in knows of it.
+// application the plug-in makes; once the main window shows, it runs the script that
+// VORLIX_WINDOW_DRIVER holds: steps separated by ";", one step at a time, each once the one
+// before has come back and the events it left are handled.
+//   "done"                 clicks the Done button of the tool bar;
+//   "cancel"               closes the window with its close box;
+//   "set LABEL=TEXT"       types TEXT into the value field of the parameter row named LABEL and
+//                          presses Return; on a list row it chooses the item TEXT with the keys;
+//   "type LABEL=TEXT"      types TEXT into the field without pressing Return;
+//   "drag LABEL=DX"        presses the row's slider handle, moves it DX pixels in ten moves and
+//                          releases it;
+//   "check LABEL", "uncheck LABEL"   clicks the row's check box when it is not so already;
+//   "colour LABEL=#rrggbb" clicks the row's colour swatch and answers the colour dialog;
+//   "file LABEL=PATH"      clicks the row's "Browse..." button and answers the file dialog;
+//   "undo", "redo"         presses Ctrl+Z, Ctrl+Y;
+//   "reset", "add"         clicks the Parameters dock's "Reset to Defaults", "Add Preset".
+// Rows are found by their name in the parameter tree, the first in tree order. A step that
+// cannot be done (no such row, no such item) is reported on stderr and the window is closed,
+// so that the run ends as cancelled. A question box that the window asks on its way out
+// ("Save preset changes?") is answered No, information boxes OK. Nothing else of the plug-in
+// knows of it: widgets are found by their Qt class names.
 
+#include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidget>
+#include <cstdio>
 #include <memory>
 
 namespace {
+
+struct Driver {
+    QStringList steps;
+    int next = 0;
+    bool busy = false;
+    bool started = false;
+    QColor colour;
+    QString file;
+};
 
 QWidget* shownMainWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -25,41 +62,240 @@ QWidget* shownMainWindow() {
 
 QToolButton* toolButton(QWidget* window, const QString& text) {
     for (QToolButton* button : window->findChildren<QToolButton*>())
-        if (button->text() == text) return button;
+        if (button->text() == text || button->toolTip() == text) return button;
     return nullptr;
 }
 
-bool answerQuestion() {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) return false;
-    if (QAbstractButton* no = box->button(QMessageBox::No))
-        no->click();
-    else
-        box->done(QMessageBox::Ok);
+// Answers the box or dialog on show; false when none is up.
+bool answerModal(Driver& driver) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return false;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        if (QAbstractButton* no = box->button(QMessageBox::No))
+            no->click();
+        else
+            box->done(QMessageBox::Ok);
+    } else if (auto* colours = qobject_cast<QColorDialog*>(modal)) {
+        colours->setCurrentColor(driver.colour);
+        colours->accept();
+    } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+        files->selectFile(driver.file);
+        static_cast<QDialog*>(files)->accept();
+    } else {
+        return false;
+    }
     return true;
 }
 
-// Called on every tick; the window is acted on once, while boxes it shows are answered as
-// they come (the tick runs inside their event loops too).
-void tick(bool& acted) {
-    if (answerQuestion() || acted) return;
+QTreeView* parameterTree(QWidget* window) {
+    for (QTreeView* tree : window->findChildren<QTreeView*>())
+        if (tree->inherits("ParameterView")) return tree;
+    return nullptr;
+}
+
+QModelIndex findRow(const QAbstractItemModel* model, const QString& label,
+                    const QModelIndex& parent) {
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex name = model->index(row, 0, parent);
+        if (model->data(name, Qt::DisplayRole).toString() == label)
+            return model->index(row, 1, parent);
+        const QModelIndex inner = findRow(model, label, name);
+        if (inner.isValid()) return inner;
+    }
+    return QModelIndex();
+}
+
+// The editor widget on the row named label.
+QWidget* editorOf(QWidget* window, const QString& label) {
+    QTreeView* tree = parameterTree(window);
+    if (!tree) return nullptr;
+    const QModelIndex value = findRow(tree->model(), label, QModelIndex());
+    return value.isValid() ? tree->indexWidget(value) : nullptr;
+}
+
+template <class W>
+W* part(QWidget* editor) {
+    if (!editor) return nullptr;
+    if (auto* self = qobject_cast<W*>(editor)) return self;
+    return editor->findChild<W*>();
+}
+
+void key(QWidget* target, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+         const QString& text = QString()) {
+    QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
+    QApplication::sendEvent(target, &release);
+}
+
+void typeInto(QLineEdit* edit, const QString& text, bool pressReturn) {
+    edit->setFocus(Qt::MouseFocusReason);
+    edit->selectAll();
+    for (const QChar c : text) key(edit, 0, Qt::NoModifier, QString(c));
+    if (pressReturn) key(edit, Qt::Key_Return);
+}
+
+void mouse(QWidget* target, QEvent::Type type, const QPoint& at, Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+void click(QWidget* target, const QPoint& at) {
+    mouse(target, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    mouse(target, QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+
+bool drag(QAbstractSlider* bar, int dx) {
+    auto* slider = qobject_cast<QSlider*>(bar);
+    if (!slider) return false;
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->value();
+    option.orientation = slider->orientation();
+    const QPoint start =
+        slider->style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+            .center();
+    mouse(slider, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    for (int i = 1; i <= 10; ++i)
+        mouse(slider, QEvent::MouseMove, start + QPoint(dx * i / 10, 0), Qt::LeftButton);
+    mouse(slider, QEvent::MouseButtonRelease, start + QPoint(dx, 0), Qt::NoButton);
+    return true;
+}
+
+bool chooseItem(QComboBox* combo, const QString& text) {
+    const int wanted = combo->findText(text);
+    if (wanted < 0) return false;
+    combo->setFocus(Qt::MouseFocusReason);
+    while (combo->currentIndex() < wanted) key(combo, Qt::Key_Down);
+    while (combo->currentIndex() > wanted) key(combo, Qt::Key_Up);
+    return true;
+}
+
+// Runs one step; false when it cannot be done.
+bool runStep(Driver& driver, QWidget* window, const QString& step) {
+    const int space = step.indexOf(QLatin1Char(' '));
+    const QString verb = space < 0 ? step : step.left(space);
+    const QString rest = space < 0 ? QString() : step.mid(space + 1).trimmed();
+    const int equals = rest.lastIndexOf(QLatin1Char('='));
+    const QString label = equals < 0 ? rest : rest.left(equals).trimmed();
+    const QString argument = equals < 0 ? QString() : rest.mid(equals + 1).trimmed();
+
+    if (verb == QLatin1String("done")) {
+        QToolButton* done = toolButton(window, QStringLiteral("Done"));
+        if (!done) return false;
+        done->click();
+        return true;
+    }
+    if (verb == QLatin1String("cancel")) {
+        window->close();
+        return true;
+    }
+    if (verb == QLatin1String("undo") || verb == QLatin1String("redo")) {
+        // The key's shortcut: the window's action that carries it, when it is enabled.
+        const QKeySequence sequence(verb == QLatin1String("undo") ? QStringLiteral("Ctrl+Z")
+                                                                  : QStringLiteral("Ctrl+Y"));
+        for (QAction* action : window->findChildren<QAction*>())
+            if (action->shortcut() == sequence && action->isEnabled()) {
+                action->trigger();
+                break;
+            }
+        return true;
+    }
+    if (verb == QLatin1String("reset") || verb == QLatin1String("add")) {
+        QToolButton* button =
+            toolButton(window, verb == QLatin1String("reset") ? QStringLiteral("Reset to Defaults")
+                                                              : QStringLiteral("Add Preset"));
+        if (!button) return false;
+        button->click();
+        return true;
+    }
+    QWidget* editor = editorOf(window, label);
+    if (!editor) return false;
+    if (verb == QLatin1String("set") || verb == QLatin1String("type")) {
+        if (auto* combo = part<QComboBox>(editor)) return chooseItem(combo, argument);
+        auto* edit = part<QLineEdit>(editor);
+        if (!edit || edit->isReadOnly()) return false;
+        typeInto(edit, argument, verb == QLatin1String("set"));
+        return true;
+    }
+    if (verb == QLatin1String("drag")) {
+        bool ok = false;
+        const int dx = argument.toInt(&ok);
+        auto* bar = part<QAbstractSlider>(editor);
+        return ok && bar && drag(bar, dx);
+    }
+    if (verb == QLatin1String("check") || verb == QLatin1String("uncheck")) {
+        auto* box = part<QCheckBox>(editor);
+        if (!box) return false;
+        if (box->isChecked() != (verb == QLatin1String("check"))) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            click(
+                box,
+                box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box).center());
+        }
+        return true;
+    }
+    if (verb == QLatin1String("colour") || verb == QLatin1String("color")) {
+        if (!editor->inherits("QColorPot")) return false;
+        driver.colour = QColor(argument);
+        if (!driver.colour.isValid()) return false;
+        click(editor, QPoint(6, editor->height() / 2));
+        return true;
+    }
+    if (verb == QLatin1String("file")) {
+        auto* browse = part<QPushButton>(editor);
+        if (!browse) return false;
+        driver.file = argument;
+        browse->click();
+        return true;
+    }
+    return false;
+}
+
+// Called on every tick: boxes and dialogs are answered as they come (the tick runs inside
+// their event loops too); the next step runs once the one before came back.
+void tick(Driver& driver) {
+    if (answerModal(driver) || driver.busy) return;
+    if (driver.next >= driver.steps.size()) return;
     QWidget* window = shownMainWindow();
     if (!window) return;
-    acted = true;
-    QToolButton* done = toolButton(window, QStringLiteral("Done"));
-    if (qgetenv("VORLIX_WINDOW_DRIVER") == "done" && done)
-        done->click();
-    else
-        window->close();
+    if (!driver.started) {
+        // The window settles (its docks and tree are shown) before the first step.
+        driver.started = true;
+        return;
+    }
+    const QString step = driver.steps.at(driver.next++).trimmed();
+    if (step.isEmpty()) return;
+    // The step runs outside the poll's own timeout, so that the poll keeps ticking (and
+    // answering dialogs) inside any event loop the step opens.
+    driver.busy = true;
+    QPointer<QWidget> target = window;
+    QTimer::singleShot(0, window, [&driver, target, step] {
+        const bool done = target && runStep(driver, target, step);
+        driver.busy = false;
+        if (!done) {
+            std::fprintf(stderr, "window driver: cannot do \"%s\"\n", qPrintable(step));
+            driver.next = int(driver.steps.size());
+            if (QWidget* shown = shownMainWindow()) shown->close();
+        }
+    });
 }
 
 void onApplication() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    if (qEnvironmentVariableIsEmpty("VORLIX_WINDOW_DRIVER")) return;
+    const QString script = qEnvironmentVariable("VORLIX_WINDOW_DRIVER");
+    if (script.isEmpty()) return;
+    auto driver = std::make_shared<Driver>();
+    driver->steps = script.split(QLatin1Char(';'));
     auto* poll = new QTimer(QCoreApplication::instance());
     poll->setInterval(20);
-    auto acted = std::make_shared<bool>(false);
-    QObject::connect(poll, &QTimer::timeout, poll, [acted] { tick(*acted); });
+    QObject::connect(poll, &QTimer::timeout, poll, [driver] { tick(*driver); });
     poll->start();
 }
 

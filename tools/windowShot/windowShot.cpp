@@ -1,4 +1,7 @@
-// Takes a picture of the plug-in's main window for review: windowShot OUTPUT.png [WxH].
+// Takes a picture of the plug-in's main window for review:
+//   windowShot [--filter NAME] OUTPUT.png [WxH]
+// With --filter the document's "Current" layer takes that catalogue filter (its default preset,
+// or its defaults), so that the picture shows the filter's parameters.
 //
 // It builds the world of a filter run (style, globals over the built data folder, every effect,
 // the shipped catalogue, the default document), shows the window and saves what it painted.
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "effectkit/memoryHandler.h"
 #include "effects/registrations.h"
@@ -24,6 +28,8 @@
 #include "pellux/filterMgr.h"
 #include "pellux/globals.h"
 #include "pellux/jobQueue.h"
+#include "pellux/layer.h"
+#include "pellux/preset.h"
 #include "pellux/uiMgr.h"
 #include "pellux/undoMgr.h"
 #include "ui/mainWindow.h"
@@ -64,12 +70,20 @@ void useTemporaryUserFolders(const QString& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: windowShot OUTPUT.png [WIDTHxHEIGHT]\n");
+    QString filterName;
+    std::vector<char*> args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--filter") == 0 && i + 1 < argc)
+            filterName = QString::fromLocal8Bit(argv[++i]);
+        else
+            args.push_back(argv[i]);
+    }
+    if (args.empty() || args.size() > 2) {
+        std::fprintf(stderr, "usage: windowShot [--filter NAME] OUTPUT.png [WIDTHxHEIGHT]\n");
         return 2;
     }
     int width = 1280, height = 800;
-    if (argc == 3 && std::sscanf(argv[2], "%dx%d", &width, &height) != 2) {
+    if (args.size() == 2 && std::sscanf(args[1], "%dx%d", &width, &height) != 2) {
         std::fprintf(stderr, "windowShot: size must be WIDTHxHEIGHT\n");
         return 2;
     }
@@ -97,12 +111,23 @@ int main(int argc, char** argv) {
         {
             MainWindow window;
             MainWindow::createDefaultComposition();
+            if (!filterName.isEmpty()) {
+                const FilterPtr filter = filters.filter(filterName);
+                Layer* current = composition.lastLayer();
+                if (!filter || !current) {
+                    std::fprintf(stderr, "windowShot: no filter %s\n", qPrintable(filterName));
+                    return 2;
+                }
+                PresetPtr preset = filter->defaultPreset();
+                if (!preset) preset = new Preset(filter->effectId(), filter->name());
+                current->setPreset(preset);
+            }
             window.resize(width, height);
             window.show();
-            const QString output = QString::fromLocal8Bit(argv[1]);
+            const QString output = QString::fromLocal8Bit(args[0]);
             QTimer::singleShot(300, &window, [&] {
                 if (!window.grab().save(output)) {
-                    std::fprintf(stderr, "windowShot: cannot write %s\n", argv[1]);
+                    std::fprintf(stderr, "windowShot: cannot write %s\n", args[0]);
                     result = 1;
                 }
                 window.hide();
