@@ -7,9 +7,16 @@
 
 #include "pellux/singleton.h"
 
+class QColorPot;
+class QPoint;
+
 class ColorPickerProxy : public QObject, public Singleton<ColorPickerProxy> {
     Q_OBJECT
 
 public:
     explicit ColorPickerProxy(QObject* parent);
+
+signals:
+    // A colour button samples: the viewer answers with the colour under the global point.
+    void requestSample(const QPoint& global, QColorPot* button);
 };
