@@ -258,6 +258,15 @@ QImage EffectSource::renderPreview(const EffectPtr& eff, const fx::Rect& region,
     needed.right = std::min(needed.right, full.width());
     if (!needed.intersect(fx::Rect{0, 0, full.height(), full.width()}) || needed.isEmpty())
         return {};
+    // The margins start and end on the display's grid, so that the scaled input lines up with
+    // a render of the whole picture at that zoom, pixel for pixel.
+    const double z = zoom;
+    const auto down = [z](int v) { return int(std::floor(std::floor(v * z + 1e-7) / z + 1e-7)); };
+    const auto up = [z](int v) { return int(std::ceil(std::ceil(v * z - 1e-7) / z - 1e-7)); };
+    needed.left = std::max(0, std::min(needed.left, down(needed.left)));
+    needed.top = std::max(0, std::min(needed.top, down(needed.top)));
+    needed.right = std::min(full.width(), std::max(needed.right, up(needed.right)));
+    needed.bottom = std::min(full.height(), std::max(needed.bottom, up(needed.bottom)));
 
     // The effect's margins grow with the picture, not with the view: beyond the budget the
     // render runs at a lower scale and is scaled up, so its cost follows the view.

@@ -42,8 +42,10 @@ QCursor zoomCursor() {
     return QCursor(image, mask, 5, 5);
 }
 
+// Point parameters are hidden from the tree and shown as handles here: only the enabled
+// state counts.
 bool enabledParameter(const Parameter* p) {
-    return p && p->isEnabled() && !p->isHidden();
+    return p && p->isEnabled();
 }
 
 }  // namespace
@@ -483,7 +485,7 @@ void Viewer::mousePressEvent(QMouseEvent* event) {
 
 void Viewer::mouseMoveEvent(QMouseEvent* event) {
     const QPointF pos = event->position();
-    if (event->buttons() != Qt::NoButton && drag_ != DragNone) {
+    if (drag_ != DragNone) {
         // The effect may have been replaced under the drag (undo, a new preset).
         if ((drag_ == DragPoint || drag_ == DragCustom) && dragEffect_ &&
             dragEffect_ != source_->effect()) {

@@ -146,6 +146,8 @@ ViewerView::ViewerView(QWidget* parent)
     zoomIn_ = addButton(panel, ":Resources/zoomi_24.png", tr("Zoom In (i)"), "i", false);
     zoomLabel_ = new QLineEdit(panel);
     zoomLabel_->setReadOnly(true);
+    // A focused line edit would take the one-letter keys for itself.
+    zoomLabel_->setFocusPolicy(Qt::NoFocus);
     zoomLabel_->setAlignment(Qt::AlignCenter);
     zoomLabel_->setFixedWidth(2 * zoomLabel_->sizeHint().height());
     row->addWidget(zoomLabel_);

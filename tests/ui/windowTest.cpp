@@ -13,6 +13,7 @@
 #include "pellux/globals.h"
 #include "pellux/presetDocument.h"
 #include "tests/effectkit/gelProbe.h"
+#include "tests/ui/pointProbe.h"
 
 namespace vtest {
 
@@ -54,6 +55,7 @@ const fx::PluginRegistry& windowRegistry() {
         r.registerPlugin("FastBlur", &blurDescriptor);
         r.registerPlugin("ChromaticAberration", &chromaticAberrationDescriptor);
         r.registerPlugin("Gels", &GelProbe::descriptor());
+        r.registerPlugin("Points", &PointProbe::descriptor());
         return r;
     }();
     return registry;
