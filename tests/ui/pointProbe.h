@@ -1,9 +1,11 @@
 #pragma once
 
 // A test effect with one point parameter ("center") that inverts the picture; with its point's
-// x above 0.4 its render runs out of memory.
+// x above 0.4 its render runs out of memory, with its y above 0.4 it takes 200 ms.
 
+#include <chrono>
 #include <new>
+#include <thread>
 
 #include "tests/effectkit/probeModule.h"
 
@@ -24,6 +26,7 @@ struct PointProbe : fx::Plugin {
         double x = 0, y = 0;
         pointValue(1, x, y);
         if (x > 0.4) throw std::bad_alloc();
+        if (y > 0.4) std::this_thread::sleep_for(std::chrono::milliseconds(200));
         for (int row = r->bufferRect.top; row < r->bufferRect.bottom; ++row)
             for (int col = r->bufferRect.left; col < r->bufferRect.right; ++col) {
                 uint8_t* p = r->image->pixelAddress(col, row);

@@ -16,6 +16,8 @@
 #include "pellux/statusMgr.h"
 #include "pellux/stillSource.h"
 #include "pellux/colorPickerProxy.h"
+#include "pellux/job.h"
+#include "pellux/jobQueue.h"
 #include "tests/ui/pointProbe.h"
 #include "tests/ui/windowTest.h"
 #include "ui/effectSource.h"
@@ -517,6 +519,102 @@ TEST_F(ViewerTest, EditWhileHiddenRefreshesWhenShownAndTheQueueDelaysTheRender) 
     QApplication::processEvents();
     EXPECT_FALSE(viewer->isStale());
     EXPECT_GE(refreshed.count(), 1);
+}
+
+TEST_F(ViewerTest, SlowRenderDuringAnEditDropsResolutionAndTheEndRendersFullSize) {
+    usePointProbe();
+    composition->activeLayer()->effect()->setValue(QStringLiteral("Points.center"),
+                                                   QPointF(0, 0.45));
+    StillSource still(testPicture(200, 160));
+    makeView(&still);
+    EffectSource* source = view->viewer()->effectSource();
+    ui->beginEditing();
+    EXPECT_FLOAT_EQ(source->previewScale, 1.0f);
+    const QImage first = source->image(fx::Rect{0, 0, 160, 200}, QSize(200, 160), 1.0f);
+    EXPECT_GE(source->previewScale, 0.25f);
+    EXPECT_LE(source->previewScale, 0.5f);
+    // The next render of the edit is at the reduced scale, shown at the display size.
+    source->refresh();
+    const QImage reduced = source->image(fx::Rect{0, 0, 160, 200}, QSize(200, 160), 1.0f);
+    EXPECT_EQ(reduced.size(), QSize(200, 160));
+    QSignalSpy refreshed(source, &ImageSource::changed);
+    ui->endEditing();
+    EXPECT_FLOAT_EQ(source->previewScale, 1.0f);
+    EXPECT_EQ(refreshed.count(), 1);
+}
+
+TEST_F(ViewerTest, PanningShowsTheUnfilteredPictureUntilRelease) {
+    useBlur();
+    StillSource still(testPicture(600, 500));
+    makeView(&still);
+    Viewer* viewer = view->viewer();
+    viewer->zoom(2.0f);
+    viewer->repaint();
+    EffectSource* source = viewer->effectSource();
+    const int renders = source->renderCount();
+    const QPoint from = viewer->visibleRect().center();
+    QTest::mousePress(viewer, Qt::LeftButton, Qt::NoModifier, from);
+    EXPECT_TRUE(source->showUnfiltered);
+    for (int step = 1; step <= 4; ++step) {
+        QTest::mouseMove(viewer, from + QPoint(10 * step, 7 * step));
+        viewer->repaint();
+    }
+    EXPECT_EQ(source->renderCount(), renders);
+    QTest::mouseRelease(viewer, Qt::LeftButton, Qt::NoModifier, from + QPoint(40, 28));
+    EXPECT_FALSE(source->showUnfiltered);
+    viewer->repaint();
+    EXPECT_EQ(source->renderCount(), renders + 1);
+}
+
+// A job that asks the viewer for its deferred refresh while it runs, as a nested event loop
+// would.
+class NestingJob : public Job {
+public:
+    NestingJob(Viewer* viewer, int* refreshes) : Job(0), viewer_(viewer), refreshes_(refreshes) {}
+
+protected:
+    bool run() override {
+        QSignalSpy spy(viewer_->effectSource(), &ImageSource::changed);
+        viewer_->onTimer();
+        *refreshes_ += int(spy.count());
+        return true;
+    }
+
+private:
+    Viewer* viewer_;
+    int* refreshes_;
+};
+
+TEST_F(ViewerTest, DeferredRefreshWaitsWhileTheQueueIsBusy) {
+    useBlur("Light");
+    StillSource still(testPicture(120, 90));
+    makeView(&still);
+    Viewer* viewer = view->viewer();
+    int nested = 0;
+    jobs->add(new NestingJob(viewer, &nested));
+    QSignalSpy refreshed(viewer->effectSource(), &ImageSource::changed);
+    viewer->onTimer();
+    EXPECT_EQ(refreshed.count(), 0);
+    // The job runs; the refresh never runs inside it.
+    QTRY_VERIFY(jobs->isEmpty() && !jobs->isBusy());
+    EXPECT_EQ(nested, 0);
+    viewer->onTimer();
+    EXPECT_EQ(refreshed.count(), 1);
+}
+
+TEST_F(ViewerTest, CycleButtonShowsTheOriginalWhileHeld) {
+    useBlur();
+    StillSource still(testPicture(120, 90));
+    makeView(&still);
+    Viewer* viewer = view->viewer();
+    QTest::mousePress(view->cycleButton(), Qt::LeftButton);
+    EXPECT_TRUE(viewer->effectSource()->showUnfiltered);
+    const QImage shown = viewer->grab(viewer->visibleRect()).toImage();
+    const QPointF s = viewer->viewToSource(viewer->visibleRect().topLeft() + QPoint(30, 30));
+    EXPECT_EQ(shown.pixel(30, 30) & 0xffffff,
+              still.picture().pixel(int(s.x()), int(s.y())) & 0xffffff);
+    QTest::mouseRelease(view->cycleButton(), Qt::LeftButton);
+    EXPECT_FALSE(viewer->effectSource()->showUnfiltered);
 }
 
 }  // namespace
