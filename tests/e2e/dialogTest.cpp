@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -126,6 +127,33 @@ TEST_F(DialogTest, DoneRendersAndRecordsTheDocument) {
     const QImage out = picture("out.png");
     ASSERT_EQ(out.size(), in.size());
     EXPECT_NE(out, in) << "the blur was rendered";
+}
+
+// The viewer's buttons through the host's own picture source, with a layer mask that hides the
+// lower right quarter: every step shows opaque pixels, and the split's unfiltered part ends in
+// the middle of the picture.
+TEST_F(DialogTest, ViewerStepsShowOpaquePicturesAndTheSplitsOriginalHalf) {
+    QImage mask(80, 60, QImage::Format_Grayscale8);
+    mask.fill(255);
+    for (int y = 30; y < 60; ++y)
+        for (int x = 40; x < 80; ++x) mask.setPixel(x, y, 0);
+    ASSERT_TRUE(mask.save(path("mask.png")));
+    QStringList arguments = recordArgs();
+    arguments.prepend(path("mask.png"));
+    arguments.prepend("--mask");
+    ASSERT_EQ(runDialog("viewer", arguments), 0) << output.toStdString();
+    const QString text = QString::fromLocal8Bit(output);
+    for (const char* step : {"viewer: fit ", "viewer: 100% ", "viewer: 200% ", "viewer: split ",
+                             "viewer: A/B ", "viewer: side by side "})
+        EXPECT_TRUE(text.contains(QLatin1String(step))) << step << "\n" << output.toStdString();
+    EXPECT_FALSE(text.contains("transparent")) << output.toStdString();
+    EXPECT_FALSE(text.contains("no button")) << output.toStdString();
+    const QRegularExpressionMatch m =
+        QRegularExpression("split unfiltered to column (-?\\d+) of (\\d+)").match(text);
+    ASSERT_TRUE(m.hasMatch()) << output.toStdString();
+    const int column = m.captured(1).toInt(), width = m.captured(2).toInt();
+    EXPECT_GT(column, width * 2 / 5);
+    EXPECT_LT(column, width * 3 / 5);
 }
 
 TEST_F(DialogTest, CancelLeavesThePictureAndStillRecords) {
