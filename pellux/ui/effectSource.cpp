@@ -8,6 +8,7 @@
 #include <exception>
 #include <new>
 
+#include "fx/rowBands.h"
 #include "pellux/globals.h"
 #include "pellux/inputParameter.h"
 #include "pellux/layer.h"
@@ -57,10 +58,15 @@ void makeOpaque(QImage& image) {
         image = image.convertToFormat(QImage::Format_RGB32);
         return;
     }
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) row[x] |= 0xff000000u;
-    }
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int width = image.width();
+    fx::forEachRowBand(fx::Rect{0, 0, image.height(), width}, [=](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+            for (int x = 0; x < width; ++x) row[x] |= 0xff000000u;
+        }
+    });
     if (image.format() != QImage::Format_RGB32) image.reinterpretAsFormat(QImage::Format_RGB32);
 }
 
@@ -187,11 +193,16 @@ QImage EffectSource::image(const fx::Rect& region, const QSize& size, float zoom
         const QRect sash = sashRect(size).intersected(QRect(QPoint(0, 0), size));
         if (!plain.isNull() && plain.size() == result.size() && plain.depth() == 32 &&
             !sash.isEmpty()) {
-            for (int y = sash.top(); y <= sash.bottom(); ++y) {
-                const auto* from = reinterpret_cast<const QRgb*>(plain.constScanLine(y));
-                auto* to = reinterpret_cast<QRgb*>(result.scanLine(y));
-                for (int x = sash.left(); x <= sash.right(); ++x) to[x] = from[x] | 0xff000000u;
-            }
+            uchar* bits = result.bits();
+            const qsizetype stride = result.bytesPerLine();
+            const fx::Rect rows{sash.top(), sash.left(), sash.bottom() + 1, sash.right() + 1};
+            fx::forEachRowBand(rows, [&plain, bits, stride, rows](int top, int bottom) {
+                for (int y = top; y < bottom; ++y) {
+                    const auto* from = reinterpret_cast<const QRgb*>(plain.constScanLine(y));
+                    auto* to = reinterpret_cast<QRgb*>(bits + y * stride);
+                    for (int x = rows.left; x < rows.right; ++x) to[x] = from[x] | 0xff000000u;
+                }
+            });
         }
     }
     return result;
@@ -225,6 +236,10 @@ QImage EffectSource::filtered(const EffectPtr& eff, const fx::Rect& region, cons
             status->message(
                 tr("The preview failed (%1); showing the original.").arg(QString::fromUtf8(e.what())),
                 5000);
+    } catch (...) {
+        result = QImage();
+        if (StatusMgr* status = StatusMgr::instance())
+            status->message(tr("The preview failed; showing the original."), 5000);
     }
     if (result.isNull()) {
         // The unfiltered picture stands in until the next change renders again.

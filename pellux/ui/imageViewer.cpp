@@ -309,8 +309,9 @@ void ImageViewer::renderCache() {
     QImage image;
     try {
         image = source_->image(renderRect(), visibleRect_.size(), zoomFactor());
-    } catch (const std::exception&) {
-        // A source that cannot deliver leaves the last picture in place.
+    } catch (...) {
+        // A source that cannot deliver leaves the last picture in place; nothing leaves a
+        // paint event.
         return;
     }
     if (!image.isNull()) pixmap_ = toPixmap(image);

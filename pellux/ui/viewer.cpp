@@ -160,7 +160,7 @@ void Viewer::paintEvent(QPaintEvent* event) {
         QImage plain;
         try {
             plain = source_->unfilteredImage(renderRect(), visibleRect().size(), 1.0f);
-        } catch (const std::exception&) {
+        } catch (...) {
             plain = QImage();
         }
         if (!plain.isNull()) {
@@ -426,7 +426,7 @@ QColor Viewer::sampleAt(const QPoint& point) {
             const QPoint at = point - secondRect_.topLeft();
             if (!image.isNull() && image.rect().contains(at)) return image.pixelColor(at);
         }
-    } catch (const std::exception&) {
+    } catch (...) {
     }
     return {};
 }

@@ -602,6 +602,30 @@ TEST_F(ViewerTest, DeferredRefreshWaitsWhileTheQueueIsBusy) {
     EXPECT_EQ(refreshed.count(), 1);
 }
 
+// A queue that keeps jobs waiting holds the preview back only so long.
+TEST_F(ViewerTest, DeferredRefreshRendersAfterABoundedWait) {
+    class Idle : public Job {
+    public:
+        Idle() : Job(0) {}
+
+    protected:
+        bool run() override { return true; }
+    };
+    useBlur("Light");
+    StillSource still(testPicture(120, 90));
+    makeView(&still);
+    Viewer* viewer = view->viewer();
+    jobs->add(new Idle);
+    QSignalSpy refreshed(viewer->effectSource(), &ImageSource::changed);
+    viewer->onObserverChanged();
+    viewer->onTimer();
+    EXPECT_EQ(refreshed.count(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(Viewer::maxQueueWaitMs + 50));
+    viewer->onTimer();
+    EXPECT_EQ(refreshed.count(), 1);
+    EXPECT_FALSE(jobs->isEmpty());
+}
+
 TEST_F(ViewerTest, CycleButtonShowsTheOriginalWhileHeld) {
     useBlur();
     StillSource still(testPicture(120, 90));
