@@ -266,9 +266,14 @@ QPointF Viewer::handleCentre(const Parameter* parameter) const {
 }
 
 QRect Viewer::handleRect(const Parameter* parameter) const {
+    // A stored point far outside the picture (or not a number) draws far off the widget, never
+    // overflows the conversion to pixels.
+    const auto pixel = [](double v) {
+        return std::isfinite(v) ? int(std::clamp(v, -1.0e6, 1.0e6)) : -1000000;
+    };
     const QPointF centre = handleCentre(parameter);
-    const int x1 = int(centre.x() - handleSize);
-    const int y1 = int(centre.y() - handleSize);
+    const int x1 = pixel(centre.x() - handleSize);
+    const int y1 = pixel(centre.y() - handleSize);
     return QRect(x1, y1, 2 * handleSize + 1, 2 * handleSize + 1);
 }
 

@@ -41,8 +41,12 @@ void ViewerOverlay::drawHandle(const fx::Point& center, bool selected) {
 
 fx::Point ViewerOverlay::toWidget(double x, double y) {
     const QRect image = viewer_->imageRect();
-    return fx::Point{image.left() + int(image.width() * (x + 0.5) + 0.5),
-                     image.top() + int(image.height() * (y + 0.5) + 0.5)};
+    // Values a module holds far outside the picture stay far off the widget.
+    const auto pixel = [](double v) {
+        return std::isfinite(v) ? int(std::clamp(v, -1.0e6, 1.0e6)) : -1000000;
+    };
+    return fx::Point{image.left() + pixel(image.width() * (x + 0.5) + 0.5),
+                     image.top() + pixel(image.height() * (y + 0.5) + 0.5)};
 }
 
 void ViewerOverlay::fromWidget(const fx::Point& p, double& x, double& y) {

@@ -433,6 +433,30 @@ TEST_F(ViewerTest, HandleDragIsOneUndoStepAndSurvivesNoEffectChange) {
     EXPECT_FALSE(ui->isEditing());
 }
 
+TEST_F(ViewerTest, HandlesOfWildValuesStayOffTheWidget) {
+    usePointProbe();
+    StillSource still(testPicture(200, 160));
+    makeView(&still);
+    Viewer* viewer = view->viewer();
+    const EffectPtr effect = composition->activeLayer()->effect();
+    int held = 0;
+    for (const QPointF& wild : {QPointF(1e30, -1e30), QPointF(2.0, 0.0)}) {
+        effect->setValue(QStringLiteral("Points.center"), wild);
+        if (effect->parameter("Points.center")->value().toPointF() != wild) continue;
+        ++held;
+        const QRect r = viewer->handleRect(effect->parameter("Points.center"));
+        EXPECT_FALSE(r.intersects(viewer->rect())) << wild.x();
+        viewer->repaint();
+        QTest::mouseMove(viewer, viewer->rect().center());
+        EXPECT_EQ(viewer->hoveredPoint(), -1);
+    }
+    EXPECT_GE(held, 1);
+    ViewerOverlay* overlay = viewer->overlay();
+    const fx::Point far = overlay->toWidget(1e300, -1e300);
+    EXPECT_GT(far.x, viewer->width());
+    EXPECT_LT(far.y, 0);
+}
+
 TEST_F(ViewerTest, PointerPassingOverTheViewerLeavesTheKeyboardFocus) {
     StillSource still(testPicture(200, 160));
     makeView(&still);
@@ -600,6 +624,31 @@ TEST_F(ViewerTest, DeferredRefreshWaitsWhileTheQueueIsBusy) {
     EXPECT_EQ(nested, 0);
     viewer->onTimer();
     EXPECT_EQ(refreshed.count(), 1);
+}
+
+TEST_F(ViewerTest, ScrollBarsFollowTheViewAndMoveIt) {
+    StillSource still(testPicture(800, 600));
+    makeView(&still);
+    Viewer* viewer = view->viewer();
+    QScrollBar* h = view->scroller()->horizontalBar();
+    QScrollBar* v = view->scroller()->verticalBar();
+    EXPECT_EQ(h->maximum(), 0);
+    EXPECT_EQ(v->maximum(), 0);
+    viewer->zoom(2.0f);
+    const QRect vis = viewer->visibleRect();
+    EXPECT_EQ(h->maximum(), 1600 - vis.width());
+    EXPECT_EQ(v->maximum(), 1200 - vis.height());
+    EXPECT_EQ(h->value(), vis.left() - viewer->imageRect().left());
+    EXPECT_EQ(h->pageStep(), vis.width());
+    h->setValue(0);
+    v->setValue(v->maximum());
+    EXPECT_EQ(viewer->imageRect().left(), vis.left());
+    EXPECT_EQ(viewer->renderRegion().left(), 0);
+    EXPECT_EQ(viewer->renderRegion().bottom(), 599);
+    // Beyond the end the view stops at the picture's edge.
+    viewer->scroll(100000, -5);
+    EXPECT_EQ(viewer->renderRegion().right(), 799);
+    EXPECT_EQ(viewer->renderRegion().top(), 0);
 }
 
 // A queue that keeps jobs waiting holds the preview back only so long.
