@@ -469,7 +469,6 @@ void Viewer::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    hoveredPoint_ = -1;
     const QList<CustomParameter*> customs = customParameters();
     const bool customHovered = hoveredCustom_ >= 0 && hoveredCustom_ < customs.size();
     if (!customHovered) {
@@ -628,17 +627,17 @@ void Viewer::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void Viewer::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (zoomRectMode_) {
-        setZoomRectMode(false);
-        event->accept();
-        return;
-    }
+    const bool leftMode = zoomRectMode_;
+    if (leftMode) setZoomRectMode(false);
     if (event->button() == Qt::MiddleButton) {
         zoomToFit();
         event->accept();
         return;
     }
-    ImageViewer::mouseDoubleClickEvent(event);
+    if (leftMode)
+        event->accept();
+    else
+        ImageViewer::mouseDoubleClickEvent(event);
 }
 
 void Viewer::keyPressEvent(QKeyEvent* event) {

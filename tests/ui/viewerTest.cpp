@@ -501,6 +501,17 @@ TEST_F(ViewerTest, ZoomRegionClickWithoutDragZoomsToTheMaximum) {
     QTest::mouseMove(viewer, to);
     QTest::mouseRelease(viewer, Qt::LeftButton, Qt::NoModifier, to);
     EXPECT_NEAR(viewer->zoomFactor(), 1.0f, 0.03f);
+
+    // A double click leaves the mode without zooming.
+    view->zoomRegionButton()->setChecked(true);
+    const float zoomed = viewer->zoomFactor();
+    const QPointF at2 = viewer->rect().center();
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at2, viewer->mapToGlobal(at2), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewer, &twice);
+    EXPECT_FALSE(viewer->isZoomRectMode());
+    EXPECT_FALSE(view->zoomRegionButton()->isChecked());
+    EXPECT_FLOAT_EQ(viewer->zoomFactor(), zoomed);
 }
 
 TEST_F(ViewerTest, SashDragsAndClampsAndAColourSampleReachesTheButton) {
