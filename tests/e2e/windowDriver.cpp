@@ -4,9 +4,10 @@
 // VORLIX_WINDOW_DRIVER asks:
 //   "done"    clicks the Done button of the tool bar;
 //   "cancel"  closes the window with its close box;
-//   "viewer"  works the viewer's buttons (fit, 100 %, zoom in to the limit, zoom out, fit, side
-//             by side, horizontal split, A/B held), grabs the viewer after each step and writes
-//             "viewer: <step> <ms> ms" lines to stderr (with "transparent" where a grabbed
+//   "viewer"  works the viewer: the keys "h" (100 %), "i" (zoom in, to the limit), "o" and "f",
+//             then its side-by-side, horizontal split and A/B buttons; grabs the viewer after
+//             each step and writes "viewer: <step> <ms> ms <zoom label>" lines to stderr (with
+//             "transparent" where a grabbed
 //             pixel is not opaque, and "split unfiltered to column X of W", the first column
 //             where the split differs from the original held by A/B), then clicks Done.
 // A question box that the window asks on its way out ("Save preset changes?") is answered No.
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <QMessageBox>
 #include <QTimer>
+#include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 #include <QWidget>
 #include <memory>
@@ -63,11 +66,18 @@ void report(const QString& line) {
     std::fprintf(stderr, "viewer: %s\n", qPrintable(line));
 }
 
+QString zoomLabel(QWidget* viewer) {
+    for (QWidget* w = viewer; w; w = w->parentWidget())
+        for (QLineEdit* edit : w->findChildren<QLineEdit*>())
+            if (edit->isReadOnly() && edit->text().endsWith(QLatin1Char('%'))) return edit->text();
+    return QString();
+}
+
 QImage shot(QWidget* viewer, const QString& step) {
     QElapsedTimer timer;
     timer.start();
     const QImage image = viewer->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    report(QStringLiteral("%1 %2 ms").arg(step).arg(timer.elapsed()));
+    report(QStringLiteral("%1 %2 ms %3").arg(step).arg(timer.elapsed()).arg(zoomLabel(viewer)));
     int transparent = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) transparent += qAlpha(image.pixel(x, y)) != 255;
@@ -82,6 +92,12 @@ void click(QWidget* window, const char* tip) {
         report(QStringLiteral("no button %1").arg(QLatin1String(tip)));
 }
 
+// A one-letter key as the user types it; the button it belongs to clicks itself animated.
+void key(QWidget* window, Qt::Key k) {
+    QTest::keyClick(window->windowHandle(), k);
+    QTest::qWait(150);
+}
+
 void workViewer(QWidget* window) {
     QWidget* viewer = childOfClass(window, "Viewer");
     if (!viewer) {
@@ -89,14 +105,16 @@ void workViewer(QWidget* window) {
         return;
     }
     shot(viewer, QStringLiteral("fit"));
-    click(window, "Zoom 100% (h)");
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) report(QStringLiteral("window not active"));
+    key(window, Qt::Key_H);
     shot(viewer, QStringLiteral("100%"));
     QToolButton* in = buttonByTip(window, "Zoom In (i)");
-    for (int i = 0; in && in->isEnabled() && i < 40; ++i) in->click();
+    for (int i = 0; in && in->isEnabled() && i < 40; ++i) key(window, Qt::Key_I);
     shot(viewer, QStringLiteral("200%"));
-    click(window, "Zoom Out (o)");
+    key(window, Qt::Key_O);
     shot(viewer, QStringLiteral("zoom out"));
-    click(window, "Zoom to Fit (f)");
+    key(window, Qt::Key_F);
     shot(viewer, QStringLiteral("fit again"));
     click(window, "Side by Side Comparison");
     shot(viewer, QStringLiteral("side by side"));
