@@ -173,10 +173,13 @@ QRect EffectSource::sashRect(const QSize& s) const {
 
 QImage EffectSource::unfilteredImage(const fx::Rect& region, const QSize& size, float zoom) {
     if (!input_) return {};
+    if (!plain_.isNull() && plain_.size() == size && plainRegion_ == region) return plain_;
     QImage image = input_->image(region, size, zoom);
     // A copy of our own: the input's picture is the host source's cached one.
     image = detachedCopy(image);
     makeOpaque(image);
+    plain_ = image;
+    plainRegion_ = region;
     return image;
 }
 
@@ -189,7 +192,7 @@ QImage EffectSource::image(const fx::Rect& region, const QSize& size, float zoom
     if (result.isNull()) return result;
     if (compareMode == CompareSplit) {
         result = result.copy();
-        const QImage plain = input_->image(region, size, zoom);
+        const QImage plain = unfilteredImage(region, size, zoom);
         const QRect sash = sashRect(size).intersected(QRect(QPoint(0, 0), size));
         if (!plain.isNull() && plain.size() == result.size() && plain.depth() == 32 &&
             !sash.isEmpty()) {

@@ -68,7 +68,10 @@ public:
                          float zoom);
 
     ImageSource* input() const { return input_; }
-    void setInput(ImageSource* input) { input_ = input; }
+    void setInput(ImageSource* input) {
+        input_ = input;
+        plain_ = QImage();
+    }
     ImageSource* secondInput() const { return secondInput_; }
     void setSecondInput(ImageSource* input) { secondInput_ = input; }
     const LayerObserverPtr& observer() const { return observer_; }
@@ -88,7 +91,9 @@ public:
     int renderCount() const { return renderCount_; }
     // The scale of the last render relative to what was asked (1 unless over the budget).
     float lastBudgetScale() const { return lastBudgetScale_; }
-    // The input's picture, detached and made opaque.
+    // The input's picture, detached and made opaque; the last one is kept (the host's picture
+    // does not change while the window is open), so that sash moves and the second picture
+    // side by side read the host once.
     QImage unfilteredImage(const fx::Rect& region, const QSize& size, float zoom);
 
 private:
@@ -101,6 +106,8 @@ private:
     float sashPosition_ = 0.5f;
     QImage cached_;
     fx::Rect cachedRegion_;
+    QImage plain_;
+    fx::Rect plainRegion_;
     int renderCount_ = 0;
     float lastBudgetScale_ = 1.0f;
 };
