@@ -1,4 +1,5 @@
 #include "ui/mainWindow.h"
+#include "ui/viewerView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -110,6 +111,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
     auto* central = new QWidget;
     auto* layout = new QHBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ViewerView, 0, Qt::AlignCenter);
     setCentralWidget(central);
 
     buildDocks();

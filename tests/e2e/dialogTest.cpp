@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -140,6 +141,44 @@ TEST_F(DialogTest, DoneRendersAndRecordsTheDocument) {
     const QImage out = picture("out.png");
     ASSERT_EQ(out.size(), in.size());
     EXPECT_NE(out, in) << "the blur was rendered";
+}
+
+// The viewer's buttons through the host's own picture source, with a layer mask that hides the
+// lower right quarter: every step shows opaque pixels, and the split's unfiltered part ends in
+// the middle of the picture.
+TEST_F(DialogTest, ViewerStepsShowOpaquePicturesAndTheSplitsOriginalHalf) {
+    // Larger than the viewer at 100 %, so that every zoom step shows.
+    QImage picture(900, 700, QImage::Format_RGB32);
+    for (int y = 0; y < 700; ++y)
+        for (int x = 0; x < 900; ++x)
+            picture.setPixel(x, y, qRgb(x & 255, y & 255, ((x / 16 + y / 16) % 2) * 255));
+    ASSERT_TRUE(picture.save(path("big.png")));
+    QImage mask(900, 700, QImage::Format_Grayscale8);
+    mask.fill(255);
+    for (int y = 350; y < 700; ++y)
+        for (int x = 450; x < 900; ++x) mask.setPixel(x, y, 0);
+    ASSERT_TRUE(mask.save(path("mask.png")));
+    const QStringList arguments = {"--mask", path("mask.png"), "--params", path("blur.preset"),
+                                   path("big.png"), path("out.png")};
+    ASSERT_EQ(runDialog("viewer", arguments), 0) << output.toStdString();
+    const QString text = QString::fromLocal8Bit(output);
+    for (const char* step : {"viewer: fit ", "viewer: split ", "viewer: A/B ", "viewer: side by side "})
+        EXPECT_TRUE(text.contains(QLatin1String(step))) << step << "\n" << output.toStdString();
+    // The keys reached their buttons: the zoom label says what they did.
+    EXPECT_TRUE(QRegularExpression("viewer: 100% \\d+ ms 100%").match(text).hasMatch())
+        << output.toStdString();
+    EXPECT_TRUE(QRegularExpression("viewer: 200% \\d+ ms 200%").match(text).hasMatch())
+        << output.toStdString();
+    EXPECT_TRUE(QRegularExpression("viewer: zoom out \\d+ ms 160%").match(text).hasMatch())
+        << output.toStdString();
+    EXPECT_FALSE(text.contains("transparent")) << output.toStdString();
+    EXPECT_FALSE(text.contains("no button")) << output.toStdString();
+    const QRegularExpressionMatch m =
+        QRegularExpression("split unfiltered to column (-?\\d+) of (\\d+)").match(text);
+    ASSERT_TRUE(m.hasMatch()) << output.toStdString();
+    const int column = m.captured(1).toInt(), width = m.captured(2).toInt();
+    EXPECT_GT(column, width * 2 / 5);
+    EXPECT_LT(column, width * 3 / 5);
 }
 
 TEST_F(DialogTest, CancelLeavesThePictureAndStillRecords) {

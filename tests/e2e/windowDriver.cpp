@@ -14,7 +14,14 @@
 //   "colour LABEL=#rrggbb" clicks the row's colour swatch and answers the colour dialog;
 //   "file LABEL=PATH"      clicks the row's "Browse..." button and answers the file dialog;
 //   "undo", "redo"         presses Ctrl+Z, Ctrl+Y;
-//   "reset", "add"         clicks the Parameters dock's "Reset to Defaults", "Add Preset".
+//   "reset", "add"         clicks the Parameters dock's "Reset to Defaults", "Add Preset";
+//   "viewer"               works the viewer: the keys "h" (100 %), "i" (zoom in, to the limit),
+//                          "o" and "f", then its side-by-side, horizontal split and A/B
+//                          buttons; grabs the viewer after each step and writes
+//                          "viewer: <step> <ms> ms <zoom label>" lines to stderr (with
+//                          "transparent" where a grabbed pixel is not opaque, and "split
+//                          unfiltered to column X of W", the first column where the split
+//                          differs from the original held by A/B), then clicks Done.
 // Rows are found by their name in the parameter tree, the first in tree order. A step that
 // cannot be done (no such row, no such item) is reported on stderr and the window is closed,
 // so that the run ends as cancelled. A question box that the window asks on its way out
@@ -24,6 +31,9 @@
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QApplication>
+#include <QTest>
+#include <QImage>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -177,6 +187,93 @@ bool chooseItem(QComboBox* combo, const QString& text) {
 }
 
 // Runs one step; false when it cannot be done.
+QWidget* childOfClass(QWidget* root, const char* className) {
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (qstrcmp(w->metaObject()->className(), className) == 0) return w;
+    return nullptr;
+}
+
+QToolButton* buttonByTip(QWidget* window, const char* tip) {
+    for (QToolButton* button : window->findChildren<QToolButton*>())
+        if (button->toolTip() == QLatin1String(tip)) return button;
+    return nullptr;
+}
+
+void report(const QString& line) {
+    std::fprintf(stderr, "viewer: %s\n", qPrintable(line));
+}
+
+QString zoomLabel(QWidget* viewer) {
+    for (QWidget* w = viewer; w; w = w->parentWidget())
+        for (QLineEdit* edit : w->findChildren<QLineEdit*>())
+            if (edit->isReadOnly() && edit->text().endsWith(QLatin1Char('%'))) return edit->text();
+    return QString();
+}
+
+QImage shot(QWidget* viewer, const QString& step) {
+    QElapsedTimer timer;
+    timer.start();
+    const QImage image = viewer->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    report(QStringLiteral("%1 %2 ms %3").arg(step).arg(timer.elapsed()).arg(zoomLabel(viewer)));
+    int transparent = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) transparent += qAlpha(image.pixel(x, y)) != 255;
+    if (transparent) report(QStringLiteral("%1 transparent %2 pixels").arg(step).arg(transparent));
+    return image;
+}
+
+void clickTip(QWidget* window, const char* tip) {
+    if (QToolButton* button = buttonByTip(window, tip))
+        button->click();
+    else
+        report(QStringLiteral("no button %1").arg(QLatin1String(tip)));
+}
+
+// A one-letter key as the user types it; the button it belongs to clicks itself animated.
+void letterKey(QWidget* window, Qt::Key k) {
+    QTest::keyClick(window->windowHandle(), k);
+    QTest::qWait(150);
+}
+
+void workViewer(QWidget* window) {
+    QWidget* viewer = childOfClass(window, "Viewer");
+    if (!viewer) {
+        report(QStringLiteral("no viewer"));
+        return;
+    }
+    shot(viewer, QStringLiteral("fit"));
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) report(QStringLiteral("window not active"));
+    letterKey(window, Qt::Key_H);
+    shot(viewer, QStringLiteral("100%"));
+    QToolButton* in = buttonByTip(window, "Zoom In (i)");
+    for (int i = 0; in && in->isEnabled() && i < 40; ++i) letterKey(window, Qt::Key_I);
+    shot(viewer, QStringLiteral("200%"));
+    letterKey(window, Qt::Key_O);
+    shot(viewer, QStringLiteral("zoom out"));
+    letterKey(window, Qt::Key_F);
+    shot(viewer, QStringLiteral("fit again"));
+    clickTip(window, "Side by Side Comparison");
+    shot(viewer, QStringLiteral("side by side"));
+    clickTip(window, "Side by Side Comparison");
+    clickTip(window, "Horizontal Split Comparison");
+    const QImage split = shot(viewer, QStringLiteral("split"));
+    QImage original;
+    if (QToolButton* ab = buttonByTip(window, "A/B Comparison")) {
+        emit ab->pressed();
+        original = shot(viewer, QStringLiteral("A/B"));
+        emit ab->released();
+    }
+    int first = -1;
+    for (int x = 0; x < split.width() && first < 0 && split.size() == original.size(); ++x)
+        for (int y = 0; y < split.height(); ++y)
+            if (split.pixel(x, y) != original.pixel(x, y)) {
+                first = x;
+                break;
+            }
+    report(QStringLiteral("split unfiltered to column %1 of %2").arg(first).arg(split.width()));
+}
+
 bool runStep(Driver& driver, QWidget* window, const QString& step) {
     const int space = step.indexOf(QLatin1Char(' '));
     const QString verb = space < 0 ? step : step.left(space);
@@ -193,6 +290,14 @@ bool runStep(Driver& driver, QWidget* window, const QString& step) {
     }
     if (verb == QLatin1String("cancel")) {
         window->close();
+        return true;
+    }
+    if (verb == QLatin1String("viewer")) {
+        // Works the viewer, then presses Done.
+        workViewer(window);
+        QToolButton* done = toolButton(window, QStringLiteral("Done"));
+        if (!done) return false;
+        done->click();
         return true;
     }
     if (verb == QLatin1String("undo") || verb == QLatin1String("redo")) {

@@ -14,6 +14,7 @@
 #include "pellux/presetDocument.h"
 #include "tests/effectkit/gelProbe.h"
 #include "tests/pellux/probeModule.h"
+#include "tests/ui/pointProbe.h"
 
 namespace vtest {
 
@@ -56,6 +57,7 @@ const fx::PluginRegistry& windowRegistry() {
         r.registerPlugin("ChromaticAberration", &chromaticAberrationDescriptor);
         r.registerPlugin("Gels", &GelProbe::descriptor());
         r.registerPlugin("Probe", &probe::descriptor);
+        r.registerPlugin("Points", &PointProbe::descriptor());
         return r;
     }();
     return registry;
