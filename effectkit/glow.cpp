@@ -7,6 +7,7 @@
 #include "effectkit/pixelKernels.h"
 #include "fx/blurFilter.h"
 #include "fx/numeric.h"
+#include "fx/rowBands.h"
 
 namespace {
 
@@ -24,15 +25,17 @@ void blurWhole(fx::PixelBuffer& image, double radiusX, double radiusY, int itera
 template <class T>
 void premultiplyWhole(const fx::PixelBuffer& target, const fx::PixelBuffer& mask,
                       fx::PixelBuffer& work) {
-    for (int y = 0; y < work.height; ++y) {
-        const T* src = reinterpret_cast<const T*>(target.scanLine(y));
-        const T* m = reinterpret_cast<const T*>(mask.scanLine(y));
-        T* dst = reinterpret_cast<T*>(work.scanLine(y));
-        if constexpr (sizeof(T) == 1)
-            premultiplyRow8(work.width, src, dst, m);
-        else
-            premultiplyRow16(work.width, src, dst, m);
-    }
+    fx::forEachRowBand(work.bounds, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const T* src = reinterpret_cast<const T*>(target.scanLine(y));
+            const T* m = reinterpret_cast<const T*>(mask.scanLine(y));
+            T* dst = reinterpret_cast<T*>(work.scanLine(y));
+            if constexpr (sizeof(T) == 1)
+                premultiplyRow8(work.width, src, dst, m);
+            else
+                premultiplyRow16(work.width, src, dst, m);
+        }
+    });
 }
 
 // Spread: the picture weighted by the mask, blurred, is the light.
@@ -47,20 +50,22 @@ void spreadGlow(const GlowParams& g, const fx::Rect& r) {
     const AddLight add(g.color, brightness);
     using Screen = std::conditional_t<sizeof(T) == 1, ScreenLight8, ScreenLight16>;
     const Screen screen(g.color, brightness);
-    for (int y = r.top; y < r.bottom; ++y) {
-        T* p = reinterpret_cast<T*>(target.scanLine(y)) + 4 * r.left;
-        const T* light = reinterpret_cast<const T*>(work->scanLine(y)) + 4 * r.left;
-        for (int x = r.left; x < r.right; ++x, p += 4, light += 4) {
-            if (light[3] == 0) continue;
-            if (g.blend != GlowAdd) {
-                screen.apply(p, p, light, nullptr);
-            } else if constexpr (sizeof(T) == 1) {
-                add.apply8(p, p, light, nullptr);
-            } else {
-                add.apply16(p, p, light, nullptr);
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            T* p = reinterpret_cast<T*>(target.scanLine(y)) + 4 * r.left;
+            const T* light = reinterpret_cast<const T*>(work->scanLine(y)) + 4 * r.left;
+            for (int x = r.left; x < r.right; ++x, p += 4, light += 4) {
+                if (light[3] == 0) continue;
+                if (g.blend != GlowAdd) {
+                    screen.apply(p, p, light, nullptr);
+                } else if constexpr (sizeof(T) == 1) {
+                    add.apply8(p, p, light, nullptr);
+                } else {
+                    add.apply16(p, p, light, nullptr);
+                }
             }
         }
-    }
+    });
 }
 
 // Subtle: the (blurred) mask weighs light of the picture's own colour, filtered by the colour.

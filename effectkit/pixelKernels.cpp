@@ -7,6 +7,7 @@
 #include "effectkit/clipRect.h"
 #include "effectkit/luma.h"
 #include "fx/numeric.h"
+#include "fx/rowBands.h"
 
 namespace {
 
@@ -29,13 +30,15 @@ T* row(const fx::PixelBuffer& b, int y) {
     return reinterpret_cast<T*>(b.scanLine(y));
 }
 
-// Runs f(x, y) over the part of rect that lies in every image of the call; false when an image
-// has the wrong format.
+// Runs f(x, y) over the part of rect that lies in the first image, in row bands on the worker
+// pool: f may write pixel (x, y) of the images and read any pixel of row y.
 template <class F>
 void forEachPixel(const fx::Rect& rect, const fx::PixelBuffer& first, F f) {
     const fx::Rect r = clipRect(rect, first.bounds);
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) f(x, y);
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) f(x, y);
+    });
 }
 
 bool formats(const fx::PixelBuffer& b, int channels, int bytes) {

@@ -84,13 +84,14 @@ void resaturate(const T* p, T* q, float factor) {
     q[0] = T(unitToLevel(b, Full)), q[1] = T(unitToLevel(g, Full)), q[2] = T(unitToLevel(r, Full));
 }
 
+// The rows [top, bottom) of r.
 template <class T, int Full, class Table>
-void bleach(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r, const Table& grey,
-            float saturation, double amount) {
+void bleach(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r, int top,
+            int bottom, const Table& grey, float saturation, double amount) {
     constexpr bool eight = Full == 255;
     const T a = T(fx::truncToInt(amount * Full));
     const float factor = 1.0f + saturation;
-    for (int y = r.top; y < r.bottom; ++y) {
+    for (int y = top; y < bottom; ++y) {
         const T* p = reinterpret_cast<const T*>(src.scanLine(y)) + 4 * r.left;
         T* d = reinterpret_cast<T*>(dst.scanLine(y)) + 4 * r.left;
         for (int x = r.left; x < r.right; ++x, p += 4, d += 4) {
@@ -126,18 +127,22 @@ void BleachBypass::render(fx::Plugin::RenderInfo& request) {
     const float saturation = float(doubleValue(kSaturation) / 100.0);
     const double contrast = doubleValue(kContrast) / 100.0;
     const double temperature = doubleValue(kTemperature) / 100.0;
+    // The warming or cooling follows each band's rows while they are still in the cache.
     if (dst->bytesPerChannel == 1) {
         Lut8 grey;
         grey.fromTone(0, contrast, 0);
-        bleach<uint8_t, 255>(*src, *dst, r, grey, saturation, amount);
+        renderRows(request, r, [&](int top, int bottom) {
+            bleach<uint8_t, 255>(*src, *dst, r, top, bottom, grey, saturation, amount);
+            applyWarmCool(*dst, fx::Rect{top, r.left, bottom, r.right}, temperature);
+        });
     } else if (dst->bytesPerChannel == 2) {
         auto grey = std::make_unique<Lut16>();
         grey->fromTone(0, contrast, 0);
-        bleach<uint16_t, 32768>(*src, *dst, r, *grey, saturation, amount);
-    } else {
-        return;
+        renderRows(request, r, [&](int top, int bottom) {
+            bleach<uint16_t, 32768>(*src, *dst, r, top, bottom, *grey, saturation, amount);
+            applyWarmCool(*dst, fx::Rect{top, r.left, bottom, r.right}, temperature);
+        });
     }
-    if (temperature != 0.0) applyWarmCool(*dst, r, temperature);
 }
 
 const char* name() {

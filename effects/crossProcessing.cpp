@@ -69,17 +69,23 @@ void CrossProcessing::prepare(const fx::Plugin::RenderInfo& request) {
 }
 
 // The corrected picture c overlaid on the source s (s is the base), then mixed over c by the
-// amount; alpha follows c, which is the source's.
+// amount; alpha follows c, which is the source's. One pass over the rows [top, bottom) of r: each
+// row is corrected from the source and mixed while it is in the cache.
 template <class T, int Full>
-void overlayMix(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r, double x) {
+void correctAndMix(const ColorCorrector& corrector, const fx::PixelBuffer& src,
+                   fx::PixelBuffer& dst, const fx::Rect& r, int top, int bottom, double x) {
     constexpr bool eight = Full == 255;
     const bool whole = x == 1.0;
     const int64_t g =
         eight ? (fx::truncToInt(x * 255.0) & 0xff) : (fx::truncToInt(x * 32768.0) & 0xffff);
     const int64_t h = Full - g;
-    for (int y = r.top; y < r.bottom; ++y) {
+    for (int y = top; y < bottom; ++y) {
         const T* s = reinterpret_cast<const T*>(src.scanLine(y)) + 4 * r.left;
         T* c = reinterpret_cast<T*>(dst.scanLine(y)) + 4 * r.left;
+        if constexpr (eight)
+            corrector.applyRow8(s, c, r.width());
+        else
+            corrector.applyRow16(s, c, r.width());
         for (int i = r.left; i < r.right; ++i, s += 4, c += 4) {
             int o[4];
             for (int k = 0; k < 3; ++k) {
@@ -100,13 +106,15 @@ void CrossProcessing::render(fx::Plugin::RenderInfo& request) {
     fx::PixelBuffer* dst = in.destination;
     const fx::PixelBuffer* src = in.source.get();
     const fx::Rect r = in.rect;
-    dst->copyRect(*src, r);
-    corrector.apply(*dst, r);
     const double x = amount();
-    if (dst->bytesPerChannel == 1)
-        overlayMix<uint8_t, 255>(*src, *dst, r, x);
-    else if (dst->bytesPerChannel == 2)
-        overlayMix<uint16_t, 32768>(*src, *dst, r, x);
+    renderRows(request, r, [&](int top, int bottom) {
+        if (dst->bytesPerChannel == 1)
+            correctAndMix<uint8_t, 255>(corrector, *src, *dst, r, top, bottom, x);
+        else if (dst->bytesPerChannel == 2)
+            correctAndMix<uint16_t, 32768>(corrector, *src, *dst, r, top, bottom, x);
+        else
+            dst->copyRect(*src, fx::Rect{top, r.left, bottom, r.right});
+    });
 }
 
 const char* name() {

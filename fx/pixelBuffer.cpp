@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "fx/rowBands.h"
+
 namespace fx {
 
 namespace {
@@ -57,12 +59,20 @@ void PixelBuffer::allocate() {
 void PixelBuffer::copyPixels(const PixelBuffer& src) {
     if (&src == this || !data || !src.data) return;
     if (src.width != width || src.height != height || src.bytesPerPixel != bytesPerPixel) return;
+    // In row bands: a large copy (and the first touch of a fresh block's pages) is spread over
+    // the worker pool.
     if (src.stride == stride) {
-        std::memcpy(data, src.data, size_t(rowBytes) * size_t(height));
+        forEachRowBand(bounds, [&](int top, int bottom) {
+            const ptrdiff_t first = stride >= 0 ? top : bottom - 1;
+            std::memcpy(scanLine(int(first)), src.scanLine(int(first)),
+                        size_t(rowBytes) * size_t(bottom - top));
+        });
         return;
     }
     const size_t n = size_t(std::min(rowBytes, src.rowBytes));
-    for (int y = 0; y < height; ++y) std::memcpy(scanLine(y), src.scanLine(y), n);
+    forEachRowBand(bounds, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) std::memcpy(scanLine(y), src.scanLine(y), n);
+    });
 }
 
 PixelBufferPtr PixelBuffer::clone() const {
@@ -104,8 +114,10 @@ void PixelBuffer::blit(const PixelBuffer& src, const Rect& srcRect, const Point&
     s.bottom = std::min({s.bottom, src.height, s.top + (height - dy)});
     if (s.isEmpty()) return;
     const size_t n = size_t(s.width()) * size_t(bytesPerPixel);
-    for (int i = 0; i < s.height(); ++i)
-        std::memcpy(pixelAddress(dx, dy + i), src.pixelAddress(s.left, s.top + i), n);
+    forEachRowBand(Rect{0, 0, s.height(), s.width()}, [&](int top, int bottom) {
+        for (int i = top; i < bottom; ++i)
+            std::memcpy(pixelAddress(dx, dy + i), src.pixelAddress(s.left, s.top + i), n);
+    });
 }
 
 void PixelBuffer::clearOutside(const Rect& rectArg) {
