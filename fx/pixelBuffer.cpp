@@ -1,16 +1,39 @@
 #include "fx/pixelBuffer.h"
 
 #include <QSize>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "fx/rowBands.h"
 
 namespace fx {
 
 namespace {
-constexpr std::align_val_t kBlockAlignment{64};
+
+constexpr size_t kBlockAlignment = 64;
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kHugeBlock = 8 * kHugePage;
+
+// Blocks of a whole picture are laid on 2 MB pages where the system offers them: a fresh
+// 100 MB block otherwise costs tens of thousands of page faults on its first touch, more than
+// a colour effect spends on its pixels.
+void* allocateBlock(size_t size) {
+    const bool huge = size >= kHugeBlock;
+    void* block = nullptr;
+    if (posix_memalign(&block, huge ? kHugePage : kBlockAlignment, size) != 0 || !block)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (huge) madvise(block, size & ~(kHugePage - 1), MADV_HUGEPAGE);
+#endif
+    return block;
 }
+
+}  // namespace
 
 PixelBuffer::PixelBuffer(int w, int h, int ch, int bpc, ptrdiff_t strideArg, void* dataArg) {
     setup(w, h, ch, bpc, strideArg, dataArg);
@@ -23,7 +46,7 @@ PixelBuffer::PixelBuffer(const QSize& size, int ch, int bpc) {
 }
 
 PixelBuffer::~PixelBuffer() {
-    if (data && ownsData) ::operator delete[](data, kBlockAlignment);
+    if (data && ownsData) std::free(data);
 }
 
 void PixelBuffer::setup(int w, int h, int ch, int bpc, ptrdiff_t strideArg, void* dataArg) {
@@ -51,7 +74,7 @@ void PixelBuffer::setup(int w, int h, int ch, int bpc, ptrdiff_t strideArg, void
 
 void PixelBuffer::allocate() {
     const size_t size = size_t(height) * size_t(rowBytes);
-    data = static_cast<uint8_t*>(::operator new[](size, kBlockAlignment));
+    data = static_cast<uint8_t*>(allocateBlock(size));
     ownsData = true;
     origin = stride >= 0 ? data : data + ptrdiff_t(height - 1) * rowBytes;
 }
