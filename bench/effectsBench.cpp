@@ -25,7 +25,8 @@ void chromaticAberration(benchmark::State& state) {
 BENCHMARK(chromaticAberration)
     ->ArgsProduct({{1, 2}, {0, 1}})
     ->ArgNames({"bytes", "banded"})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The colour effects over a 6000 x 4000 picture, one whole-picture render into a buffer made
 // once: the effect reads the picture through its input record and writes the buffer, so that
@@ -64,7 +65,12 @@ void bleachBypass(benchmark::State& state) {
         e.set("temperature", 10);
     });
 }
-BENCHMARK(bleachBypass)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+BENCHMARK(bleachBypass)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("bytes")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void colorCorrect(benchmark::State& state) {
     renderColourEffect(state, colorCorrectDescriptor, [](const vtest::EffectInstance& e) {
@@ -75,7 +81,12 @@ void colorCorrect(benchmark::State& state) {
         e.set("ccHighR", 10);
     });
 }
-BENCHMARK(colorCorrect)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+BENCHMARK(colorCorrect)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("bytes")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void crossProcessing(benchmark::State& state) {
     const int mode = int(state.range(1));
@@ -87,7 +98,8 @@ void crossProcessing(benchmark::State& state) {
 BENCHMARK(crossProcessing)
     ->ArgsProduct({{1, 2}, {0, 1}})
     ->ArgNames({"bytes", "mode"})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
