@@ -340,9 +340,8 @@ void ColorCorrector::rebuildTables(bool withZones) {
     if (withZones) {
         fillOffsets();
         for (const auto& o : offsets_)
-            offsetsZero_ = offsetsZero_ && std::all_of(o.begin(), o.end(), [](int32_t v) {
-                               return v == 0;
-                           });
+            offsetsZero_ =
+                offsetsZero_ && std::all_of(o.begin(), o.end(), [](int32_t v) { return v == 0; });
     } else {
         for (auto& o : offsets_) std::fill(o.begin(), o.end(), 0);
     }
@@ -453,8 +452,7 @@ void ColorCorrector::zoneMatteRow8(const uint8_t* src, uint8_t* dst, int count, 
     }
 }
 
-void ColorCorrector::zoneMatteRow16(const uint16_t* src, uint16_t* dst, int count,
-                                    const Lut16& w) {
+void ColorCorrector::zoneMatteRow16(const uint16_t* src, uint16_t* dst, int count, const Lut16& w) {
     for (int i = 0; i < count; ++i, src += 4, dst += 4) {
         const uint16_t alpha = src[3];
         const int L = lumaOf16(std::min<int>(src[2], 32768), std::min<int>(src[1], 32768),
@@ -471,8 +469,7 @@ void ColorCorrector::zoneMatte(fx::PixelBuffer& image, const fx::Rect& rect, int
 
 void ColorCorrector::zoneMatte(const fx::PixelBuffer& src, fx::PixelBuffer& dst,
                                const fx::Rect& rect, int zone) {
-    if (zone < 0 || zone > 2 || !dst.data || !src.data || dst.channels != 4 ||
-        !src.sameFormat(dst))
+    if (zone < 0 || zone > 2 || !dst.data || !src.data || dst.channels != 4 || !src.sameFormat(dst))
         return;
     const fx::Rect r = clipRect(clipRect(rect, dst.bounds), src.bounds);
     // The zone's table is made here, once, before the bands read it.

@@ -132,8 +132,9 @@ void warpRows(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& 
                 const T* p01 = reinterpret_cast<const T*>(src.pixelAddress(x0, y1));
                 const T* p11 = reinterpret_cast<const T*>(src.pixelAddress(x1, y1));
                 for (int c = 0; c < Channels; ++c) {
-                    const float v = (1.0f - fy) * (fx * float(p10[c]) + (1.0f - fx) * float(p00[c])) +
-                                    fy * ((1.0f - fx) * float(p01[c]) + fx * float(p11[c]));
+                    const float v =
+                        (1.0f - fy) * (fx * float(p10[c]) + (1.0f - fx) * float(p00[c])) +
+                        fy * ((1.0f - fx) * float(p01[c]) + fx * float(p11[c]));
                     out[c] = T(v);
                 }
             }

@@ -46,19 +46,22 @@ void filterByColourImage(const fx::PixelBuffer& src, fx::PixelBuffer& dst,
             for (int x = r.left; x < r.right; ++x, s += 4, k += 4, d += 4) {
                 const int a = clampFull(k[3], Full);
                 int f[3];
-                for (int c = 0; c < 3; ++c) f[c] = clampFull(s[c], Full) * clampFull(k[c], Full) / Full;
+                for (int c = 0; c < 3; ++c)
+                    f[c] = clampFull(s[c], Full) * clampFull(k[c], Full) / Full;
                 if (exposure != 0.0f) {
                     const T filtered[4] = {T(f[0]), T(f[1]), T(f[2]), 0};
                     const int before = Full == 255 ? luma8(reinterpret_cast<const uint8_t*>(s))
                                                    : luma16(reinterpret_cast<const uint16_t*>(s));
-                    const int after = Full == 255 ? luma8(reinterpret_cast<const uint8_t*>(filtered))
-                                                  : luma16(reinterpret_cast<const uint16_t*>(filtered));
+                    const int after = Full == 255
+                                          ? luma8(reinterpret_cast<const uint8_t*>(filtered))
+                                          : luma16(reinterpret_cast<const uint16_t*>(filtered));
                     const int delta = fx::truncToInt(double(exposure) * (before - after));
                     for (int c = 0; c < 3; ++c) f[c] = clampFull(f[c] + delta, Full);
                 }
                 const T alpha = s[3];
                 for (int c = 0; c < 3; ++c)
-                    d[c] = T((int64_t(f[c]) * a + int64_t(clampFull(s[c], Full)) * (Full - a)) / Full);
+                    d[c] =
+                        T((int64_t(f[c]) * a + int64_t(clampFull(s[c], Full)) * (Full - a)) / Full);
                 d[3] = alpha;
             }
         }

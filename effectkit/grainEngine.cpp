@@ -68,13 +68,15 @@ inline int channelCell(double scale, double size) {
 }  // namespace
 
 void makeGrainNoise(fx::PixelBuffer& image, int seed, int originX, int originY) {
-    for (int y = 0; y < image.height; ++y) {
-        uint8_t* out = image.scanLine(y);
-        const uint32_t row = rowKey(uint32_t(seed), uint32_t(originY + y));
-        uint32_t column = uint32_t(originX) * kColumnKey;
-        for (int x = 0; x < image.width; ++x, column += kColumnKey)
-            out[x] = uint8_t(grainHash(row, column) % 255u);
-    }
+    fx::forEachRowBand(image.bounds, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            uint8_t* out = image.scanLine(y);
+            const uint32_t row = rowKey(uint32_t(seed), uint32_t(originY + y));
+            uint32_t column = uint32_t(originX) * kColumnKey;
+            for (int x = 0; x < image.width; ++x, column += kColumnKey)
+                out[x] = uint8_t(grainHash(row, column) % 255u);
+        }
+    });
 }
 
 GrainEngine::GrainEngine() = default;

@@ -17,15 +17,17 @@ namespace {
 
 constexpr size_t kBlockAlignment = 64;
 constexpr size_t kHugePage = size_t(2) << 20;
-constexpr size_t kHugeBlock = 8 * kHugePage;
+constexpr size_t kHugeBlock = 2 * kHugePage;
 
-// Blocks of a whole picture are laid on 2 MB pages where the system offers them: a fresh
-// 100 MB block otherwise costs tens of thousands of page faults on its first touch, more than
-// a colour effect spends on its pixels.
+// Blocks of 4 MB and more (a band, a whole picture) are laid on 2 MB pages where the system
+// offers them: a fresh 100 MB block otherwise costs tens of thousands of page faults on its
+// first touch, more than a colour effect spends on its pixels.
 void* allocateBlock(size_t size) {
     const bool huge = size >= kHugeBlock;
     void* block = nullptr;
-    if (posix_memalign(&block, huge ? kHugePage : kBlockAlignment, size) != 0 || !block)
+    // A size of 0 (no channels) still gets a block of its own, as new[] would give.
+    if (posix_memalign(&block, huge ? kHugePage : kBlockAlignment, size > 0 ? size : 1) != 0 ||
+        !block)
         throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
     if (huge) madvise(block, size & ~(kHugePage - 1), MADV_HUGEPAGE);

@@ -87,7 +87,8 @@ bool forEachRowBand(const Rect& rect, const std::function<void(int, int)>& body,
 
     // The caller's band. On an exception the lease's end waits for the started bands, which
     // see the stop at their next chunk.
-    const bool stopped = runRows(bandTop(bands - 1), rect.bottom, chunk, body, stop, callbacks, rows);
+    const bool stopped =
+        runRows(bandTop(bands - 1), rect.bottom, chunk, body, stop, callbacks, rows);
     lease.waitAll();
     return stopped;
 }

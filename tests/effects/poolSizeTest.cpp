@@ -12,6 +12,7 @@
 #include "effectkit/colorCorrector.h"
 #include "effectkit/colorKernels.h"
 #include "effectkit/cornerPinWarp.h"
+#include "effectkit/dvePlacement.h"
 #include "effectkit/gelEngine.h"
 #include "effectkit/glow.h"
 #include "effectkit/lights.h"
@@ -19,6 +20,7 @@
 #include "effectkit/matte.h"
 #include "effectkit/pixelKernels.h"
 #include "effectkit/rowBlend.h"
+#include "effectkit/sobelFilter.h"
 #include "effectkit/srgbConverter.h"
 #include "effectkit/tinter.h"
 #include "effects/modules.h"
@@ -265,6 +267,19 @@ const KernelCase kKernels[] = {
          const double quad[8] = {20, 10, 400, 30, 380, 320, 5, 300};
          const int32_t offset[2] = {0, 0}, full[2] = {kWidth, kHeight};
          warpCornerPin(source.get(), &p, &p.bounds, offset, full, quad, 1.0);
+     }},
+    {"edge map",
+     [](fx::PixelBuffer& p, const fx::PixelBuffer&, int) {
+         const fx::PixelBufferPtr edges =
+             SobelFilter().edgeMap(p, fx::Rect{1, 2, kHeight, kWidth - 3});
+         greyToBgra(*edges, p, p.bounds);
+     }},
+    {"placement",
+     [](fx::PixelBuffer& p, const fx::PixelBuffer&, int) {
+         DvePlacement placement;
+         placement.setPosition(0.1f, -0.05f);
+         placement.setScale(0.8f, 1.1f);
+         placement.apply(&p, p.bounds, 1.0f);
      }},
 };
 
