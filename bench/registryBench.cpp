@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "effects/registrations.h"
+#include "fx/threadPool.h"
 #include "pellux/effect.h"
 #include "pellux/effectMgr.h"
 #include "pellux/filterMgr.h"
@@ -44,6 +45,10 @@ public:
         Globals::setApplicationDir(QStringLiteral(VORLIX_DATA_DIR "/.."));
         effects_ = std::make_unique<EffectMgr>();
         filters_ = std::make_unique<FilterMgr>();
+        // The pool's size for a comparison of processor counts; one thread per processor
+        // otherwise.
+        const int threads = qEnvironmentVariableIntValue("VORLIX_BENCH_THREADS");
+        if (threads > 0) fx::ThreadPool::instance().setSize(unsigned(threads));
     }
 
     // A fresh effect of the module set to its filter's default preset (the first filter by
