@@ -20,43 +20,78 @@ int chunkRows(int width) {
     return std::clamp(kChunkPixels / std::max(width, 1), 1, 64);
 }
 
-// Walks [top, bottom) chunk by chunk until done or told to stop. Returns whether it stopped
-// early. An exception of the body tells the other bands to stop and goes on to the caller.
-bool runRows(int top, int bottom, int chunk, const std::function<void(int, int)>& body,
-             std::atomic<bool>& stop, BlurFilter::Callbacks* callbacks, int64_t scaleTo) {
-    const int rows = bottom - top;
-    for (int y = top; y < bottom; y += chunk) {
-        if (stop.load(std::memory_order_relaxed)) return true;
-        const int end = bottom - y > chunk ? y + chunk : bottom;
-        try {
-            body(y, end);
-        } catch (...) {
-            stop.store(true, std::memory_order_relaxed);
-            throw;
-        }
-        if (callbacks &&
-            callbacks->progress(int(int64_t(end - top) * scaleTo / rows), int(scaleTo))) {
-            stop.store(true, std::memory_order_relaxed);
-            return true;
+// One pass: the rectangle cut into bands of whole chunks, one cursor per band. A chunk is
+// claimed by moving its band's cursor on, so that every chunk is done exactly once whoever
+// takes it.
+struct Pass {
+    struct alignas(64) Band {
+        std::atomic<int> next{0};
+        int end = 0;
+    };
+
+    Pass(const Rect& r, int bandCount, const std::function<void(int, int)>& f)
+        : rect(r),
+          chunk(chunkRows(r.width())),
+          bands(bandCount),
+          cursors(new Band[size_t(bandCount)]),
+          body(f) {
+        const int rows = r.height();
+        for (int k = 0; k < bands; ++k) {
+            cursors[size_t(k)].next.store(r.top + int(int64_t(rows) * k / bands));
+            cursors[size_t(k)].end = r.top + int(int64_t(rows) * (k + 1) / bands);
         }
     }
-    return false;
-}
+
+    // Works through band `home`, then through what is left of the others, chunk by chunk,
+    // until all are claimed or a stop is asked. The last band is the caller's alone: the caller
+    // is the one thread sure to be running, and it always takes part. Returns whether it
+    // stopped early. Only the caller passes callbacks. An exception of the body tells the
+    // others to stop and goes on.
+    bool work(int home, BlurFilter::Callbacks* callbacks) {
+        const int rows = rect.height();
+        const bool caller = home == bands - 1;
+        for (int i = 0; i < bands; ++i) {
+            const int k = (home + i) % bands;
+            if (k == bands - 1 && !caller) continue;
+            Band& band = cursors[size_t(k)];
+            for (;;) {
+                const int y = band.next.fetch_add(chunk, std::memory_order_relaxed);
+                if (y >= band.end) break;
+                if (stop.load(std::memory_order_relaxed)) return true;
+                const int end = std::min(y + chunk, band.end);
+                try {
+                    body(y, end);
+                } catch (...) {
+                    stop.store(true, std::memory_order_relaxed);
+                    throw;
+                }
+                const int done = rowsDone.fetch_add(end - y, std::memory_order_relaxed) + end - y;
+                if (callbacks && callbacks->progress(done, rows)) {
+                    stop.store(true, std::memory_order_relaxed);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    const Rect rect;
+    const int chunk;
+    const int bands;
+    std::unique_ptr<Band[]> cursors;
+    const std::function<void(int, int)>& body;
+    std::atomic<bool> stop{false};
+    std::atomic<int> rowsDone{0};
+};
 
 class RowBandJob final : public ThreadJob {
 public:
-    RowBandJob(int top, int bottom, int chunk, const std::function<void(int, int)>& body,
-               std::atomic<bool>& stop)
-        : top_(top), bottom_(bottom), chunk_(chunk), body_(body), stop_(stop) {}
-
-    uint8_t run() override {
-        return runRows(top_, bottom_, chunk_, body_, stop_, nullptr, 0) ? 1 : 0;
-    }
+    RowBandJob(Pass& pass, int home) : pass_(pass), home_(home) {}
+    uint8_t run() override { return pass_.work(home_, nullptr) ? 1 : 0; }
 
 private:
-    int top_, bottom_, chunk_;
-    const std::function<void(int, int)>& body_;
-    std::atomic<bool>& stop_;
+    Pass& pass_;
+    int home_;
 };
 
 }  // namespace
@@ -65,30 +100,28 @@ bool forEachRowBand(const Rect& rect, const std::function<void(int, int)>& body,
                     BlurFilter::Callbacks* callbacks) {
     if (rect.isEmpty()) return false;
     const int rows = rect.height();
-    const int chunk = chunkRows(rect.width());
     const int64_t pixels = int64_t(rect.width()) * rows;
-    std::atomic<bool> stop{false};
 
     // Not worth a thread: no lease is taken, so the pool stays free for another pass.
-    if (pixels < 2 * int64_t(kRowBandMinimumPixels) || rows < 2)
-        return runRows(rect.top, rect.bottom, chunk, body, stop, callbacks, rows);
+    if (pixels < 2 * int64_t(kRowBandMinimumPixels) || rows < 2) {
+        Pass pass(rect, 1, body);
+        return pass.work(0, callbacks);
+    }
 
     ThreadPool::Lease lease(ThreadPool::instance());
     const int64_t most = std::min<int64_t>(pixels / kRowBandMinimumPixels, rows);
     const int bands = int(std::min<int64_t>(lease.threads(), most));
-    auto bandTop = [&](int k) { return rect.top + int(int64_t(rows) * k / bands); };
+    Pass pass(rect, bands, body);
 
     // Every job is made before any starts, so that a failure to allocate leaves nothing running.
     std::vector<std::unique_ptr<RowBandJob>> jobs;
     jobs.reserve(size_t(bands - 1));
-    for (int k = 0; k < bands - 1; ++k)
-        jobs.push_back(std::make_unique<RowBandJob>(bandTop(k), bandTop(k + 1), chunk, body, stop));
+    for (int k = 0; k < bands - 1; ++k) jobs.push_back(std::make_unique<RowBandJob>(pass, k));
     for (int k = 0; k < bands - 1; ++k) lease.start(unsigned(k), std::move(jobs[size_t(k)]));
 
-    // The caller's band. On an exception the lease's end waits for the started bands, which
-    // see the stop at their next chunk.
-    const bool stopped =
-        runRows(bandTop(bands - 1), rect.bottom, chunk, body, stop, callbacks, rows);
+    // The caller's band is the last. On an exception the lease's end waits for the started
+    // bands, which see the stop at their next chunk, before the pass goes out of scope.
+    const bool stopped = pass.work(bands - 1, callbacks);
     lease.waitAll();
     return stopped;
 }

@@ -52,7 +52,7 @@ TEST(RowBands, EveryRowOnceAndTheLastBandOnTheCaller) {
         const char* what;
         fx::Rect rect;
         unsigned pool;
-        bool spread;  // whether more than one thread takes part
+        bool spread;  // whether the workers may take part
     };
     const Case cases[] = {
         {"one row", {5, 0, 6, 100000}, 4, false},
@@ -72,14 +72,40 @@ TEST(RowBands, EveryRowOnceAndTheLastBandOnTheCaller) {
             c.rect, [&](int t, int b) { log.visit(t, b); }, &callbacks));
         for (const auto& v : log.visits) ASSERT_EQ(v.load(), 1);
         EXPECT_EQ(log.threads.back(), std::this_thread::get_id());
-        EXPECT_EQ(log.distinctThreads().size() > 1, c.spread);
-        // Progress only ever on the caller, rising to the whole rectangle.
+        // Whether the workers take part depends on how soon they start; alone, the caller does all.
+        if (!c.spread) {
+            EXPECT_EQ(log.distinctThreads(), std::set<std::thread::id>{std::this_thread::get_id()});
+        }
+        // Progress only ever on the caller, rising with the rows done; alone, up to the whole.
         ASSERT_FALSE(callbacks.calls.empty());
         EXPECT_EQ(callbacks.threads, std::set<std::thread::id>{std::this_thread::get_id()});
-        EXPECT_EQ(callbacks.calls.back(), std::make_pair(c.rect.height(), c.rect.height()));
         for (size_t i = 1; i < callbacks.calls.size(); ++i)
             EXPECT_GT(callbacks.calls[i].first, callbacks.calls[i - 1].first);
+        for (const auto& [done, total] : callbacks.calls) {
+            EXPECT_EQ(total, c.rect.height());
+            EXPECT_LE(done, total);
+        }
+        if (!c.spread) {
+            EXPECT_EQ(callbacks.calls.back().first, c.rect.height());
+        }
     }
+}
+
+TEST(RowBands, TheWorkersTakeTheirBandsWhileTheCallerIsBusy) {
+    PoolSize pool(4);
+    const fx::Rect rect{0, 0, 8, 60000};  // one row per chunk, two rows per band
+    RowLog log(rect);
+    const std::thread::id caller = std::this_thread::get_id();
+    fx::forEachRowBand(rect, [&](int t, int b) {
+        log.visit(t, b);
+        if (std::this_thread::get_id() == caller)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    for (const auto& v : log.visits) ASSERT_EQ(v.load(), 1);
+    EXPECT_GT(log.distinctThreads().size(), 1u);
+    // The caller's band is its own.
+    EXPECT_EQ(log.threads[6], caller);
+    EXPECT_EQ(log.threads[7], caller);
 }
 
 TEST(RowBands, AnEmptyRectangleRunsNothing) {
