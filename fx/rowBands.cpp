@@ -117,12 +117,25 @@ bool forEachRowBand(const Rect& rect, const std::function<void(int, int)>& body,
     std::vector<std::unique_ptr<RowBandJob>> jobs;
     jobs.reserve(size_t(bands - 1));
     for (int k = 0; k < bands - 1; ++k) jobs.push_back(std::make_unique<RowBandJob>(pass, k));
-    for (int k = 0; k < bands - 1; ++k) lease.start(unsigned(k), std::move(jobs[size_t(k)]));
 
-    // The caller's band is the last. On an exception the lease's end waits for the started
-    // bands, which see the stop at their next chunk, before the pass goes out of scope.
-    const bool stopped = pass.work(bands - 1, callbacks);
-    lease.waitAll();
+    // The caller's band is the last. Whatever goes wrong here (a thread that cannot be made,
+    // an exception of the caller's band) stops the started bands, and they are waited for
+    // before the pass they use goes out of scope; the first error is rethrown after that.
+    std::exception_ptr error;
+    bool stopped = false;
+    try {
+        for (int k = 0; k < bands - 1; ++k) lease.start(unsigned(k), std::move(jobs[size_t(k)]));
+        stopped = pass.work(bands - 1, callbacks);
+    } catch (...) {
+        pass.stop.store(true, std::memory_order_relaxed);
+        error = std::current_exception();
+    }
+    try {
+        lease.waitAll();
+    } catch (...) {
+        if (!error) error = std::current_exception();
+    }
+    if (error) std::rethrow_exception(error);
     return stopped;
 }
 
