@@ -17,11 +17,13 @@ namespace {
 
 constexpr size_t kBlockAlignment = 64;
 constexpr size_t kHugePage = size_t(2) << 20;
-constexpr size_t kHugeBlock = 2 * kHugePage;
+constexpr size_t kHugeBlock = size_t(32) << 20;
 
-// Blocks of 4 MB and more (a band, a whole picture) are laid on 2 MB pages where the system
-// offers them: a fresh 100 MB block otherwise costs tens of thousands of page faults on its
-// first touch, more than a colour effect spends on its pixels.
+// Blocks of 32 MB and more (a whole picture) are laid on 2 MB pages where the system offers
+// them. The C library maps such blocks afresh for every allocation and gives them back when
+// freed, and a fresh 100 MB block on small pages costs tens of thousands of page faults on its
+// first touch, more than a colour effect spends on its pixels. Smaller blocks (a band) are
+// reused from the library's heap from one render to the next and stay as they are.
 void* allocateBlock(size_t size) {
     const bool huge = size >= kHugeBlock;
     void* block = nullptr;
