@@ -113,8 +113,9 @@ bool renderBands(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBuffer
         }
     }
     const int bytes = picture.bytesPerChannel;
-    // The host's buffer for the bands: one block, allocated once per render and not cleared.
-    const fx::PixelBuffer block(int(largest), 1, 4, bytes);
+    // The host's buffer for the bands: one block of the host's own, allocated once per render
+    // and not cleared.
+    std::unique_ptr<uint8_t[]> block(new uint8_t[size_t(largest) * 4 * size_t(bytes)]);
     vtest::PictureCaller caller(picture, bandCount);
     const QSize full(picture.width, picture.height);
     for (int i = 0; i < bandCount; ++i) {
@@ -122,7 +123,7 @@ bool renderBands(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBuffer
         const fx::Rect& read = reads[size_t(i)];
         const ptrdiff_t stride = ptrdiff_t(read.width()) * 4 * bytes;
         fx::PixelBufferPtr pixels(
-            new fx::PixelBuffer(read.width(), read.height(), 4, bytes, stride, block.data));
+            new fx::PixelBuffer(read.width(), read.height(), 4, bytes, stride, block.get()));
         pixels->blit(picture, read, fx::Point{0, 0});
         ProxyPtr proxy(new Proxy(QString(), nullptr, pixels, full));
         proxy->setRegion(band);
