@@ -28,7 +28,8 @@ void chromaticAberration(benchmark::State& state) {
 BENCHMARK(chromaticAberration)
     ->ArgsProduct({{1, 2}, {0, 1}})
     ->ArgNames({"bytes", "banded"})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The colour effects over a 6000 x 4000 picture, one whole-picture render into a buffer made
 // once: the effect reads the picture through its input record and writes the buffer, so that
@@ -67,7 +68,12 @@ void bleachBypass(benchmark::State& state) {
         e.set("temperature", 10);
     });
 }
-BENCHMARK(bleachBypass)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+BENCHMARK(bleachBypass)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("bytes")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void colorCorrect(benchmark::State& state) {
     renderColourEffect(state, colorCorrectDescriptor, [](const vtest::EffectInstance& e) {
@@ -78,7 +84,12 @@ void colorCorrect(benchmark::State& state) {
         e.set("ccHighR", 10);
     });
 }
-BENCHMARK(colorCorrect)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+BENCHMARK(colorCorrect)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("bytes")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void crossProcessing(benchmark::State& state) {
     const int mode = int(state.range(1));
@@ -90,7 +101,8 @@ void crossProcessing(benchmark::State& state) {
 BENCHMARK(crossProcessing)
     ->ArgsProduct({{1, 2}, {0, 1}})
     ->ArgNames({"bytes", "mode"})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A swatch-book gel at its defaults: the three tables, then highlight protection (a luminance
 // mask and a blend), which every gel effect runs unless Preserve Highlights is 0.

@@ -8,6 +8,7 @@
 
 #include "effectkit/cornerPinWarp.h"
 #include "fx/numeric.h"
+#include "fx/rowBands.h"
 
 namespace {
 
@@ -89,26 +90,28 @@ void resample(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const Matrix3& m
         y = y < 0 ? 0 : (y >= H ? H - 1 : y);
         return float(reinterpret_cast<const T*>(src.pixelAddress(x, y))[c]);
     };
-    for (int y = 0; y < dst.height; ++y) {
-        T* out = reinterpret_cast<T*>(dst.scanLine(y));
-        for (int x = 0; x < dst.width; ++x, out += Channels) {
-            const float w = m[2] * float(x) + m[5] * float(y) + m[8];
-            if (w == 0.0f) continue;
-            const float s = (m[0] * float(x) + m[3] * float(y) + m[6]) / w;
-            const float t = (m[1] * float(x) + m[4] * float(y) + m[7]) / w;
-            const float sx = s * float(W) - 0.5f, sy = t * float(H) - 0.5f;
-            // Also false for NaN, so no undefined value reaches the conversions below.
-            if (!(sx >= -1.0f && sx <= float(W) && sy >= -1.0f && sy <= float(H))) continue;
-            const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
-            const float fx = sx - float(x0), fy = sy - float(y0);
-            for (int c = 0; c < Channels; ++c) {
-                const float p00 = tap(x0, y0, c), p10 = tap(x0 + 1, y0, c);
-                const float p01 = tap(x0, y0 + 1, c), p11 = tap(x0 + 1, y0 + 1, c);
-                out[c] = T((1.0f - fy) * (fx * p10 + (1.0f - fx) * p00) +
-                           fy * ((1.0f - fx) * p01 + fx * p11));
+    fx::forEachRowBand(dst.bounds, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            T* out = reinterpret_cast<T*>(dst.scanLine(y));
+            for (int x = 0; x < dst.width; ++x, out += Channels) {
+                const float w = m[2] * float(x) + m[5] * float(y) + m[8];
+                if (w == 0.0f) continue;
+                const float s = (m[0] * float(x) + m[3] * float(y) + m[6]) / w;
+                const float t = (m[1] * float(x) + m[4] * float(y) + m[7]) / w;
+                const float sx = s * float(W) - 0.5f, sy = t * float(H) - 0.5f;
+                // Also false for NaN, so no undefined value reaches the conversions below.
+                if (!(sx >= -1.0f && sx <= float(W) && sy >= -1.0f && sy <= float(H))) continue;
+                const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+                const float fx = sx - float(x0), fy = sy - float(y0);
+                for (int c = 0; c < Channels; ++c) {
+                    const float p00 = tap(x0, y0, c), p10 = tap(x0 + 1, y0, c);
+                    const float p01 = tap(x0, y0 + 1, c), p11 = tap(x0 + 1, y0 + 1, c);
+                    out[c] = T((1.0f - fy) * (fx * p10 + (1.0f - fx) * p00) +
+                               fy * ((1.0f - fx) * p01 + fx * p11));
+                }
             }
         }
-    }
+    });
 }
 
 void clearAll(fx::PixelBuffer& image) {

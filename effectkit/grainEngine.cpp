@@ -13,6 +13,7 @@
 #include "effectkit/pluginRegistry.h"
 #include "effectkit/toneCurve.h"
 #include "fx/numeric.h"
+#include "fx/rowBands.h"
 
 namespace {
 
@@ -67,13 +68,15 @@ inline int channelCell(double scale, double size) {
 }  // namespace
 
 void makeGrainNoise(fx::PixelBuffer& image, int seed, int originX, int originY) {
-    for (int y = 0; y < image.height; ++y) {
-        uint8_t* out = image.scanLine(y);
-        const uint32_t row = rowKey(uint32_t(seed), uint32_t(originY + y));
-        uint32_t column = uint32_t(originX) * kColumnKey;
-        for (int x = 0; x < image.width; ++x, column += kColumnKey)
-            out[x] = uint8_t(grainHash(row, column) % 255u);
-    }
+    fx::forEachRowBand(image.bounds, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            uint8_t* out = image.scanLine(y);
+            const uint32_t row = rowKey(uint32_t(seed), uint32_t(originY + y));
+            uint32_t column = uint32_t(originX) * kColumnKey;
+            for (int x = 0; x < image.width; ++x, column += kColumnKey)
+                out[x] = uint8_t(grainHash(row, column) % 255u);
+        }
+    });
 }
 
 GrainEngine::GrainEngine() = default;
@@ -280,15 +283,16 @@ inline int responseIndex(const T* p) {
         return luma8(reinterpret_cast<const uint8_t*>(p));
 }
 
-// One work sample per pixel and channel (red, green, blue), counted from the rectangle's corner.
+// One work sample per pixel and channel (red, green, blue), counted from column r.left and row
+// workTop.
 template <class T>
 void mixColourGrain(fx::PixelBuffer& image, const fx::Rect& r, const fx::PixelBufferPtr* work,
-                    const GrainTable* tables[3]) {
+                    int workTop, const GrainTable* const tables[3]) {
     constexpr int full = sizeof(T) == 2 ? 0x8000 : 255;
     for (int y = r.top; y < r.bottom; ++y) {
         T* p = reinterpret_cast<T*>(image.pixelAddress(r.left, y));
-        const uint8_t* n[3] = {work[0]->scanLine(y - r.top), work[1]->scanLine(y - r.top),
-                               work[2]->scanLine(y - r.top)};
+        const uint8_t* n[3] = {work[0]->scanLine(y - workTop), work[1]->scanLine(y - workTop),
+                               work[2]->scanLine(y - workTop)};
         for (int x = 0; x < r.width(); ++x, p += 4) {
             const int index = responseIndex(p);
             // Memory order is blue, green, red; channel c is red, green, blue.
@@ -303,11 +307,11 @@ void mixColourGrain(fx::PixelBuffer& image, const fx::Rect& r, const fx::PixelBu
 // Monochrome: white composited over the pixel above the neutral value, black below.
 template <class T>
 void mixMonoGrain(fx::PixelBuffer& image, const fx::Rect& r, const fx::PixelBuffer& work,
-                  const GrainTable& alphas) {
+                  int workTop, const GrainTable& alphas) {
     constexpr int full = sizeof(T) == 2 ? 0x8000 : 255;
     for (int y = r.top; y < r.bottom; ++y) {
         T* p = reinterpret_cast<T*>(image.pixelAddress(r.left, y));
-        const uint8_t* n = work.scanLine(y - r.top);
+        const uint8_t* n = work.scanLine(y - workTop);
         for (int x = 0; x < r.width(); ++x, p += 4) {
             const int alpha = alphas(responseIndex(p), n[x]);
             if (alpha == 0) continue;
@@ -375,31 +379,53 @@ void GrainEngine::render(fx::PixelBuffer* image, const fx::Rect* rect, fx::Plugi
     const int originX = region.left + r.left, originY = region.top + r.top;
 
     const int channels = mono ? 1 : 3;
-    // Work images of a strip of rows at a time, reused from strip to strip; a softness blur
-    // needs the whole rectangle at once.
-    bool whole = false;
-    for (int c = 0; c < channels; ++c)
-        whole |= amounts[c] != 0.0 && softness[c] != 0.0f && !isCoarse(c);
-    const int stripRows = whole ? r.height() : std::min(r.height(), kStripRows);
-    fx::PixelBufferPtr work[3];
-    for (int c = 0; c < channels; ++c)
-        work[c] = fx::PixelBufferPtr(new fx::PixelBuffer(r.width(), stripRows, 1, 1));
-
     const bool wide = image->bytesPerChannel == 2;
     const GrainTable first(responseLut_, amounts[0], wide, mono);
     const GrainTable second(responseLut_, mono ? 0.0 : amounts[1], wide, false);
     const GrainTable third(responseLut_, mono ? 0.0 : amounts[2], wide, false);
-    const GrainTable* tables[3] = {&first, &second, &third};
-    for (int top = 0; top < r.height(); top += stripRows) {
-        const fx::Rect strip{r.top + top, r.left, std::min(r.top + top + stripRows, r.bottom),
-                             r.right};
-        for (int c = 0; c < channels; ++c) fillWork(*work[c], c, originX, originY + top, request);
+    const GrainTable* const tables[3] = {&first, &second, &third};
+    // Rows of r mixed with the work images, whose row 0 is row workTop of r's picture.
+    auto mix = [&](const fx::Rect& rows, const fx::PixelBufferPtr* work, int workTop) {
         if (mono)
-            wide ? mixMonoGrain<uint16_t>(*image, strip, *work[0], first)
-                 : mixMonoGrain<uint8_t>(*image, strip, *work[0], first);
+            wide ? mixMonoGrain<uint16_t>(*image, rows, *work[0], workTop, first)
+                 : mixMonoGrain<uint8_t>(*image, rows, *work[0], workTop, first);
         else
-            wide ? mixColourGrain<uint16_t>(*image, strip, work, tables)
-                 : mixColourGrain<uint8_t>(*image, strip, work, tables);
+            wide ? mixColourGrain<uint16_t>(*image, rows, work, workTop, tables)
+                 : mixColourGrain<uint8_t>(*image, rows, work, workTop, tables);
+    };
+    auto makeWork = [&](fx::PixelBufferPtr* work, int rows) {
+        for (int c = 0; c < channels; ++c)
+            work[c] = fx::PixelBufferPtr(new fx::PixelBuffer(r.width(), rows, 1, 1));
+    };
+
+    // A softness blur needs the whole rectangle's work images at once: they are made first and
+    // the mixing runs in row bands. Otherwise every sample depends on its picture position
+    // alone, and each band makes and mixes its own strips of rows, reusing one set of work
+    // images from strip to strip.
+    bool whole = false;
+    for (int c = 0; c < channels; ++c)
+        whole |= amounts[c] != 0.0 && softness[c] != 0.0f && !isCoarse(c);
+    if (whole) {
+        fx::PixelBufferPtr work[3];
+        makeWork(work, r.height());
+        for (int c = 0; c < channels; ++c) fillWork(*work[c], c, originX, originY, request);
+        fx::forEachRowBand(r, [&](int top, int bottom) {
+            mix(fx::Rect{top, r.left, bottom, r.right}, work, r.top);
+        });
+    } else {
+        fx::forEachRowBand(r, [&](int top, int bottom) {
+            fx::PixelBufferPtr work[3];
+            makeWork(work, std::min(bottom - top, kStripRows));
+            for (int y = top; y < bottom; y += kStripRows) {
+                const int end = std::min(y + kStripRows, bottom);
+                for (int c = 0; c < channels; ++c) {
+                    // A band's last strip may be shorter: its work images are cut to it.
+                    fx::PixelBuffer strip(r.width(), end - y, 1, 1, work[c]->stride, work[c]->data);
+                    fillWork(strip, c, originX, originY + (y - r.top), request);
+                }
+                mix(fx::Rect{y, r.left, end, r.right}, work, y);
+            }
+        });
     }
 
     if (request->mode == request->seed + 1) releaseNoise();
