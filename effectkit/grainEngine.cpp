@@ -313,10 +313,13 @@ void mixMonoGrain(fx::PixelBuffer& image, const fx::Rect& r, const fx::PixelBuff
             if (alpha == 0) continue;
             const T tone = T(n[x] > kNeutral ? full : 0);
             const T over[4] = {tone, tone, tone, T(alpha)};
+            // The fourth channel is the host's layer mask: the grain's alpha never reaches it.
+            const T mask = p[3];
             if constexpr (sizeof(T) == 2)
                 blendOver16(over, p, p);
             else
                 blendOver8(over, p, p);
+            p[3] = mask;
         }
     }
 }

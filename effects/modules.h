@@ -28,3 +28,8 @@ extern const fx::PluginDescriptor softEffectsDescriptor;
 extern const fx::PluginDescriptor warmSoftEffectsDescriptor;
 extern const fx::PluginDescriptor overexposeDescriptor;
 extern const fx::PluginDescriptor lowContrastDescriptor;
+extern const fx::PluginDescriptor grainDescriptor;
+extern const fx::PluginDescriptor ultraContrastDescriptor;
+extern const fx::PluginDescriptor threeStripDescriptor;
+extern const fx::PluginDescriptor twoStripDescriptor;
+extern const fx::PluginDescriptor dayForNightDescriptor;
