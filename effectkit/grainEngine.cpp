@@ -1,6 +1,7 @@
 #include "effectkit/grainEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "effectkit/lut.h"
 #include "effectkit/pixelKernels.h"
 #include "effectkit/pluginRegistry.h"
+#include "effectkit/storedValue.h"
 #include "effectkit/toneCurve.h"
 #include "fx/numeric.h"
 
@@ -173,14 +175,15 @@ void GrainEngine::defineParameters(fx::ParamRecord* g) const {
 
 bool GrainEngine::readParameters(const fx::ParamRecord* g) {
     bool changed = false;
+    // Stored values are untrusted: each is held to its record's range.
     for (int c = 0; c < 3; ++c) {
-        changed |= assign(sizes[c], g[kRedSize + c].v.range.value);
-        changed |= assign(amounts[c], g[kRedAmount + c].v.range.value / 100.0);
-        changed |= assign(softness[c], float(g[kRedSoftness + c].v.range.value));
+        changed |= assign(sizes[c], fx::rangeValue(g[kRedSize + c]));
+        changed |= assign(amounts[c], fx::rangeValue(g[kRedAmount + c]) / 100.0);
+        changed |= assign(softness[c], float(fx::rangeValue(g[kRedSoftness + c])));
     }
-    changed |= assign(responsePosition, g[kPosition].v.range.value / 100.0);
-    changed |= assign(responseRange, g[kRange].v.range.value / 100.0);
-    changed |= assign(responseMinimum, g[kMinimum].v.range.value / 100.0);
+    changed |= assign(responsePosition, fx::rangeValue(g[kPosition]) / 100.0);
+    changed |= assign(responseRange, fx::rangeValue(g[kRange]) / 100.0);
+    changed |= assign(responseMinimum, fx::rangeValue(g[kMinimum]) / 100.0);
     active = amounts[0] > 0 || amounts[1] > 0 || amounts[2] > 0;
     noiseDirty_ = true;
     return changed;
@@ -188,6 +191,25 @@ bool GrainEngine::readParameters(const fx::ParamRecord* g) {
 
 double GrainEngine::maxSize() const {
     return std::max({0.0, sizes[0], sizes[1], sizes[2]});
+}
+
+fx::Reach GrainEngine::reach(double size, double soft, const fx::Plugin::RenderInfo& request) {
+    const auto cells = [](double s, float scale) {
+        return fx::saturateInt(std::ceil(std::max(s, 0.0) * double(scale)));
+    };
+    fx::Reach r(cells(size, request.proxyScaleX), cells(size, request.proxyScaleY));
+    soft = std::max(soft, 0.0);
+    return r.blur(float(soft * request.proxyScaleX), float(soft * request.proxyScaleY), false,
+                  request.intParam0);
+}
+
+fx::Reach GrainEngine::reach(const fx::ParamRecord* g, const fx::Plugin::RenderInfo& request) {
+    double size = 0, soft = 0;
+    for (int c = 0; c < 3; ++c) {
+        size = std::max(size, fx::rangeValue(g[kRedSize + c]));
+        soft = std::max(soft, fx::rangeValue(g[kRedSoftness + c]));
+    }
+    return reach(size, soft, request);
 }
 
 void GrainEngine::buildResponse() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "effectkit/plugin.h"
+#include "effectkit/reach.h"
 #include "fx/pixelBuffer.h"
 
 class GrainEngine {
@@ -44,6 +45,11 @@ public:
 
     // The largest grain size, at least 0: effects grow their region of interest by it.
     double maxSize() const;
+    // What grain of these largest size and softness (full-resolution pixels) reads around a
+    // pixel of the request's buffer: its clumps, then the blur that softens its noise.
+    static fx::Reach reach(double size, double softness, const fx::Plugin::RenderInfo& request);
+    // The same from the 14 records of a grain group, as readParameters will read them.
+    static fx::Reach reach(const fx::ParamRecord* group, const fx::Plugin::RenderInfo& request);
     bool isActive() const { return active; }
 
     // Adds the grain over the request's bufferRect of image (rect is not read). effect is the

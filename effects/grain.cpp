@@ -203,14 +203,8 @@ GrainValues Grain::values() const {
 
 fx::Reach Grain::reach(const fx::Plugin::RenderInfo& request) const {
     const GrainValues v = values();
-    const double size = std::max({0.0, v.size[0], v.size[1], v.size[2]});
-    const double soft = std::max({0.0, v.softness[0], v.softness[1], v.softness[2]});
-    const auto cells = [](double s, float scale) {
-        return fx::saturateInt(std::ceil(s * double(scale)));
-    };
-    fx::Reach r(cells(size, request.proxyScaleX), cells(size, request.proxyScaleY));
-    return r.blur(float(soft * request.proxyScaleX), float(soft * request.proxyScaleY), false,
-                  request.intParam0);
+    return GrainEngine::reach(std::max({v.size[0], v.size[1], v.size[2]}),
+                              std::max({v.softness[0], v.softness[1], v.softness[2]}), request);
 }
 
 void Grain::prepare(fx::Plugin::RenderInfo&) {

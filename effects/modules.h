@@ -33,3 +33,7 @@ extern const fx::PluginDescriptor ultraContrastDescriptor;
 extern const fx::PluginDescriptor threeStripDescriptor;
 extern const fx::PluginDescriptor twoStripDescriptor;
 extern const fx::PluginDescriptor dayForNightDescriptor;
+extern const fx::PluginDescriptor defogDescriptor;
+extern const fx::PluginDescriptor enhancingDescriptor;
+extern const fx::PluginDescriptor defringeDescriptor;
+extern const fx::PluginDescriptor fauxFilmDescriptor;

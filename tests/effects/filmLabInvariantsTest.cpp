@@ -79,6 +79,45 @@ const FilmCase kCases[] = {
      },
      // 8-bit box passes truncate, and the default contrast enlarges that.
      1, 10},
+    {"Defog", &defogDescriptor, [](const EffectInstance& e) { e.set("density", 0); },
+     [](const EffectInstance& e) {
+         e.set("density", 40);
+         e.set("minDepth", 20);
+         e.set("saturation", 15);
+     },
+     1, 6},
+    {"Enhancing", &enhancingDescriptor, [](const EffectInstance& e) { e.set("enhancing", 0); },
+     [](const EffectInstance& e) {
+         e.set("enhancing", 100);
+         e.set("matteRange", 80);
+         e.set("matteBlur", 30);
+     },
+     // A pixel just inside or outside the 8-bit and 16-bit selections takes the whole boost.
+     2, 255},
+    {"Defringe", &defringeDescriptor, [](const EffectInstance&) {},
+     [](const EffectInstance& e) {
+         for (const char* key : {"red", "green", "blue", "cyan", "magenta", "yellow"})
+             e.set(key, 90);
+         e.set("yellowRange", 30);
+     },
+     // The 16-bit weight tables are finer: a hue near a band's edge weighs a little apart.
+     7, 10},
+    {"FauxFilm", &fauxFilmDescriptor,
+     [](const EffectInstance& e) {
+         e.set("glowBrightness", 0);
+         for (const char* key : {"grainRAmount", "grainGAmount", "grainBAmount"}) e.set(key, 0);
+     },
+     [](const EffectInstance& e) {
+         e.set("glowBrightness", 150);
+         e.set("glowBlurH", 40);
+         e.set("matteBlur", 15);
+         e.set("grainGSoftness", 2);
+         e.set("warmCool", 20);
+         e.set("contrast", 10);
+     },
+     // The grain's response indices differ a little between the depths, and the glow's
+     // brightness enlarges the truncation of the 8-bit box passes.
+     2, 14, false},
 };
 
 class FilmLab : public testing::TestWithParam<FilmCase> {};
