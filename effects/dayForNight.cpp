@@ -108,7 +108,8 @@ void DayForNight::configure(const fx::Plugin::RenderInfo& request) {
     setFilter(colour, fx::rangeValueF(*this, Night::kGelOpacity) / 100.0f,
               fx::rangeValueF(*this, Night::kHighlights) / 100.0f, 0.0f);
     corrector_.setDepth(request.bytesPerChannel);
-    corrector_.setMaster(fx::rangeValueF(*this, Night::kHue), fx::rangeValueF(*this, Night::kSaturation),
+    corrector_.setMaster(fx::rangeValueF(*this, Night::kHue),
+                         fx::rangeValueF(*this, Night::kSaturation),
                          fx::rangeValueF(*this, Night::kBrightness) / 100.0f,
                          fx::rangeValueF(*this, Night::kContrast) / 100.0f,
                          fx::rangeValueF(*this, Night::kGamma) / 100.0f, 0, 0, 0);
@@ -129,7 +130,8 @@ void DayForNight::render(fx::Plugin::RenderInfo& request) {
     float x, y;
     kBlur.radii(*this, request, x, y);
     // The blur moves the layer mask too; the mix puts the source's back.
-    if (!softMix(blur_, request, dst, src, r, x, y, fx::rangeValueF(*this, Night::kOpacity) / 100.0f))
+    if (!softMix(blur_, request, dst, src, r, x, y,
+                 fx::rangeValueF(*this, Night::kOpacity) / 100.0f))
         return;  // cancelled: neither the moonlight nor the correction runs
     if (fx::rangeValue(*this, Night::kGelOpacity) != 0) {
         // Highlight protection brings back the picture as it was before the filter.
@@ -154,4 +156,5 @@ const char* category() {
 
 }  // namespace
 
-const fx::PluginDescriptor dayForNightDescriptor = fx::module::describe<DayForNight>(name, category);
+const fx::PluginDescriptor dayForNightDescriptor =
+    fx::module::describe<DayForNight>(name, category);

@@ -141,13 +141,11 @@ void Defog::define() {
 
 void Defog::configure(const fx::Plugin::RenderInfo& request) {
     corrector_.setDepth(request.bytesPerChannel);
-    corrector_.setMaster(fx::rangeValueF(*this, kHue), fx::rangeValueF(*this, kSaturation),
-                         fx::rangeValueF(*this, kBrightness) / 100.0f,
-                         fx::rangeValueF(*this, kContrast) / 100.0f,
-                         fx::rangeValueF(*this, kGamma) / 100.0f,
-                         fx::rangeValueF(*this, kRed) / 100.0f,
-                         fx::rangeValueF(*this, kGreen) / 100.0f,
-                         fx::rangeValueF(*this, kBlue) / 100.0f);
+    corrector_.setMaster(
+        fx::rangeValueF(*this, kHue), fx::rangeValueF(*this, kSaturation),
+        fx::rangeValueF(*this, kBrightness) / 100.0f, fx::rangeValueF(*this, kContrast) / 100.0f,
+        fx::rangeValueF(*this, kGamma) / 100.0f, fx::rangeValueF(*this, kRed) / 100.0f,
+        fx::rangeValueF(*this, kGreen) / 100.0f, fx::rangeValueF(*this, kBlue) / 100.0f);
 }
 
 Fog Defog::fog(const fx::Plugin::RenderInfo& request) const {

@@ -112,17 +112,18 @@ void defringe(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& 
                 const T* s = p + 4 * x;
                 const double R = std::min<int>(s[2], Full), G = std::min<int>(s[1], Full),
                              B = std::min<int>(s[0], Full);
-                const int g = Full == 255
-                                  ? std::min(int(G * 0.59 + R * 0.30 + B * 0.11 +
-                                                 0.008784313725490198),
-                                             255)
-                                  : std::min(int(R * 0.30 + G * 0.59 + B * 0.11 + 0.000068359375),
-                                             32768);
+                const int g =
+                    Full == 255
+                        ? std::min(int(G * 0.59 + R * 0.30 + B * 0.11 + 0.008784313725490198), 255)
+                        : std::min(int(R * 0.30 + G * 0.59 + B * 0.11 + 0.000068359375), 32768);
                 T o[4] = {T(B), T(G), T(R), s[3]};
+                // Each range sees the result of the ranges before it; the hue is taken anew
+                // only when a range changed the pixel.
+                bool stale = true;
+                float h = -1.0f;
                 for (int k = 0; k < kRanges; ++k) {
                     if (ranges[k].amount == 0) continue;
-                    // Each range sees the result of the ranges before it.
-                    const float h = hueOf<T, Full>(o);
+                    if (stale) h = hueOf<T, Full>(o), stale = false;
                     if (h == -1.0f) continue;
                     const int w = int(float(weightAt<T, Full>(ranges[k], h)) * ranges[k].amount);
                     if (w == 0) continue;
@@ -131,6 +132,7 @@ void defringe(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& 
                         blendOver8(grey, o, o);
                     else
                         blendOver16(grey, o, o);
+                    stale = true;
                 }
                 T* d = q + 4 * x;
                 d[0] = o[0], d[1] = o[1], d[2] = o[2];

@@ -55,9 +55,9 @@ enum Record {
     kPreset = 2,
     kGrainGroup = 3,
     kMono = 4,
-    kSize = 5,      // red, green, blue
-    kAmount = 8,    // red, green, blue
-    kSoftness = 11, // red, green, blue
+    kSize = 5,       // red, green, blue
+    kAmount = 8,     // red, green, blue
+    kSoftness = 11,  // red, green, blue
     kResponsePosition = 14,
     kResponseRange = 15,
     kResponseMinimum = 16,
@@ -126,8 +126,7 @@ private:
 void Grain::define() {
     static const char* const sizeKeys[3] = {"grainSizeRed", "grainSizeGrn", "grainSizeBlu"};
     static const char* const sizeLabels[3] = {"Red Size", "Green Size", "Blue Size"};
-    static const char* const amountKeys[3] = {"grainAmountRed", "grainAmountGrn",
-                                              "grainAmountBlu"};
+    static const char* const amountKeys[3] = {"grainAmountRed", "grainAmountGrn", "grainAmountBlu"};
     static const char* const amountLabels[3] = {"Red Amount", "Green Amount", "Blue Amount"};
     static const char* const softKeys[3] = {"grainSoftnessRed", "grainSoftnessGrn",
                                             "grainSoftnessBlu"};
@@ -172,8 +171,8 @@ int Grain::parameterChanged(int index) {
     const bool editable = hosted() || p == 0;
     const bool mono = boolValue(kMono);
     for (int i = kMono; i <= kResponseMinimum; ++i) {
-        const bool greenOrBlue = i != kSize && i != kAmount && i != kSoftness && i >= kSize &&
-                                 i <= kSoftness + 2;
+        const bool greenOrBlue =
+            i != kSize && i != kAmount && i != kSoftness && i >= kSize && i <= kSoftness + 2;
         records[i].setEnabled(editable && !(greenOrBlue && mono));
     }
     return adopted ? 1 : 0;

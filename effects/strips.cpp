@@ -192,21 +192,19 @@ void Strips::define() {
 
 void Strips::configure(const fx::Plugin::RenderInfo& request) {
     corrector_.setDepth(request.bytesPerChannel);
-    corrector_.setMaster(fx::rangeValueF(*this, kHue), fx::rangeValueF(*this, kSaturation),
-                         fx::rangeValueF(*this, kBrightness) / 100.0f,
-                         fx::rangeValueF(*this, kContrast) / 100.0f,
-                         fx::rangeValueF(*this, kGamma) / 100.0f,
-                         fx::rangeValueF(*this, kRed) / 100.0f,
-                         fx::rangeValueF(*this, kGreen) / 100.0f,
-                         fx::rangeValueF(*this, kBlue) / 100.0f);
+    corrector_.setMaster(
+        fx::rangeValueF(*this, kHue), fx::rangeValueF(*this, kSaturation),
+        fx::rangeValueF(*this, kBrightness) / 100.0f, fx::rangeValueF(*this, kContrast) / 100.0f,
+        fx::rangeValueF(*this, kGamma) / 100.0f, fx::rangeValueF(*this, kRed) / 100.0f,
+        fx::rangeValueF(*this, kGreen) / 100.0f, fx::rangeValueF(*this, kBlue) / 100.0f);
 }
 
 fx::Reach Strips::reach(const fx::Plugin::RenderInfo& request) const {
     int x = 0, y = 0;
     for (int s = 0; s < 3; ++s) {
         const double v = fx::rangeValue(*this, smoothRecord(s));
-        const fx::Reach one = fx::Reach().blur(request.scaleX(v), request.scaleY(v), false,
-                                               blur_.iterations());
+        const fx::Reach one =
+            fx::Reach().blur(request.scaleX(v), request.scaleY(v), false, blur_.iterations());
         x = std::max(x, one.x());
         y = std::max(y, one.y());
     }

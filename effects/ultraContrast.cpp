@@ -75,10 +75,9 @@ void UltraContrast::define() {
     records[kShadowEnd].addFlags(kGroupMark);
     records[kHighlightGroup].initGroup("highlights", "Highlights", true);
     records[kHighlightGroup].addFlags(kGroupMark);
-    records[kHighlightGamma].initRange("hGamma", "Highlights", 0, 100, d.highlightGamma * 100.0,
-                                       1);
-    records[kHighlightPosition].initRange("hPos", "Position", 0, 100,
-                                          d.highlightPosition * 100.0, 1);
+    records[kHighlightGamma].initRange("hGamma", "Highlights", 0, 100, d.highlightGamma * 100.0, 1);
+    records[kHighlightPosition].initRange("hPos", "Position", 0, 100, d.highlightPosition * 100.0,
+                                          1);
     records[kHighlightRange].initRange("hRange", "Range", 0, 100, d.highlightRange * 100.0, 1);
     records[kHighlightEnd].initGroupEnd();
     records[kHighlightEnd].addFlags(kGroupMark);

@@ -31,8 +31,8 @@ void unhost(const EffectInstance& e) {
 TEST(FogDistance, SixtyFourBitsAndNoScale) {
     // Differences and squares beyond 32 bits.
     EXPECT_DOUBLE_EQ(fx::fogDistance(fx::Point{0, 0}, 100000, 0), 100000.0);
-    EXPECT_NEAR(fx::farthestCornerDistance(fx::Point{-2000000000, 5}, 100000, 10000),
-                2000099999.0, 1.0);
+    EXPECT_NEAR(fx::farthestCornerDistance(fx::Point{-2000000000, 5}, 100000, 10000), 2000099999.0,
+                1.0);
     EXPECT_EQ(fx::farthestCornerDistance(fx::Point{0, 0}, 1, 1), 0.0);
     EXPECT_EQ(fx::fogRatio(0.0, 0.0), 0.0);
     EXPECT_EQ(fx::fogRatio(5.0, 10.0), 0.5);
@@ -110,7 +110,7 @@ TEST(Enhancing, BoostsTheChosenHue) {
     EffectInstance e(enhancingDescriptor);
     e.set("enhancing", 100);
     e.set("matteRange", 10);
-    auto red = flat(8, 6, 1, 200, 150, 150);      // saturation 0.25
+    auto red = flat(8, 6, 1, 200, 150, 150);  // saturation 0.25
     auto green = flat(8, 6, 1, 150, 200, 150);
     auto out = vtest::renderWhole(e.get(), *red);
     EXPECT_EQ(sample(*out, 3, 3, 2), 200);

@@ -30,10 +30,10 @@ TEST(ContrastEngine, OffsetsLiftShadowsAndPressHighlights) {
         const auto& t = engine.offsets(bytes);
         const int full = bytes == 1 ? 255 : 32768;
         ASSERT_EQ(int(t.size()), full + 1);
-        EXPECT_GT(t[full / 5], 0) << bytes;        // shadows brighten
-        EXPECT_LT(t[full * 9 / 10], 0) << bytes;   // highlights darken
-        EXPECT_EQ(t[0], 0);                         // the tone curves keep black
-        EXPECT_EQ(t[full], 0);                      // and white
+        EXPECT_GT(t[full / 5], 0) << bytes;       // shadows brighten
+        EXPECT_LT(t[full * 9 / 10], 0) << bytes;  // highlights darken
+        EXPECT_EQ(t[0], 0);                       // the tone curves keep black
+        EXPECT_EQ(t[full], 0);                    // and white
     }
 }
 
