@@ -79,6 +79,7 @@ void makeGrainNoise(fx::PixelBuffer& image, int seed, int originX, int originY) 
 }
 
 GrainEngine::GrainEngine() = default;
+GrainEngine::~GrainEngine() = default;
 
 GrainEngine::GrainEngine(const GrainEngine& o)
     : seed(o.seed),
@@ -348,6 +349,18 @@ void mixMonoGrain(fx::PixelBuffer& image, const fx::Rect& r, const fx::PixelBuff
 
 }  // namespace
 
+struct GrainEngine::Tables {
+    uint8_t response[256];
+    double amounts[3];
+    bool wide, mono;
+    std::unique_ptr<GrainTable> channel[3];
+
+    bool fits(const uint8_t* r, const double* a, bool w, bool m) const {
+        return std::memcmp(response, r, 256) == 0 && amounts[0] == a[0] && amounts[1] == a[1] &&
+               amounts[2] == a[2] && wide == w && mono == m;
+    }
+};
+
 bool GrainEngine::isCoarse(int c) const {
     const int tx = channelCell(scaleX, sizes[c]), ty = channelCell(scaleY, sizes[c]);
     return (tx != 1 || ty != 1) && noise_[c];
@@ -411,10 +424,21 @@ void GrainEngine::render(fx::PixelBuffer* image, const fx::Rect* rect, fx::Plugi
         work[c] = fx::PixelBufferPtr(new fx::PixelBuffer(r.width(), stripRows, 1, 1));
 
     const bool wide = image->bytesPerChannel == 2;
-    const GrainTable first(responseLut_, amounts[0], wide, mono);
-    const GrainTable second(responseLut_, mono ? 0.0 : amounts[1], wide, false);
-    const GrainTable third(responseLut_, mono ? 0.0 : amounts[2], wide, false);
-    const GrainTable* tables[3] = {&first, &second, &third};
+    if (!tables_ || !tables_->fits(responseLut_, amounts, wide, mono)) {
+        auto t = std::make_unique<Tables>();
+        std::memcpy(t->response, responseLut_, 256);
+        std::copy(amounts, amounts + 3, t->amounts);
+        t->wide = wide, t->mono = mono;
+        t->channel[0] = std::make_unique<GrainTable>(responseLut_, amounts[0], wide, mono);
+        t->channel[1] = std::make_unique<GrainTable>(responseLut_, mono ? 0.0 : amounts[1], wide,
+                                                     false);
+        t->channel[2] = std::make_unique<GrainTable>(responseLut_, mono ? 0.0 : amounts[2], wide,
+                                                     false);
+        tables_ = std::move(t);
+    }
+    const GrainTable& first = *tables_->channel[0];
+    const GrainTable* tables[3] = {tables_->channel[0].get(), tables_->channel[1].get(),
+                                   tables_->channel[2].get()};
     for (int top = 0; top < r.height(); top += stripRows) {
         const fx::Rect strip{r.top + top, r.left, std::min(r.top + top + stripRows, r.bottom),
                              r.right};

@@ -10,6 +10,7 @@
 // region being rendered.
 
 #include <cstdint>
+#include <memory>
 
 #include "effectkit/plugin.h"
 #include "effectkit/reach.h"
@@ -23,7 +24,7 @@ public:
     // Copies the settings; the copy makes its own noise.
     GrainEngine(const GrainEngine& other);
     GrainEngine& operator=(const GrainEngine&) = delete;
-    ~GrainEngine() = default;
+    ~GrainEngine();
 
     void setSeed(int seed);  // negative becomes 0
     void setScale(double x, double y);
@@ -77,6 +78,10 @@ private:
                   const fx::Plugin::RenderInfo* request);
 
     uint8_t responseLut_[256] = {};  // grain weight by luma, 0..255 = 0..1
+    // The per-channel tables of the last render, kept while the response, the amounts, the
+    // depth and monochrome stay (bands of one frame share them).
+    struct Tables;
+    std::unique_ptr<Tables> tables_;
     fx::PixelBufferPtr noise_[3];
     bool noiseDirty_ = true;
     int blurIterations_ = 0;
