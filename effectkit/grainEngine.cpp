@@ -430,10 +430,10 @@ void GrainEngine::render(fx::PixelBuffer* image, const fx::Rect* rect, fx::Plugi
         std::copy(amounts, amounts + 3, t->amounts);
         t->wide = wide, t->mono = mono;
         t->channel[0] = std::make_unique<GrainTable>(responseLut_, amounts[0], wide, mono);
-        t->channel[1] = std::make_unique<GrainTable>(responseLut_, mono ? 0.0 : amounts[1], wide,
-                                                     false);
-        t->channel[2] = std::make_unique<GrainTable>(responseLut_, mono ? 0.0 : amounts[2], wide,
-                                                     false);
+        t->channel[1] =
+            std::make_unique<GrainTable>(responseLut_, mono ? 0.0 : amounts[1], wide, false);
+        t->channel[2] =
+            std::make_unique<GrainTable>(responseLut_, mono ? 0.0 : amounts[2], wide, false);
         tables_ = std::move(t);
     }
     const GrainTable& first = *tables_->channel[0];
