@@ -300,4 +300,55 @@ BENCHMARK(rackFocusCancel)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
+// The film-lab and corrective family over the same 6000 x 4000 picture, at their defaults
+// (Grain with soft grain; Defringe with every range on).
+void grain(benchmark::State& state) {
+    renderColourEffect(state, grainDescriptor,
+                       [](const vtest::EffectInstance& e) { e.set("grainSoftnessRed", 1); });
+}
+BENCHMARK(grain)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+
+void fauxFilm(benchmark::State& state) {
+    renderColourEffect(state, fauxFilmDescriptor, [](const vtest::EffectInstance&) {});
+}
+BENCHMARK(fauxFilm)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+
+void threeStrip(benchmark::State& state) {
+    renderColourEffect(state, threeStripDescriptor, [](const vtest::EffectInstance&) {});
+}
+BENCHMARK(threeStrip)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+
+void twoStrip(benchmark::State& state) {
+    renderColourEffect(state, twoStripDescriptor, [](const vtest::EffectInstance&) {});
+}
+BENCHMARK(twoStrip)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+
+void ultraContrast(benchmark::State& state) {
+    renderColourEffect(state, ultraContrastDescriptor, [](const vtest::EffectInstance&) {});
+}
+BENCHMARK(ultraContrast)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+
+void dayForNight(benchmark::State& state) {
+    renderColourEffect(state, dayForNightDescriptor, [](const vtest::EffectInstance&) {});
+}
+BENCHMARK(dayForNight)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+
+void enhancing(benchmark::State& state) {
+    renderColourEffect(state, enhancingDescriptor, [](const vtest::EffectInstance&) {});
+}
+BENCHMARK(enhancing)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+
+void defog(benchmark::State& state) {
+    renderColourEffect(state, defogDescriptor, [](const vtest::EffectInstance&) {});
+}
+BENCHMARK(defog)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+
+void defringe(benchmark::State& state) {
+    renderColourEffect(state, defringeDescriptor, [](const vtest::EffectInstance& e) {
+        for (const char* key : {"red", "green", "blue", "cyan", "magenta", "yellow"})
+            e.set(key, 60);
+    });
+}
+BENCHMARK(defringe)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 #include "effectkit/grainEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "effectkit/lut.h"
 #include "effectkit/pixelKernels.h"
 #include "effectkit/pluginRegistry.h"
+#include "effectkit/storedValue.h"
 #include "effectkit/toneCurve.h"
 #include "fx/numeric.h"
 #include "fx/rowBands.h"
@@ -80,6 +82,7 @@ void makeGrainNoise(fx::PixelBuffer& image, int seed, int originX, int originY) 
 }
 
 GrainEngine::GrainEngine() = default;
+GrainEngine::~GrainEngine() = default;
 
 GrainEngine::GrainEngine(const GrainEngine& o)
     : seed(o.seed),
@@ -176,14 +179,15 @@ void GrainEngine::defineParameters(fx::ParamRecord* g) const {
 
 bool GrainEngine::readParameters(const fx::ParamRecord* g) {
     bool changed = false;
+    // Stored values are untrusted: each is held to its record's range.
     for (int c = 0; c < 3; ++c) {
-        changed |= assign(sizes[c], g[kRedSize + c].v.range.value);
-        changed |= assign(amounts[c], g[kRedAmount + c].v.range.value / 100.0);
-        changed |= assign(softness[c], float(g[kRedSoftness + c].v.range.value));
+        changed |= assign(sizes[c], fx::rangeValue(g[kRedSize + c]));
+        changed |= assign(amounts[c], fx::rangeValue(g[kRedAmount + c]) / 100.0);
+        changed |= assign(softness[c], float(fx::rangeValue(g[kRedSoftness + c])));
     }
-    changed |= assign(responsePosition, g[kPosition].v.range.value / 100.0);
-    changed |= assign(responseRange, g[kRange].v.range.value / 100.0);
-    changed |= assign(responseMinimum, g[kMinimum].v.range.value / 100.0);
+    changed |= assign(responsePosition, fx::rangeValue(g[kPosition]) / 100.0);
+    changed |= assign(responseRange, fx::rangeValue(g[kRange]) / 100.0);
+    changed |= assign(responseMinimum, fx::rangeValue(g[kMinimum]) / 100.0);
     active = amounts[0] > 0 || amounts[1] > 0 || amounts[2] > 0;
     noiseDirty_ = true;
     return changed;
@@ -191,6 +195,25 @@ bool GrainEngine::readParameters(const fx::ParamRecord* g) {
 
 double GrainEngine::maxSize() const {
     return std::max({0.0, sizes[0], sizes[1], sizes[2]});
+}
+
+fx::Reach GrainEngine::reach(double size, double soft, const fx::Plugin::RenderInfo& request) {
+    const auto cells = [](double s, float scale) {
+        return fx::saturateInt(std::ceil(std::max(s, 0.0) * double(scale)));
+    };
+    fx::Reach r(cells(size, request.proxyScaleX), cells(size, request.proxyScaleY));
+    soft = std::max(soft, 0.0);
+    return r.blur(float(soft * request.proxyScaleX), float(soft * request.proxyScaleY), false,
+                  request.intParam0);
+}
+
+fx::Reach GrainEngine::reach(const fx::ParamRecord* g, const fx::Plugin::RenderInfo& request) {
+    double size = 0, soft = 0;
+    for (int c = 0; c < 3; ++c) {
+        size = std::max(size, fx::rangeValue(g[kRedSize + c]));
+        soft = std::max(soft, fx::rangeValue(g[kRedSoftness + c]));
+    }
+    return reach(size, soft, request);
 }
 
 void GrainEngine::buildResponse() {
@@ -317,15 +340,30 @@ void mixMonoGrain(fx::PixelBuffer& image, const fx::Rect& r, const fx::PixelBuff
             if (alpha == 0) continue;
             const T tone = T(n[x] > kNeutral ? full : 0);
             const T over[4] = {tone, tone, tone, T(alpha)};
+            // The fourth channel is the host's layer mask: the grain's alpha never reaches it.
+            const T mask = p[3];
             if constexpr (sizeof(T) == 2)
                 blendOver16(over, p, p);
             else
                 blendOver8(over, p, p);
+            p[3] = mask;
         }
     }
 }
 
 }  // namespace
+
+struct GrainEngine::Tables {
+    uint8_t response[256];
+    double amounts[3];
+    bool wide, mono;
+    std::unique_ptr<GrainTable> channel[3];
+
+    bool fits(const uint8_t* r, const double* a, bool w, bool m) const {
+        return std::memcmp(response, r, 256) == 0 && amounts[0] == a[0] && amounts[1] == a[1] &&
+               amounts[2] == a[2] && wide == w && mono == m;
+    }
+};
 
 bool GrainEngine::isCoarse(int c) const {
     const int tx = channelCell(scaleX, sizes[c]), ty = channelCell(scaleY, sizes[c]);
@@ -380,10 +418,21 @@ void GrainEngine::render(fx::PixelBuffer* image, const fx::Rect* rect, fx::Plugi
 
     const int channels = mono ? 1 : 3;
     const bool wide = image->bytesPerChannel == 2;
-    const GrainTable first(responseLut_, amounts[0], wide, mono);
-    const GrainTable second(responseLut_, mono ? 0.0 : amounts[1], wide, false);
-    const GrainTable third(responseLut_, mono ? 0.0 : amounts[2], wide, false);
-    const GrainTable* const tables[3] = {&first, &second, &third};
+    if (!tables_ || !tables_->fits(responseLut_, amounts, wide, mono)) {
+        auto t = std::make_unique<Tables>();
+        std::memcpy(t->response, responseLut_, 256);
+        std::copy(amounts, amounts + 3, t->amounts);
+        t->wide = wide, t->mono = mono;
+        t->channel[0] = std::make_unique<GrainTable>(responseLut_, amounts[0], wide, mono);
+        t->channel[1] =
+            std::make_unique<GrainTable>(responseLut_, mono ? 0.0 : amounts[1], wide, false);
+        t->channel[2] =
+            std::make_unique<GrainTable>(responseLut_, mono ? 0.0 : amounts[2], wide, false);
+        tables_ = std::move(t);
+    }
+    const GrainTable& first = *tables_->channel[0];
+    const GrainTable* const tables[3] = {tables_->channel[0].get(), tables_->channel[1].get(),
+                                   tables_->channel[2].get()};
     // Rows of r mixed with the work images, whose row 0 is row workTop of r's picture.
     auto mix = [&](const fx::Rect& rows, const fx::PixelBufferPtr* work, int workTop) {
         if (mono)
