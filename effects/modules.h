@@ -28,3 +28,5 @@ extern const fx::PluginDescriptor softEffectsDescriptor;
 extern const fx::PluginDescriptor warmSoftEffectsDescriptor;
 extern const fx::PluginDescriptor overexposeDescriptor;
 extern const fx::PluginDescriptor lowContrastDescriptor;
+extern const fx::PluginDescriptor goldReflectorDescriptor;
+extern const fx::PluginDescriptor silverReflectorDescriptor;
