@@ -30,3 +30,5 @@ extern const fx::PluginDescriptor overexposeDescriptor;
 extern const fx::PluginDescriptor lowContrastDescriptor;
 extern const fx::PluginDescriptor goldReflectorDescriptor;
 extern const fx::PluginDescriptor silverReflectorDescriptor;
+extern const fx::PluginDescriptor starDescriptor;
+extern const fx::PluginDescriptor streaksDescriptor;
