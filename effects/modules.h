@@ -32,3 +32,5 @@ extern const fx::PluginDescriptor goldReflectorDescriptor;
 extern const fx::PluginDescriptor silverReflectorDescriptor;
 extern const fx::PluginDescriptor starDescriptor;
 extern const fx::PluginDescriptor streaksDescriptor;
+extern const fx::PluginDescriptor lightDescriptor;
+extern const fx::PluginDescriptor reLightDescriptor;

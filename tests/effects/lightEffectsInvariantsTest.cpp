@@ -22,10 +22,11 @@ const LightCase kCases[] = {
          e.set("brightness", 200);
          e.set("range", 60);
      },
-     2, 2},
+     // The brightness of 2 doubles the 8-bit truncation of the lit level.
+     2, 3},
     {"SilverReflector", &silverReflectorDescriptor,
      [](const EffectInstance& e) { e.set("brightness", 0); },
-     [](const EffectInstance& e) { e.set("brightness", 120); }, 2, 2},
+     [](const EffectInstance& e) { e.set("brightness", 120); }, 2, 3},
     {"Star", &starDescriptor, [](const EffectInstance& e) { e.set("StarBrightness", 0); },
      [](const EffectInstance& e) {
          e.set("StarBrightness", 400);
@@ -46,6 +47,26 @@ const LightCase kCases[] = {
      },
      // The brightness of 3 triples the truncation of the 8-bit box passes.
      2, 12, false},
+    {"Light", &lightDescriptor, [](const EffectInstance& e) { e.set("lBrightness", 0); },
+     [](const EffectInstance& e) {
+         e.set("lBrightness", 200);
+         e.set("lBlend", 1);
+         e.set("lBlurX", 30);
+         e.set("sBrightness", 40);
+         e.set("mattePosition", 70);
+         e.set("extractOn", 4);
+     },
+     // The brightness of 2 doubles the truncation of the 8-bit matte, blur and light levels.
+     3, 8, false},
+    {"ReLight", &reLightDescriptor, [](const EffectInstance& e) { e.set("lBrightness", 0); },
+     [](const EffectInstance& e) {
+         e.set("lBrightness", 150);
+         e.set("compositeFunc", 4);
+         e.set("dveRotate", 20);
+         e.set("sRadius", 30);
+     },
+     // The spot is drawn at each depth's own levels, then scaled by the brightness of 1.5.
+     3, 8, false},
 };
 
 class LightEffects : public testing::TestWithParam<LightCase> {};

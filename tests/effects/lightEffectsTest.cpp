@@ -7,6 +7,15 @@
 #include <string>
 #include <utility>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "effectkit/host.h"
 #include "effectkit/module.h"
 #include "effects/modules.h"
 #include "tests/support/effectHarness.h"
@@ -143,6 +152,203 @@ TEST(Streaks, DefaultsStreakVerticallyOnly) {
     EXPECT_GT(sample(*out, 30, 22, 1), sample(*picture, 30, 22, 1));
     EXPECT_EQ(sample(*out, 34, 26, 1), sample(*picture, 34, 26, 1));
     e.set("glowBrightness", 0);
+    EXPECT_EQ(vtest::maxDifference(*vtest::renderWhole(e.get(), *picture), *picture), 0);
+}
+
+// ---- Light and ReLight ----
+
+// Finds the shipped images in a folder: <dir>/<folder>/<file>; user paths come back unchanged.
+class FolderHost final : public fx::Host {
+public:
+    explicit FolderHost(std::string dir) : dir_(std::move(dir)) {}
+    void imagePath(const char*, const char* folder, const char* file, char* out) override {
+        const std::string path =
+            folder ? dir_ + "/" + folder + "/" + (file ? file : "") : (file ? file : "");
+        std::snprintf(out, kPathCapacity, "%s", path.c_str());
+    }
+
+private:
+    std::string dir_;
+};
+
+enum LightView { kOutput = 0, kSelection = 1, kShape = 2, kOriginal = 3 };
+
+// A grey PNG whose every sample is `level`.
+void writeFlatPng(const std::string& path, int width, int height, int level) {
+    QImage image(width, height, QImage::Format_Grayscale8);
+    image.fill(level);
+    ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+}
+
+// A picture with a layer mask that is not full everywhere, so that a view that wrote opaque
+// alpha shows.
+fx::PixelBufferPtr maskedScene(int width, int height, int bytes) {
+    const fx::PixelBufferPtr p = vtest::makeScene(width, height, bytes, 5);
+    const int full = bytes == 1 ? 255 : 32768;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) vtest::setSample(*p, x, y, 3, (x * 7 + y * 3) % full);
+    return p;
+}
+
+class LightFixture : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    std::string file(const char* name) const { return dir.path().toStdString() + "/" + name; }
+    QTemporaryDir dir;
+};
+
+#ifdef VORLIX_BUILT_DATA_DIR
+// A pattern placed, rotated and corner-pinned, blurred, with a colour preset and a shadow:
+// bands (with odd starts and a filter rectangle) give the whole render at 8 and 16 bits, in
+// the Output, Selection and Shape views, with the layer mask kept.
+TEST_F(LightFixture, PlacedPatternWithColourAndShadowBandsEqualTheWholeRender) {
+    FolderHost host(std::string(VORLIX_BUILT_DATA_DIR) + "/images");
+    for (int bytes : {1, 2}) {
+        const fx::PixelBufferPtr picture = maskedScene(70, 52, bytes);
+        for (int view : {kOutput, kSelection, kShape}) {
+            for (bool blurred : {false, true}) {
+                EffectInstance e(lightDescriptor);
+                e.set("pattern", 4);  // "203 Double Hung Window"
+                e.set("compositeFunc", 6);  // Darken
+                e.set("lColorPresets", 12);
+                e.set("sBrightness", 60);
+                e.set("lBrightness", 150);
+                e.set("sBlurX", 20);
+                e.set("dveRotate", 30);
+                e.set("dveScaleX", 140);
+                e.record("dveCornerPinUL").v.point.value[0] = -0.6;
+                e.set("matteBlur", 10);
+                e.set("lBlurX", blurred ? 25 : 0);
+                e.set("view", view);
+                SCOPED_TRACE(std::to_string(bytes) + " bytes, view " + std::to_string(view) +
+                             (blurred ? ", blurred" : ""));
+                const fx::PixelBufferPtr whole = vtest::renderWhole(e.get(), *picture);
+                EXPECT_GT(vtest::maxDifference(*whole, *picture), 0);
+                EXPECT_EQ(vtest::faultOf(*picture, *whole, picture->bounds, vtest::Alpha::Kept),
+                          "");
+                for (int band : {9, 16}) {
+                    const fx::PixelBufferPtr banded = vtest::renderBanded(e.get(), *picture, band);
+                    EXPECT_EQ(vtest::maxDifference(*whole, *banded), 0)
+                        << band << ": " << vtest::firstDifference(*whole, *banded);
+                }
+                const fx::Rect filter{7, 5, 45, 61};
+                const fx::PixelBufferPtr part =
+                    vtest::renderBanded(e.get(), *picture, 11, filter);
+                EXPECT_EQ(vtest::maxDifference(*whole, *part, filter), 0);
+            }
+        }
+    }
+}
+#endif
+
+// A swatch preset lights in the swatch's colour whatever "lColor" holds.
+TEST_F(LightFixture, ColourPresetWinsOverTheColourRecord) {
+    const fx::PixelBufferPtr picture = vtest::makeScene(40, 30, 1);
+    EffectInstance a(lightDescriptor), b(lightDescriptor);
+    for (const EffectInstance* e : {&a, &b}) e->set("lColorPresets", 3);
+    fx::ParamRecord& colour = b.record("lColor");
+    colour.v.color.value[0] = 0.1, colour.v.color.value[1] = 0.9, colour.v.color.value[2] = 0.2;
+    EXPECT_EQ(vtest::maxDifference(*vtest::renderWhole(a.get(), *picture),
+                                   *vtest::renderWhole(b.get(), *picture)),
+              0);
+    b.set("lColorPresets", 0);
+    EXPECT_GT(vtest::maxDifference(*vtest::renderWhole(a.get(), *picture),
+                                   *vtest::renderWhole(b.get(), *picture)),
+              0);
+}
+
+// No shape in the Shape view is black inside the rectangle only, with the layer mask kept.
+TEST_F(LightFixture, ShapeViewWithoutAShapeWritesOnlyTheRectangle) {
+    for (int bytes : {1, 2}) {
+        const fx::PixelBufferPtr picture = maskedScene(40, 30, bytes);
+        EffectInstance e(lightDescriptor);
+        e.set("view", kShape);
+        const fx::Rect rect{4, 6, 20, 31};
+        const fx::PixelBufferPtr out = vtest::renderPart(e.get(), *picture, rect);
+        EXPECT_EQ(vtest::faultOf(*picture, *out, rect, vtest::Alpha::Kept), "");
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(sample(*out, 10, 10, c), 0);
+        e.set("view", kSelection);
+        const fx::PixelBufferPtr selection = vtest::renderPart(e.get(), *picture, rect);
+        EXPECT_EQ(vtest::faultOf(*picture, *selection, rect, vtest::Alpha::Kept), "");
+    }
+}
+
+// Difference of a full matte and a full shape is black, at 16 bits as at 8.
+TEST_F(LightFixture, DifferenceOfFullMatteAndFullShapeIsBlack) {
+    const std::string white = file("white.png");
+    writeFlatPng(white, 8, 8, 255);
+    for (int bytes : {1, 2}) {
+        const int full = bytes == 1 ? 255 : 32768;
+        const fx::PixelBufferPtr picture = vtest::makePicture(
+            16, 12, bytes, [=](int, int, int c) { return c == 3 ? full : full; });
+        EffectInstance e(lightDescriptor);
+        e.set("pattern", 1);
+        e.record("shapeFile").setText(white.c_str());
+        e.set("compositeFunc", 5);
+        e.set("mattePosition", 100);
+        e.set("view", kSelection);
+        const fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *picture);
+        EXPECT_EQ(sample(*out, 8, 6, 0), 0) << bytes;
+        e.set("compositeFunc", 1);  // Add: full
+        EXPECT_EQ(sample(*vtest::renderWhole(e.get(), *picture), 8, 6, 0), full) << bytes;
+    }
+}
+
+// A user file that is missing, huge, truncated or not a picture is an empty shape: with Shape
+// Only nothing is lit, and a shadow darkens the whole picture; no crash.
+TEST_F(LightFixture, UnreadableUserFilesAreAnEmptyShape) {
+    const std::string truncated = file("truncated.png"), text = file("notes.png"),
+                      huge = file("huge.png");
+    writeFlatPng(truncated, 64, 64, 200);
+    std::filesystem::resize_file(truncated, 40);
+    std::ofstream(text) << "not a picture";
+    writeFlatPng(huge, 4, 4, 255);
+    std::filesystem::resize_file(huge, (uintmax_t(1) << 30) + (uintmax_t(2) << 20));
+    const fx::PixelBufferPtr picture = vtest::makeScene(40, 30, 1);
+    for (const std::string& path : {file("missing.png"), truncated, text, huge}) {
+        SCOPED_TRACE(path);
+        EffectInstance e(lightDescriptor);
+        e.set("pattern", 1);
+        e.record("shapeFile").setText(path.c_str());
+        e.set("view", kShape);
+        const fx::PixelBufferPtr shape = vtest::renderWhole(e.get(), *picture);
+        EXPECT_EQ(sample(*shape, 20, 15, 0), 0);
+        e.set("view", kOutput);
+        e.set("sBrightness", 100);
+        e.set("lBlurX", 0);
+        const fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *picture);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(sample(*out, 20, 15, c), 0);
+    }
+}
+
+// The spot follows the picture's aspect: one instance rendering a landscape and then a portrait
+// picture gives what a fresh instance gives for the portrait.
+TEST(ReLight, SpotFollowsThePicturesAspect) {
+    const fx::PixelBufferPtr wide = vtest::makeScene(60, 30, 1), tall = vtest::makeScene(30, 60, 1);
+    EffectInstance used(reLightDescriptor), fresh(reLightDescriptor);
+    for (const EffectInstance* e : {&used, &fresh}) e->set("view", kShape);  // "Light"
+    vtest::renderWhole(used.get(), *wide);
+    const fx::PixelBufferPtr a = vtest::renderWhole(used.get(), *tall);
+    const fx::PixelBufferPtr b = vtest::renderWhole(fresh.get(), *tall);
+    EXPECT_EQ(vtest::maxDifference(*a, *b), 0);
+    // Round on the picture: as far lit across as down.
+    EXPECT_EQ(sample(*b, 15 + 7, 30, 0) > 0, sample(*b, 15, 30 + 7, 0) > 0);
+}
+
+TEST(ReLight, ZeroRadiiGiveNoLightAndAHardDiscWithoutFalloff) {
+    const fx::PixelBufferPtr picture = vtest::makeScene(40, 40, 2);
+    EffectInstance e(reLightDescriptor);
+    e.set("view", kShape);
+    e.set("sRadius", 0);
+    e.set("sFalloffRadius", 0);
+    const fx::PixelBufferPtr none = vtest::renderWhole(e.get(), *picture);
+    EXPECT_EQ(sample(*none, 20, 20, 0), 0);
+    e.set("sRadius", 50);
+    const fx::PixelBufferPtr disc = vtest::renderWhole(e.get(), *picture);
+    EXPECT_EQ(sample(*disc, 20, 20, 0), 32768);
+    EXPECT_EQ(sample(*disc, 20, 2, 0), 0);
+    e.set("view", kOutput);
+    e.set("lBrightness", 0);
     EXPECT_EQ(vtest::maxDifference(*vtest::renderWhole(e.get(), *picture), *picture), 0);
 }
 
