@@ -350,14 +350,11 @@ fx::PixelBufferPtr LightRig::project(fx::Plugin::RenderInfo& request, fx::PixelB
             return blankMask(source.width, source.height, source.bytesPerChannel);
         return q;
     }
+    // One scale from picture to shape pixels for every band, so that the bands line up.
     const fx::Rect region{origin.y, origin.x, origin.y + source.height,
                           origin.x + source.width};
-    const float frame[4] = {float(region.left / W * shape->width),
-                            float(region.top / H * shape->height),
-                            float(region.right / W * shape->width),
-                            float(region.bottom / H * shape->height)};
-    displaceByLuma(*shape, *q, source, &region, frame, float(d / 100.0 * W),
-                   float(d / 100.0 * H));
+    displaceByLuma(*shape, *q, source, region, shape->width / W, shape->height / H,
+                   float(d / 100.0 * W), float(d / 100.0 * H));
     return q;
 }
 

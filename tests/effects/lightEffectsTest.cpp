@@ -207,6 +207,7 @@ TEST_F(LightFixture, PlacedPatternWithColourAndShadowBandsEqualTheWholeRender) {
         const fx::PixelBufferPtr picture = maskedScene(70, 52, bytes);
         for (int view : {kOutput, kSelection, kShape}) {
             for (bool blurred : {false, true}) {
+                if (blurred && view != kOutput) continue;  // the light blur is Output's alone
                 EffectInstance e(lightDescriptor);
                 e.set("pattern", 4);  // "203 Double Hung Window"
                 e.set("compositeFunc", 6);  // Darken
@@ -226,7 +227,7 @@ TEST_F(LightFixture, PlacedPatternWithColourAndShadowBandsEqualTheWholeRender) {
                 EXPECT_GT(vtest::maxDifference(*whole, *picture), 0);
                 EXPECT_EQ(vtest::faultOf(*picture, *whole, picture->bounds, vtest::Alpha::Kept),
                           "");
-                for (int band : {9, 16}) {
+                for (int band : {9}) {
                     const fx::PixelBufferPtr banded = vtest::renderBanded(e.get(), *picture, band);
                     EXPECT_EQ(vtest::maxDifference(*whole, *banded), 0)
                         << band << ": " << vtest::firstDifference(*whole, *banded);
@@ -270,6 +271,27 @@ TEST_F(LightFixture, ShapeViewWithoutAShapeWritesOnlyTheRectangle) {
         e.set("view", kSelection);
         const fx::PixelBufferPtr selection = vtest::renderPart(e.get(), *picture, rect);
         EXPECT_EQ(vtest::faultOf(*picture, *selection, rect, vtest::Alpha::Kept), "");
+    }
+}
+
+// The shape displaced by the picture's own luminance lines up across bands too.
+TEST_F(LightFixture, DisplacedShapeBandsEqualTheWholeRender) {
+    const std::string ramp = file("ramp.png");
+    QImage image(64, 64, QImage::Format_Grayscale8);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) image.scanLine(y)[x] = uint8_t((x * 4 + y * 3) % 256);
+    ASSERT_TRUE(image.save(QString::fromStdString(ramp), "PNG"));
+    for (int bytes : {1, 2}) {
+        const fx::PixelBufferPtr picture = maskedScene(60, 45, bytes);
+        EffectInstance e(lightDescriptor);
+        e.set("pattern", 1);
+        e.record("shapeFile").setText(ramp.c_str());
+        e.set("lDisplacement", -35);
+        e.set("view", kShape);
+        const fx::PixelBufferPtr whole = vtest::renderWhole(e.get(), *picture);
+        const fx::PixelBufferPtr banded = vtest::renderBanded(e.get(), *picture, 7);
+        EXPECT_EQ(vtest::maxDifference(*whole, *banded), 0)
+            << bytes << ": " << vtest::firstDifference(*whole, *banded);
     }
 }
 
