@@ -343,6 +343,42 @@ TEST_F(LightFixture, UnreadableUserFilesAreAnEmptyShape) {
     }
 }
 
+// The shape settings are offered only when a shape can exist: a pattern, or "Input" with a
+// file; "shapeFile" only for "Input"; the second blur only while its gang is off. A hosted
+// instance shows a chosen swatch's colour in "lColor".
+TEST(Light, SettingsAreOfferedWhenTheyCanAct) {
+    EffectInstance e(lightDescriptor);
+    auto changed = [&](const char* key, double value) {
+        e.set(key, value);
+        for (int i = 0; i < e->paramCount; ++i)
+            if (std::string(e->params[i].key ? e->params[i].key : "") == key)
+                lightDescriptor.parameterChanged(e.get(), i);
+    };
+    EXPECT_FALSE(e.record("compositeFunc").isEnabled());
+    EXPECT_FALSE(e.record("shapeFile").isEnabled());
+    changed("pattern", 1);
+    EXPECT_TRUE(e.record("shapeFile").isEnabled());
+    EXPECT_FALSE(e.record("sOpacity").isEnabled());
+    e.record("shapeFile").setText("/somewhere/gobo.png");
+    changed("pattern", 1);
+    EXPECT_TRUE(e.record("sOpacity").isEnabled());
+    EXPECT_TRUE(e.record("dveRotate").isEnabled());
+    EXPECT_FALSE(e.record("sBlurY").isEnabled());
+    changed("sBlurGang", 0);
+    EXPECT_TRUE(e.record("sBlurY").isEnabled());
+    changed("pattern", 40);
+    EXPECT_FALSE(e.record("shapeFile").isEnabled());
+    EXPECT_TRUE(e.record("compositeFunc").isEnabled());
+
+    e->flags |= fx::PluginHosted;
+    changed("lColorPresets", 1);  // "101 Lavender Blue"
+    EXPECT_FALSE(e.record("lColor").isEnabled());
+    expectColour(e.record("lColor"), 0.78, 0.46, 0.65);
+    changed("lColorPresets", 0);
+    EXPECT_TRUE(e.record("lColor").isEnabled());
+    expectColour(e.record("lColor"), 1, 1, 1);
+}
+
 // The spot follows the picture's aspect: one instance rendering a landscape and then a portrait
 // picture gives what a fresh instance gives for the portrait.
 TEST(ReLight, SpotFollowsThePicturesAspect) {
