@@ -148,6 +148,17 @@ BENCHMARK(softEffects)
     ->ArgNames({"bytes", "warm"})
     ->Unit(benchmark::kMillisecond);
 
+// The star filters over the same 6000 x 4000 picture at their defaults.
+void star(benchmark::State& state) {
+    renderColourEffect(state, starDescriptor, [](const vtest::EffectInstance&) {});
+}
+BENCHMARK(star)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+
+void variStar(benchmark::State& state) {
+    renderColourEffect(state, variStarDescriptor, [](const vtest::EffectInstance&) {});
+}
+BENCHMARK(variStar)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

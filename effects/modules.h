@@ -34,3 +34,4 @@ extern const fx::PluginDescriptor starDescriptor;
 extern const fx::PluginDescriptor streaksDescriptor;
 extern const fx::PluginDescriptor lightDescriptor;
 extern const fx::PluginDescriptor reLightDescriptor;
+extern const fx::PluginDescriptor variStarDescriptor;

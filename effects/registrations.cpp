@@ -94,7 +94,7 @@ constexpr Registration kModules[] = {
     {"SunsetTwilight", nullptr},
     {"SoftEFX", &softEffectsDescriptor},
     {"TwoStrip", nullptr},
-    {"VariStar", nullptr},
+    {"VariStar", &variStarDescriptor},
     {"Vignette", nullptr},
     {"WarmBlackMist", nullptr},
     {"WarmMist", nullptr},

@@ -67,6 +67,19 @@ const LightCase kCases[] = {
      },
      // The spot is drawn at each depth's own levels, then scaled by the brightness of 1.5.
      3, 8, false},
+    {"VariStar", &variStarDescriptor, [](const EffectInstance& e) { e.set("brightness", 0); },
+     [](const EffectInstance& e) {
+         e.set("brightness", 400);
+         e.set("radius1", 20);
+         e.set("angle", 30);
+         e.set("starBlur", 10);
+         e.set("mattePosition", 80);
+         e.set("matteRange", 40);
+     },
+     // A spot stamps a star only above a third of full scale: a level of the 8-bit matte that
+     // rounds across that line starts a faint star the 16-bit render lacks, and the brightness
+     // of 4 multiplies it.
+     3, 24},
 };
 
 class LightEffects : public testing::TestWithParam<LightCase> {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -72,12 +73,16 @@ TEST(Reflectors, EachBoardHasItsOwnColourAndBrightnessZeroIsInactive) {
 
 // Points of light on black, some right at the edges of bands of 7 and 13 rows (a band starts
 // on odd rows too), in the same places at 8 and 16 bits.
-fx::PixelBufferPtr pointsOfLight(int bytes, int background = 10) {
+// With a spread, each point is the square of that many pixels around it.
+fx::PixelBufferPtr pointsOfLight(int bytes, int background = 10, int spread = 0) {
     const int full = bytes == 1 ? 255 : 32768;
-    return vtest::makePicture(61, 53, bytes, [=](int x, int y, int c) {
+    return vtest::makePicture(61, 53, bytes, [=](int px, int py, int c) {
         if (c == 3) return bytes == 1 ? 200 : 25000;
-        const bool lit = (x == 30 && y == 26) || (x == 9 && (y == 13 || y == 14)) ||
-                         (x == 50 && y == 7) || (x == 44 && y == 39) || (x == 3 && y == 52);
+        auto near = [&](int x, int y) {
+            return std::abs(px - x) <= spread && std::abs(py - y) <= spread;
+        };
+        const bool lit = near(30, 26) || near(9, 13) || near(9, 14) || near(50, 7) ||
+                         near(44, 39) || near(3, 52);
         return lit ? full : full * background / 100;
     });
 }
@@ -140,6 +145,79 @@ TEST(Star, SizeZeroScreensTheMatteAndBrightnessZeroChangesNothing) {
     e.set("view", 0);
     e.set("StarBrightness", 0);
     EXPECT_EQ(vtest::maxDifference(*vtest::renderWhole(e.get(), *picture), *picture), 0);
+}
+
+// Vari-Star: highlights at band edges, odd band starts and a filter rectangle give the whole
+// render, in the Output and Stars views, with and without the star blur, at 8 and 16 bits.
+TEST(VariStar, BandsWithHighlightsAtTheirEdgesEqualTheWholeRender) {
+    for (int bytes : {1, 2}) {
+        const fx::PixelBufferPtr picture = pointsOfLight(bytes, 40, 1);
+        for (int view : {0, 2}) {
+            for (double blur : {0.0, 12.0}) {
+                EffectInstance e(variStarDescriptor);
+                e.set("view", view);
+                e.set("radius1", 25);
+                e.set("angle", 45);
+                e.set("starBlur", blur);
+                e.set("matteBlur", 6);
+                e.set("noise", 40);
+                e.set("brightness", 800);
+                e.set("matteRange", 40);
+                const fx::PixelBufferPtr whole = vtest::renderWhole(e.get(), *picture);
+                EXPECT_GT(vtest::maxDifference(*whole, *picture), 0)
+                    << bytes << " " << view << " " << blur;
+                for (int band : {7, 13}) {
+                    const fx::PixelBufferPtr banded = vtest::renderBanded(e.get(), *picture, band);
+                    EXPECT_EQ(vtest::maxDifference(*whole, *banded), 0)
+                        << bytes << " " << view << " " << blur << " " << band << ": "
+                        << vtest::firstDifference(*whole, *banded);
+                }
+                const fx::Rect filter{5, 3, 48, 58};
+                const fx::PixelBufferPtr part = vtest::renderBanded(e.get(), *picture, 11, filter);
+                EXPECT_EQ(vtest::maxDifference(*whole, *part, filter), 0)
+                    << bytes << " " << view << " " << blur;
+            }
+        }
+    }
+}
+
+// The spokes are hairlines (their inner radius is a two-thousandth of the picture height): at
+// 45 degrees four spokes make an X and light the diagonals, not the axes; two spokes light one
+// diagonal only.
+TEST(VariStar, SpokesFollowTheAngleAndCount) {
+    const fx::PixelBufferPtr picture = vtest::makePicture(81, 81, 1, [](int x, int y, int c) {
+        return c == 3 ? 255 : (std::abs(x - 40) <= 2 && std::abs(y - 40) <= 2 ? 255 : 0);
+    });
+    EffectInstance e(variStarDescriptor);
+    e.set("view", 2);
+    e.set("density", 0);
+    e.set("radius1", 40);
+    e.set("angle", 45);
+    e.set("matteRange", 40);
+    const fx::PixelBufferPtr four = vtest::renderWhole(e.get(), *picture);
+    auto at = [](const fx::PixelBufferPtr& p, int dx, int dy) { return sample(*p, 40 + dx, 40 + dy, 0); };
+    for (auto [dx, dy] : {std::pair{16, 16}, std::pair{-16, 16}, std::pair{16, -16},
+                          std::pair{-16, -16}}) {
+        EXPECT_GT(at(four, dx, dy), 0) << dx << "," << dy;
+        EXPECT_EQ(at(four, dx, 0), 0);
+        EXPECT_EQ(at(four, 0, dy), 0);
+    }
+    e.set("spokes", 2);
+    const fx::PixelBufferPtr two = vtest::renderWhole(e.get(), *picture);
+    const int one = at(two, 16, -16) + at(two, -16, 16), other = at(two, 16, 16) + at(two, -16, -16);
+    EXPECT_GT(std::max(one, other), 0);
+    EXPECT_EQ(std::min(one, other), 0);
+
+}
+
+TEST(VariStar, BrightnessZeroIsInactiveAndChangesNothing) {
+    EffectInstance e(variStarDescriptor);
+    e.set("brightness", 0);
+    EXPECT_FALSE(e.isActive());
+    const fx::PixelBufferPtr picture = pointsOfLight(2);
+    EXPECT_EQ(vtest::maxDifference(*vtest::renderWhole(e.get(), *picture), *picture), 0);
+    e.set("view", 1);
+    EXPECT_TRUE(e.isActive());
 }
 
 // The defaults streak vertically only: a point lights the pixels above and below it, not those
