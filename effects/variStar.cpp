@@ -248,29 +248,36 @@ fx::PixelBufferPtr halve(const fx::PixelBuffer& m, fx::Point origin, fx::Point& 
 }
 
 // Every cell above a third of full scale stamps the brush, weighted by how far above it lies;
-// the mask keeps the brightest stamp. False when the request asked to stop.
+// the mask keeps the brightest stamp. The brush's spokes are thin, so only its lit pixels are
+// visited. Stops early when the request asks to.
 template <class T, int64_t Full>
 void stamp(const fx::PixelBuffer& a, fx::PixelBuffer& s, const fx::PixelBuffer& brush,
            fx::Plugin::RenderInfo& request) {
     const int64_t floor = Full == 255 ? 85 : 10922, span = Full == 255 ? 170 : 21846;
-    const int bw = brush.width, bh = brush.height;
+    struct Tap {
+        int dx, dy;
+        int64_t weight;  // the brush value at this depth: b (8-bit), trunc(b x 128.5 + 0.5)
+    };
+    std::vector<Tap> taps;
+    for (int by = 0; by < brush.height; ++by) {
+        const uint8_t* b = brush.scanLine(by);
+        for (int bx = 0; bx < brush.width; ++bx)
+            if (b[bx])
+                taps.push_back({bx - brush.width / 2, by - brush.height / 2,
+                                Full == 255 ? int64_t(b[bx]) : int64_t(b[bx] * 128.5 + 0.5)});
+    }
     for (int r = 0; r < a.height; ++r) {
         const T* in = reinterpret_cast<const T*>(a.scanLine(r));
         for (int x = 0; x < a.width; ++x) {
             const int64_t v = std::min<int64_t>(in[x], Full);
             if (v <= floor) continue;
             const int64_t k = (v - floor) * Full / span;
-            const int top = r - bh / 2, left = x - bw / 2;
-            for (int by = std::max(0, -top); by < bh && top + by < s.height; ++by) {
-                const uint8_t* b = brush.scanLine(by);
-                T* out = row<T>(s, top + by);
-                for (int bx = std::max(0, -left); bx < bw && left + bx < s.width; ++bx) {
-                    if (!b[bx]) continue;
-                    const int64_t value = Full == 255
-                                              ? b[bx] * k / 255
-                                              : k * int64_t(b[bx] * 128.5 + 0.5) / 32768;
-                    if (value > out[left + bx]) out[left + bx] = T(value);
-                }
+            for (const Tap& t : taps) {
+                const int y = r + t.dy, column = x + t.dx;
+                if (y < 0 || y >= s.height || column < 0 || column >= s.width) continue;
+                const int64_t value = Full == 255 ? t.weight * k / 255 : k * t.weight / 32768;
+                T& out = row<T>(s, y)[column];
+                if (value > out) out = T(value);
             }
         }
         if (r % 100 == 0 && !request.progress(r, a.height)) return;
