@@ -298,6 +298,17 @@ void rackFocusCancel(benchmark::State& state) {
 }
 BENCHMARK(rackFocusCancel)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The star filters over the same 6000 x 4000 picture at their defaults.
+void star(benchmark::State& state) {
+    renderColourEffect(state, starDescriptor, [](const vtest::EffectInstance&) {});
+}
+BENCHMARK(star)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+
+void variStar(benchmark::State& state) {
+    renderColourEffect(state, variStarDescriptor, [](const vtest::EffectInstance&) {});
+}
+BENCHMARK(variStar)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 // The film-lab and corrective family over the same 6000 x 4000 picture, at their defaults

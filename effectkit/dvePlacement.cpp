@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "effectkit/cornerPinWarp.h"
+#include "effectkit/storedValue.h"
 #include "fx/numeric.h"
 #include "fx/rowBands.h"
 
@@ -189,26 +190,27 @@ void DvePlacement::parameterChanged(fx::ParamRecord* g, int count, int index) {
 
 bool DvePlacement::update(const fx::ParamRecord* g, int count) {
     (void)count;
+    // Stored values are untrusted: ranges are read held to their records' ends.
     bool changed = false;
-    changed |= assign(cropTop, float(g[kCropTop].v.range.value / 100.0));
-    changed |= assign(cropBottom, float(g[kCropBottom].v.range.value / 100.0));
-    changed |= assign(cropLeft, float(g[kCropLeft].v.range.value / 100.0));
-    changed |= assign(cropRight, float(g[kCropRight].v.range.value / 100.0));
+    changed |= assign(cropTop, float(fx::rangeValue(g[kCropTop]) / 100.0));
+    changed |= assign(cropBottom, float(fx::rangeValue(g[kCropBottom]) / 100.0));
+    changed |= assign(cropLeft, float(fx::rangeValue(g[kCropLeft]) / 100.0));
+    changed |= assign(cropRight, float(fx::rangeValue(g[kCropRight]) / 100.0));
     for (int i = 0; i < 4; ++i) {
         changed |= assign(corners[2 * i], g[kCornerUL + i].v.point.value[0]);
         changed |= assign(corners[2 * i + 1], g[kCornerUL + i].v.point.value[1]);
     }
     changed |= assign(position[0], g[kPosition].v.point.value[0]);
     changed |= assign(position[1], g[kPosition].v.point.value[1]);
-    changed |= assign(rotate, float(g[kRotate].v.range.value));
-    changed |= assign(anchor[0], g[kAnchorX].v.range.value / 100.0);
-    changed |= assign(anchor[1], g[kAnchorY].v.range.value / 100.0);
-    const float sx = float(g[kScaleX].v.range.value / 100.0);
+    changed |= assign(rotate, float(fx::rangeValue(g[kRotate])));
+    changed |= assign(anchor[0], fx::rangeValue(g[kAnchorX]) / 100.0);
+    changed |= assign(anchor[1], fx::rangeValue(g[kAnchorY]) / 100.0);
+    const float sx = float(fx::rangeValue(g[kScaleX]) / 100.0);
     const bool gang = g[kScaleGang].v.toggle.value != 0;
     changed |= assign(scaleX, sx);
-    changed |= assign(scaleY, gang ? sx : float(g[kScaleY].v.range.value / 100.0));
-    changed |= assign(shearX, float(g[kShearX].v.range.value));
-    changed |= assign(shearY, float(g[kShearY].v.range.value));
+    changed |= assign(scaleY, gang ? sx : float(fx::rangeValue(g[kScaleY]) / 100.0));
+    changed |= assign(shearX, float(fx::rangeValue(g[kShearX])));
+    changed |= assign(shearY, float(fx::rangeValue(g[kShearY])));
     return changed;
 }
 
