@@ -22,9 +22,13 @@ const char* atmosphereDescription() {
 
 namespace {
 
-// A stored colour held to 0..1; NaN reads as 0.
+// A stored colour held to 0..1; NaN reads as 0. No record: white light.
 void colourOf(const fx::Plugin& effect, int record, double out[3]) {
     for (int k = 0; k < 3; ++k) {
+        if (record < 0) {
+            out[k] = 1.0;
+            continue;
+        }
         const double v = effect.param(record)->v.color.value[k];
         out[k] = std::isnan(v) ? 0.0 : fx::clampUnit(v);
     }

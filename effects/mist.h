@@ -34,7 +34,7 @@ struct GlowLayout {
     int blend;       // list: "Screen", "ADD"
     int brightness;  // percent
     int blur;        // horizontal size; the vertical size and the gang toggle follow it
-    int color;
+    int color;  // -1: the light is white
     int matte;  // selection position; its range and blur follow it; -1: the effect has none
     GlowSize size;
 };

@@ -56,3 +56,5 @@ extern const fx::PluginDescriptor selectiveSaturationDescriptor;
 extern const fx::PluginDescriptor splitToneDescriptor;
 extern const fx::PluginDescriptor oldPhotoDescriptor;
 extern const fx::PluginDescriptor xRayDescriptor;
+extern const fx::PluginDescriptor infraredDescriptor;
+extern const fx::PluginDescriptor colorInfraredDescriptor;

@@ -354,6 +354,79 @@ TEST(XRay, ToneKeepsTheMaskAndHoldsTheOpacity) {
     }
 }
 
+// Selection and Original never convert; without glow the output is the corrected picture in
+// black and white through the filter.
+TEST(Infrared, ConvertsAfterTheGlowOnlyInTheOutput) {
+    EffectInstance e(infraredDescriptor);
+    e.set("glowBrightness", 0);
+    for (int bytes : {1, 2}) {
+        const int full = bytes == 1 ? 255 : 32768;
+        fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *solid(bytes, full, 0, 0));
+        EXPECT_EQ(greyOf(*out), full);  // "Red", the default
+        EXPECT_EQ(sample(*out, 2, 2, 3), bytes == 1 ? 200 : 25000);
+        e.set("filter", BwBlue);
+        EXPECT_EQ(greyOf(*vtest::renderWhole(e.get(), *solid(bytes, full, 0, 0))), 0);
+        e.set("filter", BwRed);
+    }
+    const fx::PixelBufferPtr picture = vtest::makeScene(40, 30, 1, 3);
+    e.set("view", 1);
+    fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *picture);
+    bool coloured = false;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            ASSERT_EQ(sample(*out, x, y, 3), sample(*picture, x, y, 3));
+            coloured |= sample(*picture, x, y, 0) != sample(*picture, x, y, 2);
+        }
+    EXPECT_TRUE(coloured);
+    e.set("view", 2);
+    EXPECT_EQ(maxDifference(*vtest::renderWhole(e.get(), *picture), *picture), 0);
+}
+
+// The margins cover the selection's blur and the glow's blur one after the other: a band
+// render with both blurs large equals the whole render.
+TEST(Infrared, MarginsChainTheSelectionAndTheGlow) {
+    EffectInstance e(infraredDescriptor);
+    e.set("glowBlurH", 250);
+    e.set("matteBlur", 200);
+    e.set("glowBrightness", 300);
+    const fx::PixelBufferPtr picture = vtest::makeScene(60, 80, 2, 12);
+    const vtest::Margins m = vtest::effectMargins(e.get(), *picture, fx::Rect{30, 0, 40, 60});
+    EXPECT_GT(m.top, 80 * 250 / 1000);
+    const fx::PixelBufferPtr whole = vtest::renderWhole(e.get(), *picture);
+    EXPECT_EQ(maxDifference(*whole, *vtest::renderBanded(e.get(), *picture, 5)), 0);
+}
+
+TEST(ColorInfrared, ClosedFormPixels) {
+    EffectInstance e(colorInfraredDescriptor);
+    e.set("reds", 0);
+    e.set("blues", 0);
+    e.set("hue", 0);
+    e.set("contrast", 0);
+    // White and black pass the ink swap unchanged; green takes the blue value.
+    fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *solid(1, 255, 255, 255));
+    EXPECT_EQ(greyOf(*out), 255);
+    out = vtest::renderWhole(e.get(), *solid(1, 0, 0, 0));
+    EXPECT_EQ(greyOf(*out), 0);
+    out = vtest::renderWhole(e.get(), *solid(1, 200, 50, 100));
+    EXPECT_NEAR(sample(*out, 2, 2, 2), 200, 1);
+    EXPECT_NEAR(sample(*out, 2, 2, 1), 100, 1);
+    EXPECT_NEAR(sample(*out, 2, 2, 0), 100, 1);
+    EXPECT_EQ(sample(*out, 2, 2, 3), 200);
+    // The defaults' boosts: red clamps at full, blue rises by about a tenth.
+    e.set("reds", 40);
+    e.set("blues", 10);
+    out = vtest::renderWhole(e.get(), *solid(1, 200, 50, 100));
+    EXPECT_EQ(sample(*out, 2, 2, 2), 255);
+    EXPECT_NEAR(sample(*out, 2, 2, 0), 110, 2);
+    // The hue turn weighs dark blues only: a pixel with blue at 0.6 of full scale or above is
+    // not turned.
+    e.set("hue", -50);
+    const fx::PixelBufferPtr bright = solid(1, 60, 200, 230);
+    fx::PixelBufferPtr turned = vtest::renderWhole(e.get(), *bright);
+    e.set("hue", 0);
+    EXPECT_EQ(maxDifference(*turned, *vtest::renderWhole(e.get(), *bright)), 0);
+}
+
 using EffectCase = vtest::InvariantCase;
 
 const EffectCase kCases[] = {
@@ -421,6 +494,18 @@ const EffectCase kCases[] = {
          e.set("opacity", 70);
      },
      1, 3},
+    {"Infrared", &infraredDescriptor, [](const EffectInstance& e) { e.set("view", 2); },
+     [](const EffectInstance& e) {
+         e.set("view", 0);
+         e.set("glowBlurH", 200);
+         e.set("matteBlur", 120);
+         e.set("glowBrightness", 150);
+         e.set("contrast", 15);
+     },
+     2, 8, false},  // the glow family's tolerance
+    // The boosts and the overlay amplify the 8-bit truncation.
+    {"ColorInfrared", &colorInfraredDescriptor, [](const EffectInstance& e) { e.set("view", 1); },
+     [](const EffectInstance& e) { e.set("view", 0); }, 1, 8, false},
 };
 
 class MonoLooks : public testing::TestWithParam<EffectCase> {};
