@@ -61,6 +61,39 @@ int bwLevel16(int type, int red, int green, int blue) {
     }
 }
 
+int bwLevel8F(int type, int red, int green, int blue) {
+    switch (type) {
+        case BwNormal:
+            return atMost(
+                int(0.3f * float(red) + 0.59f * float(green) + 0.11f * float(blue) + 0.008784314f),
+                255);
+        case BwYellow:
+            return atMost(int(float((76 * red + 150 * green) / 255) * 1.06f), 255);
+        case BwOrange:
+            return atMost(int(float((76 * red + 150 * (green / 2)) / 255) * 1.6f), 255);
+        default:
+            return bwLevel8(type, red, green, blue);
+    }
+}
+
+int bwLevel16F(int type, int red, int green, int blue) {
+    switch (type) {
+        case BwNormal:
+            return atMost(int(0.3f * float(red) + 0.59f * float(green) + 0.11f * float(blue) +
+                              0.000068359375f),
+                          32768);
+        case BwYellow:
+            return atMost(int(float((int64_t(9798) * red + int64_t(19235) * green) >> 15) * 1.06f),
+                          32768);
+        case BwOrange:
+            return atMost(
+                int(float((int64_t(9798) * red + int64_t(19235) * (green / 2)) >> 15) * 1.6f),
+                32768);
+        default:
+            return bwLevel16(type, red, green, blue);
+    }
+}
+
 namespace {
 
 template <class T, int (*Level)(int, int, int, int)>
@@ -86,4 +119,14 @@ void bwFilter(fx::PixelBuffer& image, const fx::Rect& rect, int type) {
         convert<uint8_t, bwLevel8>(image, r, type);
     else if (image.bytesPerChannel == 2)
         convert<uint16_t, bwLevel16>(image, r, type);
+}
+
+void bwFilterF(fx::PixelBuffer& image, const fx::Rect& rect, int type) {
+    if (type < 0 || type >= BwFilterCount || image.channels != 4) return;
+    const fx::Rect r = clipRect(rect, image.bounds);
+    if (r.isEmpty()) return;
+    if (image.bytesPerChannel == 1)
+        convert<uint8_t, bwLevel8F>(image, r, type);
+    else if (image.bytesPerChannel == 2)
+        convert<uint16_t, bwLevel16F>(image, r, type);
 }

@@ -35,3 +35,9 @@ int bwYellow16(int red, int green, int blue);
 
 // Converts rect of image in place; a type outside the six leaves the image unchanged.
 void bwFilter(fx::PixelBuffer& image, const fx::Rect& rect, int type);
+// The same filters with the coefficients of Normal, Yellow and Orange held in single precision,
+// as Night Vision's looks were made: a result can differ from bwFilter's by one level where a
+// product falls on a rounding boundary.
+int bwLevel8F(int type, int red, int green, int blue);
+int bwLevel16F(int type, int red, int green, int blue);
+void bwFilterF(fx::PixelBuffer& image, const fx::Rect& rect, int type);

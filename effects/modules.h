@@ -58,3 +58,4 @@ extern const fx::PluginDescriptor oldPhotoDescriptor;
 extern const fx::PluginDescriptor xRayDescriptor;
 extern const fx::PluginDescriptor infraredDescriptor;
 extern const fx::PluginDescriptor colorInfraredDescriptor;
+extern const fx::PluginDescriptor nightVisionDescriptor;

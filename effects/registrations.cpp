@@ -62,7 +62,7 @@ constexpr Registration kModules[] = {
     {"Mist", &mistDescriptor},
     {"MonoTint", &monoTintDescriptor},
     {"NDGrad", &ndGradDescriptor},
-    {"NightVision", nullptr},
+    {"NightVision", &nightVisionDescriptor},
     {"OldPhoto", &oldPhotoDescriptor},
     {"Overexpose", &overexposeDescriptor},
     {"Nimbra", nullptr},

@@ -427,6 +427,54 @@ TEST(ColorInfrared, ClosedFormPixels) {
     EXPECT_EQ(maxDifference(*turned, *vtest::renderWhole(e.get(), *bright)), 0);
 }
 
+TEST(NightVision, GreenGreyWithGlowAndGrain) {
+    EffectInstance e(nightVisionDescriptor);
+    e.set("tintMode", 0);
+    EXPECT_FALSE(e.record("highlights").isEnabled());
+    e.set("tintMode", 1);
+    EXPECT_TRUE(e.record("highlights").isEnabled());
+    for (int bytes : {1, 2}) {
+        const fx::PixelBufferPtr picture = vtest::makeScene(40, 30, bytes, 5);
+        e.set("glowBrightness", 0);
+        e.set("GrainAmount", 0);
+        const fx::PixelBufferPtr plain = vtest::renderWhole(e.get(), *picture);
+        // Green dominates, alpha is kept.
+        int greener = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                ASSERT_EQ(sample(*plain, x, y, 3), sample(*picture, x, y, 3));
+                ASSERT_LE(sample(*plain, x, y, 2), sample(*plain, x, y, 1));
+                greener += sample(*plain, x, y, 1) > sample(*plain, x, y, 2);
+            }
+        EXPECT_GT(greener, 600);
+        // The grain runs without the glow; the glow brightens.
+        e.set("GrainAmount", 40);
+        EXPECT_GT(maxDifference(*vtest::renderWhole(e.get(), *picture), *plain), 0);
+        e.set("GrainAmount", 0);
+        e.set("glowBrightness", 200);
+        EXPECT_GT(maxDifference(*vtest::renderWhole(e.get(), *picture), *plain), 0);
+        e.set("GrainAmount", 25);
+        e.set("glowBrightness", 75);
+    }
+}
+
+// The grain's softness blur and the chained selection and glow blurs are all in the margins:
+// bands render as the whole picture does.
+TEST(NightVision, SoftGrainAndLargeBlursRenderTheSameInBands) {
+    for (int bytes : {1, 2}) {
+        EffectInstance e(nightVisionDescriptor);
+        e.set("GrainSoftness", 6);
+        e.set("GrainAmount", 60);
+        e.set("glowBlurH", 220);
+        e.set("matteBlur", 150);
+        const fx::PixelBufferPtr picture = vtest::makeScene(50, 64, bytes, 7);
+        const fx::PixelBufferPtr whole = vtest::renderWhole(e.get(), *picture);
+        for (int band : {4, 13})
+            EXPECT_EQ(maxDifference(*whole, *vtest::renderBanded(e.get(), *picture, band)), 0)
+                << bytes << " " << band;
+    }
+}
+
 using EffectCase = vtest::InvariantCase;
 
 const EffectCase kCases[] = {
@@ -506,6 +554,15 @@ const EffectCase kCases[] = {
     // The boosts and the overlay amplify the 8-bit truncation.
     {"ColorInfrared", &colorInfraredDescriptor, [](const EffectInstance& e) { e.set("view", 1); },
      [](const EffectInstance& e) { e.set("view", 0); }, 1, 8, false},
+    {"NightVision", &nightVisionDescriptor, [](const EffectInstance& e) { e.set("view", 2); },
+     [](const EffectInstance& e) {
+         e.set("view", 0);
+         e.set("glowBlurH", 180);
+         e.set("matteBlur", 90);
+         e.set("GrainSoftness", 4);
+         e.set("contrast", 10);
+     },
+     2, 8, false},
 };
 
 class MonoLooks : public testing::TestWithParam<EffectCase> {};
