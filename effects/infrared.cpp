@@ -41,6 +41,10 @@ constexpr GlowLayout kLayout{kInput, kView,       kMist,
                              kBlend, kBrightness, kBlurH,
                              -1,     kMatte + 1,  GlowSize::ThousandthsTimesProxy};
 
+constexpr GlowGroupSpec kGlowGroup{
+    "glow", "Mist",      "mist",      "Mist",         "glowBlend", GlowScreen, "glowBrightness",
+    75,     "glowBlurH", "glowBlurV", "glowBlurGang", 50,          true,       nullptr};
+
 class Infrared : public GlowModule<&infraredDescriptor, kRecordCount, kBlurH> {
 public:
     Infrared() { define(); }
@@ -58,18 +62,7 @@ private:
         r[kInput].initInput("background", "Background");
         r[kView].initList("view", "View", kSelectionViewItems, 3, kGlowViewOutput);
         r[kFilter].initList("filter", "Black and White", kBwFilterItems, BwFilterCount, BwRed);
-        r[kGlow].initGroup("glow", "Mist", true);
-        defineSpreadList(r[kMist], "mist", "Mist", GlowSpread);
-        defineBlendList(r[kBlend], "glowBlend", "Blend", GlowScreen);
-        r[kBrightness].initRange("glowBrightness", "Brightness", 0, 800, 75, 1);
-        r[kBrightness].addFlags(kModuleMark);
-        r[kBlurH].initRange("glowBlurH", "Horizontal Blur", 0, 300, 50, 1);
-        r[kBlurH].addFlags(fx::ParamNotify);
-        r[kBlurV].initRange("glowBlurV", "Vertical Blur", 0, 300, 50, 1);
-        r[kBlurV].addFlags(fx::ParamNotify);
-        r[kGang].initToggle("glowBlurGang", "Gang Blur", true);
-        r[kGang].addFlags(fx::ParamNotify);
-        r[kGlowEnd].initGroupEnd();
+        defineGlowGroup(r + kGlow, kGlowGroup);
         r[kDensity].initGroup("density", "Color Correct", true);
         r[kToneBrightness].initRange("brightness", "Brightness", -100, 100, 0, 1);
         r[kToneContrast].initRange("contrast", "Contrast", -100, 100, 0, 1);

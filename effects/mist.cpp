@@ -194,6 +194,10 @@ void defineGlowGroup(fx::ParamRecord* r, const GlowGroupSpec& spec) {
     if (spec.notifyVertical) r[5].addFlags(fx::ParamNotify);
     r[6].initToggle(spec.gang, "Gang Blur", true);
     r[6].addFlags(fx::ParamNotify);
+    if (!spec.color) {
+        r[7].initGroupEnd();
+        return;
+    }
     r[7].initColor(spec.color, "Color", 1, 1, 1);
     r[8].initGroupEnd();
 }

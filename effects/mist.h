@@ -102,7 +102,8 @@ void renderSelectionGlow(const fx::Plugin& effect, const GlowLayout& layout,
 
 // Keys and defaults of a glow group: group begin, glow mode ("Subtle", "Spread", default
 // Spread), blend, brightness (0 to 800 per cent), horizontal and vertical blur (0 to 300), gang
-// toggle (on), colour (white), group end: nine records.
+// toggle (on), colour (white), group end: nine records; eight, without the colour, for a glow
+// of white light (a null colour key).
 struct GlowGroupSpec {
     const char* group;
     const char* label;

@@ -51,6 +51,10 @@ constexpr uint32_t kIntegerRange = 0x2000;
 constexpr GlowLayout kLayout{
     kInput, kView, kGlowMode, kBlend, kBrightness, kBlurH, -1, kMatte + 1, GlowSize::Thousandths};
 
+constexpr GlowGroupSpec kGlowGroup{
+    "glow", "Glow",      "glowMode",  "Glow",         "glowBlend", GlowScreen, "glowBrightness",
+    75,     "glowBlurH", "glowBlurV", "glowBlurGang", 50,          true,       nullptr};
+
 class NightVision : public GlowModule<&nightVisionDescriptor, kRecordCount, kBlurH> {
 public:
     NightVision() { define(); }
@@ -91,18 +95,7 @@ void NightVision::define() {
     Tinter::setMode(r[kTintMode], TintHls);
     r[kHighlights].initRange("highlights", "Preserve Highlights", 0, 100, 75, 1);
     r[kTintEnd].initGroupEnd();
-    r[kGlow].initGroup("glow", "Glow", true);
-    defineSpreadList(r[kGlowMode], "glowMode", "Glow", GlowSpread);
-    defineBlendList(r[kBlend], "glowBlend", "Blend", GlowScreen);
-    r[kBrightness].initRange("glowBrightness", "Brightness", 0, 800, 75, 1);
-    r[kBrightness].addFlags(kModuleMark);
-    r[kBlurH].initRange("glowBlurH", "Horizontal Blur", 0, 300, 50, 1);
-    r[kBlurH].addFlags(fx::ParamNotify);
-    r[kBlurV].initRange("glowBlurV", "Vertical Blur", 0, 300, 50, 1);
-    r[kBlurV].addFlags(fx::ParamNotify);
-    r[kGang].initToggle("glowBlurGang", "Gang Blur", true);
-    r[kGang].addFlags(fx::ParamNotify);
-    r[kGlowEnd].initGroupEnd();
+    defineGlowGroup(r + kGlow, kGlowGroup);
     r[kGrain].initGroup("grain", "Grain", true);
     r[kGrainSize].initRange("GrainSize", "Size", 1, 10, 1, 1);
     r[kGrainSize].addFlags(kIntegerRange);

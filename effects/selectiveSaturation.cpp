@@ -20,9 +20,6 @@ enum Record {
     kBandStride = 5,
     kRecordCount = 17,
 };
-enum View { kOutput = 0, kShadows = 1, kMidtones = 2, kHighlights = 3, kOriginal = 4 };
-
-const char* const kViewItems[] = {"Output", "Shadows", "Midtones", "Highlights", "Original"};
 
 struct BandKeys {
     const char *group, *label, *amount, *position, *range;
@@ -41,8 +38,8 @@ public:
 
     bool isActive() const {
         const int v = fx::listIndex(*this, kView);
-        if (v == kOriginal) return false;
-        if (v != kOutput) return true;
+        if (v == kBandOriginal) return false;
+        if (v != kBandOutput) return true;
         for (int b = 0; b < 3; ++b)
             if (amount(b) != 0) return true;
         return false;
@@ -56,7 +53,7 @@ private:
     void define() {
         addFlags(0xa);
         records[kInput].initInput("input", "Input");
-        records[kView].initList("view", "View", kViewItems, 5, kOutput);
+        records[kView].initList("view", "View", kToneBandViewItems, kBandViewCount, kBandOutput);
         for (int b = 0; b < 3; ++b) {
             fx::ParamRecord* r = records + kFirstBand + b * kBandStride;
             r[0].initGroup(kBands[b].group, kBands[b].label, true);
@@ -115,15 +112,7 @@ void SelectiveSaturation::render(fx::Plugin::RenderInfo& request) {
     fx::PixelBuffer* dst = in.destination;
     const fx::PixelBuffer* src = in.source.get();
     const fx::Rect r = in.rect;
-    const int view = fx::listIndex(*this, kView);
-    if (view == kOriginal) {
-        dst->copyRect(*src, r);
-        return;
-    }
-    if (view != kOutput) {
-        bands_.showBand(*src, *dst, r, view - kShadows);
-        return;
-    }
+    if (bands_.showView(*src, *dst, r, fx::listIndex(*this, kView))) return;
     const float amounts[3] = {amount(0), amount(1), amount(2)};
     if (dst->bytesPerChannel == 1) {
         const Lut8* tables[3] = {&bands_.table8(0), &bands_.table8(1), &bands_.table8(2)};

@@ -26,9 +26,6 @@ enum Record {
     kExposure = 21,
     kRecordCount = 22,
 };
-enum View { kOutput = 0, kShadows = 1, kMidtones = 2, kHighlightsView = 3, kOriginal = 4 };
-
-const char* const kViewItems[] = {"Output", "Shadows", "Midtones", "Highlights", "Original"};
 
 struct BandKeys {
     const char *group, *label, *opacity, *tint, *position, *range;
@@ -51,8 +48,8 @@ public:
 
     bool isActive() const {
         const int v = fx::listIndex(*this, kView);
-        if (v == kOriginal) return false;
-        if (v != kOutput) return true;
+        if (v == kBandOriginal) return false;
+        if (v != kBandOutput) return true;
         for (int b = 0; b < 3; ++b)
             if (setting(b, 1) != 0) return true;
         return false;
@@ -66,7 +63,7 @@ private:
     void define() {
         addFlags(0xa);
         records[kInput].initInput("background", "Background");
-        records[kView].initList("view", "View", kViewItems, 5, kOutput);
+        records[kView].initList("view", "View", kToneBandViewItems, kBandViewCount, kBandOutput);
         for (int b = 0; b < 3; ++b) {
             const BandKeys& k = kBands[b];
             fx::ParamRecord* r = records + kFirstBand + b * kBandStride;
@@ -140,15 +137,7 @@ void SplitTone::render(fx::Plugin::RenderInfo& request) {
     fx::PixelBuffer* dst = in.destination;
     const fx::PixelBuffer* src = in.source.get();
     const fx::Rect r = in.rect;
-    const int view = fx::listIndex(*this, kView);
-    if (view == kOriginal) {
-        dst->copyRect(*src, r);
-        return;
-    }
-    if (view != kOutput) {
-        bands_.showBand(*src, *dst, r, view - kShadows);
-        return;
-    }
+    if (bands_.showView(*src, *dst, r, fx::listIndex(*this, kView))) return;
     const bool eight = dst->bytesPerChannel == 1;
     if (!eight && dst->bytesPerChannel != 2) return;
     BandTint tints[3];

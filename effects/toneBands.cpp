@@ -6,6 +6,9 @@
 #include "effectkit/toneCurve.h"
 #include "fx/rowBands.h"
 
+const char* const kToneBandViewItems[kBandViewCount] = {"Output", "Shadows", "Midtones",
+                                                        "Highlights", "Original"};
+
 namespace {
 
 void defaults(int band, float* position, float* range) {
@@ -86,4 +89,14 @@ void ToneBands::showBand(const fx::PixelBuffer& source, fx::PixelBuffer& destina
             }
         }
     });
+}
+
+bool ToneBands::showView(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
+                         const fx::Rect& rect, int view) const {
+    if (view == kBandOutput) return false;
+    if (view == kBandOriginal)
+        destination.copyRect(source, rect);
+    else
+        showBand(source, destination, rect, view - kBandShadows);
+    return true;
 }

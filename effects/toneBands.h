@@ -9,6 +9,10 @@
 #include "effectkit/lut.h"
 #include "fx/pixelBuffer.h"
 
+// The view list of the band effects: the output, each band's weighting, the original.
+enum ToneBandView { kBandOutput = 0, kBandShadows = 1, kBandOriginal = 4, kBandViewCount = 5 };
+extern const char* const kToneBandViewItems[kBandViewCount];
+
 class ToneBands {
 public:
     ToneBands();
@@ -29,6 +33,9 @@ public:
     // channels; alpha (the host's layer mask) kept.
     void showBand(const fx::PixelBuffer& source, fx::PixelBuffer& destination, const fx::Rect& rect,
                   int band) const;
+    // Renders every view but the output ("Original" copies the source); false for the output.
+    bool showView(const fx::PixelBuffer& source, fx::PixelBuffer& destination, const fx::Rect& rect,
+                  int view) const;
 
 private:
     void rebuild();
