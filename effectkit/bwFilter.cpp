@@ -1,6 +1,8 @@
 #include "effectkit/bwFilter.h"
 
 #include "effectkit/clipRect.h"
+#include "effectkit/colorAdjust.h"
+#include "effectkit/storedValue.h"
 #include "fx/rowBands.h"
 
 const char* const kBwFilterItems[BwFilterCount] = {"Normal", "Red",    "Green",
@@ -129,4 +131,13 @@ void bwFilterF(fx::PixelBuffer& image, const fx::Rect& rect, int type) {
         convert<uint8_t, bwLevel8F>(image, r, type);
     else if (image.bytesPerChannel == 2)
         convert<uint16_t, bwLevel16F>(image, r, type);
+}
+
+void greyWithTone(const fx::Plugin& effect, int filterRecord, fx::PixelBuffer& image,
+                  const fx::Rect& rect) {
+    bwFilter(image, rect, fx::listIndex(effect, filterRecord));
+    const double b = fx::rangeValue(effect, filterRecord + 1) / 100.0;
+    const double c = fx::rangeValue(effect, filterRecord + 2) / 100.0;
+    const double g = fx::rangeValue(effect, filterRecord + 3) / 100.0;
+    if (b != 0.0 || c != 0.0 || g != 0.0) adjustColor(&image, &rect, 0, 0, b, c, g, 0, 0, 0);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "effectkit/plugin.h"
 #include "fx/pixelBuffer.h"
 
 enum BwFilterType {
@@ -41,3 +42,8 @@ void bwFilter(fx::PixelBuffer& image, const fx::Rect& rect, int type);
 int bwLevel8F(int type, int red, int green, int blue);
 int bwLevel16F(int type, int red, int green, int blue);
 void bwFilterF(fx::PixelBuffer& image, const fx::Rect& rect, int type);
+
+// The conversion of an effect's filter list record, then the brightness, contrast and gamma of
+// the three range records that follow it (percent; nothing when all are 0).
+void greyWithTone(const fx::Plugin& effect, int filterRecord, fx::PixelBuffer& image,
+                  const fx::Rect& rect);

@@ -2,7 +2,6 @@
 // filter, and brightness, contrast and gamma then shape the tones.
 
 #include "effectkit/bwFilter.h"
-#include "effectkit/colorAdjust.h"
 #include "effectkit/module.h"
 #include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"
@@ -54,11 +53,7 @@ void BlackAndWhite::render(fx::Plugin::RenderInfo& request) {
     const fx::Rect r = in.rect;
     dst->copyRect(*in.source, r);
     if (fx::listIndex(*this, kView) != kViewOutput) return;
-    bwFilter(*dst, r, fx::listIndex(*this, kFilter));
-    const double b = fx::rangeValue(*this, kBrightness) / 100.0;
-    const double c = fx::rangeValue(*this, kContrast) / 100.0;
-    const double g = fx::rangeValue(*this, kGamma) / 100.0;
-    if (b != 0.0 || c != 0.0 || g != 0.0) adjustColor(dst, &r, 0, 0, b, c, g, 0, 0, 0);
+    greyWithTone(*this, kFilter, *dst, r);
 }
 
 const char* name() {

@@ -3,7 +3,6 @@
 // clean.
 
 #include "effectkit/bwFilter.h"
-#include "effectkit/colorAdjust.h"
 #include "effectkit/gelEngine.h"
 #include "effectkit/module.h"
 #include "effectkit/renderSource.h"
@@ -85,12 +84,7 @@ void MonoTint::render(fx::Plugin::RenderInfo& request) {
     const fx::Rect r = in.rect;
     dst->copyRect(*in.source, r);
     if (fx::listIndex(*this, rec::kView) != kViewOutput) return;
-    bwFilter(*dst, r, fx::listIndex(*this, rec::kFilter));
-    if (request.isCanceled()) return;
-    const double b = fx::rangeValue(*this, rec::kBrightness) / 100.0;
-    const double c = fx::rangeValue(*this, rec::kContrast) / 100.0;
-    const double g = fx::rangeValue(*this, rec::kGamma) / 100.0;
-    if (b != 0.0 || c != 0.0 || g != 0.0) adjustColor(dst, &r, 0, 0, b, c, g, 0, 0, 0);
+    greyWithTone(*this, rec::kFilter, *dst, r);
     if (request.isCanceled()) return;
     if (fx::rangeValue(*this, rec::kOpacity) != 0) apply(*dst, r, nullptr);
 }

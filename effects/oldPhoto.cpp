@@ -3,7 +3,6 @@
 // and finally colour-corrected. A table holds each process's tint and correction.
 
 #include "effectkit/bwFilter.h"
-#include "effectkit/colorAdjust.h"
 #include "effectkit/colorCorrector.h"
 #include "effectkit/gradTools.h"
 #include "effectkit/module.h"
@@ -176,11 +175,7 @@ void OldPhoto::render(fx::Plugin::RenderInfo& request) {
     const fx::Rect r = in.rect;
     dst->copyRect(*in.source, r);
     if (fx::listIndex(*this, kView) != kViewOutput) return;
-    bwFilter(*dst, r, fx::listIndex(*this, kFilter));
-    const double b = fx::rangeValue(*this, kBwBrightness) / 100.0;
-    const double c = fx::rangeValue(*this, kBwContrast) / 100.0;
-    const double g = fx::rangeValue(*this, kBwGamma) / 100.0;
-    if (b != 0.0 || c != 0.0 || g != 0.0) adjustColor(dst, &r, 0, 0, b, c, g, 0, 0, 0);
+    greyWithTone(*this, kFilter, *dst, r);
 
     double colour[3];
     if (const Process* row = standIn()) {
