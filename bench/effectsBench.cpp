@@ -309,6 +309,45 @@ void variStar(benchmark::State& state) {
 }
 BENCHMARK(variStar)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond);
 
+// Colour temperature and monochrome looks at typical settings, whole-picture renders.
+#define COLOUR_BENCHMARK(function, descriptor, body)                                  \
+    void function(benchmark::State& state) {                                            \
+        renderColourEffect(state, descriptor, [](const vtest::EffectInstance& e) body); \
+    }                                                                                   \
+    BENCHMARK(function)->Arg(1)->Arg(2)->ArgName("bytes")->Unit(benchmark::kMillisecond)
+
+COLOUR_BENCHMARK(blackAndWhite, blackAndWhiteDescriptor, {
+    e.set("filter", 4);
+    e.set("contrast", 15);
+});
+COLOUR_BENCHMARK(fluorescent, fluorescentDescriptor, { e.set("temperature", 10); });
+COLOUR_BENCHMARK(temperature, temperatureDescriptor, {
+    e.set("temperature", -25);
+    e.set("Stemperature", 30);
+});
+COLOUR_BENCHMARK(kelvin, colorTempDescriptor, {
+    e.set("destKelvin", 5500);
+    e.set("exposure", 40);
+});
+COLOUR_BENCHMARK(monoTint, monoTintDescriptor, { e.set("gelOpacity", 85); });
+COLOUR_BENCHMARK(selectiveSaturation, selectiveSaturationDescriptor, {
+    e.set("sSat", -20);
+    e.set("mSat", 40);
+});
+COLOUR_BENCHMARK(splitTone, splitToneDescriptor, {
+    e.set("s_opacity", 40);
+    e.set("h_opacity", 35);
+    e.set("exposure", 30);
+});
+COLOUR_BENCHMARK(oldPhoto, oldPhotoDescriptor, { e.set("preset", 6); });
+COLOUR_BENCHMARK(xRay, xRayDescriptor, { e.set("contrast", 10); });
+COLOUR_BENCHMARK(colorInfrared, colorInfraredDescriptor, { e.set("contrast", 80); });
+GLOW_BENCHMARK(infrared, infraredDescriptor, { e.set("glowBrightness", 100); });
+GLOW_BENCHMARK(nightVision, nightVisionDescriptor, {
+    e.set("glowBrightness", 100);
+    e.set("GrainAmount", 30);
+});
+
 }  // namespace
 
 // The film-lab and corrective family over the same 6000 x 4000 picture, at their defaults
