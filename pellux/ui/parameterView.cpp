@@ -28,6 +28,9 @@ ParameterView::ParameterView() {
     setSelectionMode(QAbstractItemView::NoSelection);
     setItemDelegate(new ParameterDelegate(this));
     setUniformRowHeights(true);
+    // However much the viewer asks of a small window, the editors keep room to work: a slider
+    // squeezed to its handle's width has no travel, and a drag on it would jump to its minimum.
+    setMinimumWidth(kMinimumWidth);
     connect(this, &QTreeView::expanded, this, &ParameterView::onExpanded);
     connect(this, &QTreeView::collapsed, this, &ParameterView::onCollapsed);
     connect(model, &QAbstractItemModel::dataChanged, this, &ParameterView::onDataChanged);

@@ -21,6 +21,9 @@ public:
     QSize sizeHint() const override;
     ParameterModel* parameterModel() const;
 
+    // The narrowest the tree gets: room for the names and a slider with travel.
+    static constexpr int kMinimumWidth = 240;
+
 public slots:
     void onRowsInserted(const QModelIndex& parent, int first, int last);
     void onDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);

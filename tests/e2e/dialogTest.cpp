@@ -230,7 +230,7 @@ TEST_F(DialogTest, UndoAndRedoOfADragAreRecorded) {
     const QString dragged =
         recordedAfter("drag Horizontal Blur=60; undo; redo; done").value("FastBlur.blurX");
     EXPECT_NE(dragged, "30");
-    EXPECT_GT(dragged.toDouble(), 30.0);
+    EXPECT_GT(dragged.toDouble(), 30.0) << output.toStdString();
 }
 
 TEST_F(DialogTest, CancelKeepsThePictureAndRecordsTheEdits) {
