@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "effectkit/aperture.h"
 #include "effectkit/blurFilter.h"
 #include "effectkit/maskView.h"
 #include "effectkit/matte.h"
@@ -22,7 +23,6 @@
 #include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"
 #include "effects/modules.h"
-#include "effects/rackFocus.h"
 #include "fx/blurFilter.h"
 #include "fx/rowBands.h"
 #include "fx/zPath.h"
@@ -157,7 +157,8 @@ Brush VariStar::brushFor(const fx::Plugin::RenderInfo& request, int& w, int& h) 
     if (!(b.inner > 0)) b.inner = 0.01f;
     if (!(b.outer > 0)) b.outer = 0.01f;
     b.angle = fx::rangeValueF(*this, kAngle);
-    apertureKernelSize(2.0 * (double(b.outer) + b.inner), b.angle, request, w, h);
+    fx::apertureKernelSize(float(2.0 * (double(b.outer) + b.inner)), float(b.angle), request, &w,
+                           &h);
     return b;
 }
 
@@ -203,8 +204,8 @@ T* row(fx::PixelBuffer& b, int y) {
 
 // The noise mask multiplied into the matte over rect, at picture coordinates.
 template <class T, int64_t Full>
-void thin(fx::PixelBuffer& m, const fx::Rect& rect, fx::Point origin, double t, double d,
-          double sx, double sy) {
+void thin(fx::PixelBuffer& m, const fx::Rect& rect, fx::Point origin, double t, double d, double sx,
+          double sy) {
     fx::forEachRowBand(rect, [&](int top, int bottom) {
         for (int j = top; j < bottom; ++j) {
             T* p = row<T>(m, j);
@@ -293,8 +294,10 @@ fx::PixelBufferPtr enlarge(const fx::PixelBuffer& s, int width, int height, fx::
     fx::PixelBufferPtr t(new fx::PixelBuffer(width, height, 1, s.bytesPerChannel));
     auto taps = [](int p, int first, int count, int& a, int& b, int& wa) {
         const int i = p >= 0 ? p / 2 : -((1 - p) / 2);
-        if (p - 2 * i == 0) a = i - 1, b = i, wa = 1;
-        else a = i, b = i + 1, wa = 3;
+        if (p - 2 * i == 0)
+            a = i - 1, b = i, wa = 1;
+        else
+            a = i, b = i + 1, wa = 3;
         a = std::clamp(a - first, 0, count - 1);
         b = std::clamp(b - first, 0, count - 1);
     };
@@ -405,8 +408,9 @@ void VariStar::render(fx::Plugin::RenderInfo& request) {
         filter.blur(*s, s->bounds);
         if (filter.cancelled()) return;
     }
-    const fx::PixelBufferPtr t = eight ? enlarge<uint8_t>(*s, dst.width, dst.height, origin, cell0)
-                                       : enlarge<uint16_t>(*s, dst.width, dst.height, origin, cell0);
+    const fx::PixelBufferPtr t = eight
+                                     ? enlarge<uint8_t>(*s, dst.width, dst.height, origin, cell0)
+                                     : enlarge<uint16_t>(*s, dst.width, dst.height, origin, cell0);
     if (view == kViewStars) {
         fx::showGreyView(*t, dst, r);
         return;
