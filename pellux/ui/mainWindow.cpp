@@ -33,9 +33,11 @@
 #include "pellux/uiMgr.h"
 #include "pellux/undoMgr.h"
 #include "pellux/variationMgr.h"
+#include "ui/categoryView.h"
 #include "ui/dock.h"
 #include "ui/dockMgr.h"
 #include "ui/glowIcon.h"
+#include "ui/presetPane.h"
 
 namespace {
 
@@ -78,6 +80,21 @@ CatalogueCount countCatalogue() {
         for (const FilterPtr& filter : filters) count.presets += int(filter->presets().size());
     }
     return count;
+}
+
+// A dock around one of the browsers.
+void addBrowserDock(QMainWindow* window, const QString& title, const QString& name,
+                    Qt::DockWidgetArea area, QWidget* browser) {
+    auto* dock = new Dock(title, window);
+    dock->setObjectName(name);
+    dock->setWidget(browser);
+    window->addDockWidget(area, dock);
+}
+
+// Stops a thumbnail that is rendering now, before a modal dialog opens: the dialog's event
+// loop would otherwise run inside the render.
+void stopRunningThumbnail() {
+    if (JobQueue* jobs = JobQueue::instance()) jobs->cancelRunning();
 }
 
 // The one filter of a catalogue that holds exactly one, else null.
@@ -194,9 +211,11 @@ void MainWindow::buildDocks() {
     // windows menu its order.
     const CatalogueCount count = countCatalogue();
     if (count.filters > 1)
-        addPanel(tr("Filters"), QStringLiteral("Filters"), Qt::BottomDockWidgetArea);
+        addBrowserDock(this, tr("Filters"), QStringLiteral("Filters"), Qt::BottomDockWidgetArea,
+                       new CategoryView);
     if (count.presets > 0)
-        addPanel(tr("Presets"), QStringLiteral("Presets"), Qt::LeftDockWidgetArea);
+        addBrowserDock(this, tr("Presets"), QStringLiteral("Presets"), Qt::LeftDockWidgetArea,
+                       new PresetPane);
     addPanel(tr("Parameters"), QStringLiteral("Parameters"), Qt::RightDockWidgetArea);
 }
 
@@ -292,6 +311,7 @@ void MainWindow::doProgress(int value, int total) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     FilterMgr* catalogue = FilterMgr::instance();
     if (catalogue && catalogue->changeCount() != 0) {
+        stopRunningThumbnail();
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, applicationName(), tr("Save preset changes?"),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
@@ -318,12 +338,14 @@ QString MainWindow::startFolder() {
 }
 
 void MainWindow::onLoad() {
+    stopRunningThumbnail();
     const QString path = QFileDialog::getOpenFileName(this, tr("Open Preset"), startFolder(),
                                                       tr("Preset Files (*.preset)"));
     if (!path.isEmpty()) loadPresetFile(path);
 }
 
 void MainWindow::onSave() {
+    stopRunningThumbnail();
     const QString path = QFileDialog::getSaveFileName(this, tr("Save Preset"), startFolder(),
                                                       tr("Preset Files (*.preset)"));
     if (!path.isEmpty()) savePresetFile(path);

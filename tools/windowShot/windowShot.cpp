@@ -1,12 +1,14 @@
 // Takes a picture of the plug-in's main window for review: windowShot OUTPUT.png [WxH].
 //
 // It builds the world of a filter run (style, globals over the built data folder, every effect,
-// the shipped catalogue, the default document), shows the window and saves what it painted.
+// the shipped catalogue, a picture drawn in code, the default document with the Blur filter
+// chosen), shows the window, lets the thumbnails render and saves what it painted.
 // Settings and user data go to a temporary folder, never the user's own. Run it under Xvfb
 // (scripts/screenshot.sh) or with QT_QPA_PLATFORM=offscreen.
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QImage>
 #include <QSettings>
@@ -24,10 +26,13 @@
 #include "pellux/filterMgr.h"
 #include "pellux/globals.h"
 #include "pellux/jobQueue.h"
+#include "pellux/layer.h"
+#include "pellux/setPresetCommand.h"
 #include "pellux/uiMgr.h"
 #include "pellux/undoMgr.h"
 #include "ui/mainWindow.h"
 #include "ui/pelluxStyle.h"
+#include "pictureWorld/pictureWorld.h"
 
 namespace {
 
@@ -94,13 +99,27 @@ int main(int argc, char** argv) {
         JobQueue jobs;
         UiMgr ui;
         UndoMgr undo;
+        picture::PictureWorld world;
         {
             MainWindow window;
             MainWindow::createDefaultComposition();
+            // A filter chosen, so that the preset browser shows its presets too.
+            if (const FilterPtr blur = filters.filter(QStringLiteral("Blur")))
+                if (Layer* current = composition.activeLayer())
+                    undo.execute(CommandPtr(new SetPresetCommand(current, blur->defaultPreset())));
             window.resize(width, height);
             window.show();
             const QString output = QString::fromLocal8Bit(argv[1]);
-            QTimer::singleShot(300, &window, [&] {
+            // The picture is taken once the thumbnails on screen have rendered (or after 20 s).
+            QElapsedTimer waited;
+            waited.start();
+            auto* poll = new QTimer(&window);
+            poll->setInterval(100);
+            QObject::connect(poll, &QTimer::timeout, &window, [&, poll] {
+                if (waited.elapsed() < 300 ||
+                    ((!jobs.isEmpty() || jobs.runningJob()) && waited.elapsed() < 20000))
+                    return;
+                poll->stop();
                 if (!window.grab().save(output)) {
                     std::fprintf(stderr, "windowShot: cannot write %s\n", argv[1]);
                     result = 1;
@@ -108,6 +127,7 @@ int main(int argc, char** argv) {
                 window.hide();
                 QCoreApplication::quit();
             });
+            poll->start();
             QApplication::exec();
         }
     } catch (const std::exception& e) {
