@@ -74,8 +74,7 @@ void CategoryView::onActiveLayer(Layer* layer) {
     setEnabled(layer != nullptr);
     LayerObserverPtr observer;
     if (layer) {
-        const ImageHandler* images = ImageHandler::instance();
-        observer = layer->observer(images ? images->proxySize() : QSize(120, 120), true);
+        observer = layer->observer(ProxyItem::thumbnailSize(), true);
     }
     if (count() == 0) return;
     FilterView* current = page(currentIndex());

@@ -14,12 +14,9 @@
 #include "pellux/undoMgr.h"
 #include "ui/filterItem.h"
 #include "ui/presetDelegate.h"
+#include "ui/proxyItem.h"
 
 namespace {
-QSize thumbnailSize() {
-    const ImageHandler* images = ImageHandler::instance();
-    return images ? images->proxySize() : QSize(120, 120);
-}
 
 void executePreset(const PresetPtr& preset) {
     Composition* composition = Composition::instance();
@@ -39,7 +36,7 @@ FilterView::FilterView(const QString& category) : QListWidget(nullptr) {
     setFrameShape(QFrame::NoFrame);
     setUniformItemSizes(true);
     setViewMode(QListView::IconMode);
-    setIconSize(thumbnailSize());
+    setIconSize(ProxyItem::thumbnailSize());
     setResizeMode(QListView::Adjust);
     setItemDelegate(new PresetDelegate(this));
     setDragEnabled(true);
@@ -137,8 +134,8 @@ void FilterView::onCatalogueReloaded() {
 }
 
 void FilterView::onImageChanged() {
-    setIconSize(thumbnailSize());
-    setMinimumHeight(thumbnailSize().height() + fontMetrics().height() + 8);
+    setIconSize(ProxyItem::thumbnailSize());
+    setMinimumHeight(ProxyItem::thumbnailSize().height() + fontMetrics().height() + 8);
 }
 
 void FilterView::onSelection() {

@@ -22,10 +22,6 @@
 #include "ui/proxyItem.h"
 
 namespace {
-QSize thumbnailSize() {
-    const ImageHandler* images = ImageHandler::instance();
-    return images ? images->proxySize() : QSize(120, 120);
-}
 
 // Sets a flag for the length of one event's handling.
 class FlagScope {
@@ -137,7 +133,7 @@ void PresetView::onEffectRef(const EffectRef& ref) {
 
 void PresetView::onActiveLayer(Layer* layer) {
     emit searchCleared();
-    observer_ = layer ? layer->observer(thumbnailSize(), true) : LayerObserverPtr();
+    observer_ = layer ? layer->observer(ProxyItem::thumbnailSize(), true) : LayerObserverPtr();
     if (layer)
         onEffectRef(layer->effectRef());
     else

@@ -10,14 +10,10 @@
 #include "fx/blurFilter.h"
 #include "fx/pixelBuffer.h"
 #include "pellux/imageHandler.h"
+#include "ui/proxyItem.h"
 
 namespace {
 const QString kShadowKey = QStringLiteral("proxyShadow");
-
-QSize thumbnailSize() {
-    const ImageHandler* images = ImageHandler::instance();
-    return images ? images->proxySize() : QSize(120, 120);
-}
 }  // namespace
 
 ProxyDelegate::ProxyDelegate(QObject* parent) : QItemDelegate(parent) {}
@@ -69,7 +65,7 @@ QPixmap ProxyDelegate::shadowPixmap(const QSize& thumbnail) {
 }
 
 QRect ProxyDelegate::thumbnailRect(const QPoint& topLeft, const QModelIndex& index) const {
-    const QSize side = thumbnailSize();
+    const QSize side = ProxyItem::thumbnailSize();
     const QRect square(topLeft + QPoint(4, 4), topLeft + QPoint(side.width(), side.height()) +
                                                    QPoint(3, 3));
     const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();

@@ -6,6 +6,7 @@
 
 #include "pellux/displayServices.h"
 #include "pellux/globals.h"
+#include "pellux/imageHandler.h"
 #include "pellux/jobQueue.h"
 #include "ui/renderPresetJob.h"
 
@@ -22,6 +23,11 @@ ProxyItem::ProxyItem(const PresetPtr& preset, const LayerObserverPtr& observer)
 ProxyItem::~ProxyItem() {
     cancelJob();
     if (observer_) disconnect(observer_.get(), nullptr, this, nullptr);
+}
+
+QSize ProxyItem::thumbnailSize() {
+    const ImageHandler* images = ImageHandler::instance();
+    return images ? images->proxySize() : QSize(120, 120);
 }
 
 RenderPresetJob* ProxyItem::job() const {

@@ -42,6 +42,9 @@ public:
     // The icon request of a paint starts the first render.
     QVariant data(int role) const override;
 
+    // The size of thumbnails: the image handler's proxy size.
+    static QSize thumbnailSize();
+
     // The proxy's picture as an opaque icon.
     void setIconFromProxy(const ProxyPtr& proxy);
     // The picture of a proxy as a 32-bit image, opaque: 8-bit values as they are, 16-bit ones

@@ -6,13 +6,6 @@
 #include "ui/presetDelegate.h"
 #include "ui/proxyItem.h"
 
-namespace {
-QSize thumbnailSize() {
-    const ImageHandler* images = ImageHandler::instance();
-    return images ? images->proxySize() : QSize(120, 120);
-}
-}  // namespace
-
 ProxyView::ProxyView(QWidget* parent) : QListWidget(parent) {
     setMouseTracking(true);
     setFlow(QListView::LeftToRight);
@@ -21,7 +14,7 @@ ProxyView::ProxyView(QWidget* parent) : QListWidget(parent) {
     setUniformItemSizes(true);
     setWrapping(true);
     setViewMode(QListView::IconMode);
-    setIconSize(thumbnailSize());
+    setIconSize(ProxyItem::thumbnailSize());
     setResizeMode(QListView::Adjust);
     setDragEnabled(true);
     setItemDelegate(new PresetDelegate(this));
@@ -40,7 +33,7 @@ ProxyItem* ProxyView::proxyItem(int row) const {
 }
 
 void ProxyView::onImageChanged() {
-    setIconSize(thumbnailSize());
+    setIconSize(ProxyItem::thumbnailSize());
 }
 
 void ProxyView::keyPressEvent(QKeyEvent* event) {
