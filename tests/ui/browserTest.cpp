@@ -168,6 +168,22 @@ TEST_F(BrowserTest, EachClickIsOneStepAndEmptySpaceClearsOnlyAnEffect) {
     EXPECT_EQ(undo->undoCommand(), nullptr);
 }
 
+TEST_F(BrowserTest, AnActivationQueuesOnlyTheThumbnailsOnScreen) {
+    start();
+    categories()->setCurrentIndex(0);
+    composition->activate(composition->firstLayer());
+    composition->activate(composition->lastLayer());
+    QTest::qWait(50);
+    auto* shown = static_cast<ProxyItem*>(page("Blur")->item(0));
+    auto* hidden = static_cast<ProxyItem*>(page("Lens")->item(0));
+    EXPECT_TRUE(shown->job() || !shown->icon().isNull());
+    EXPECT_EQ(hidden->job(), nullptr) << "the tab behind is not painted";
+    EXPECT_TRUE(hidden->icon().isNull());
+    categories()->setCurrentIndex(1);
+    QTest::qWait(50);
+    EXPECT_TRUE(hidden->job() || !hidden->icon().isNull());
+}
+
 TEST_F(BrowserTest, AFilterDragsItsDefaultPreset) {
     start();
     FilterView* blur = page("Blur");
