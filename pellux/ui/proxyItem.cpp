@@ -16,7 +16,9 @@ ProxyItem::ProxyItem(const PresetPtr& preset, const LayerObserverPtr& observer)
     setText(name);
     setToolTip(name);
     setStatusTip(name);
-    setTextAlignment(Qt::AlignLeft);
+    // Stored as a plain number: a variant of the flags type would enter this library's type
+    // record in Qt's registry, which outlives the library when the host unloads the plug-in.
+    setData(Qt::TextAlignmentRole, int(Qt::AlignLeft));
     setObserver(observer);
 }
 
