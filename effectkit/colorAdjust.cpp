@@ -6,6 +6,7 @@
 #include "effectkit/colorKernels.h"
 #include "effectkit/hsv.h"
 #include "fx/numeric.h"
+#include "fx/rowBands.h"
 
 namespace {
 
@@ -13,30 +14,32 @@ template <class T>
 void hueSaturation(fx::PixelBuffer& image, const fx::Rect& r, double hue, double saturation,
                    float full) {
     const float scale = sizeof(T) == 1 ? 1.0f / 255.0f : 1.0f / 32768.0f;
-    for (int y = r.top; y < r.bottom; ++y) {
-        T* p = reinterpret_cast<T*>(image.scanLine(y)) + 4 * r.left;
-        for (int x = r.left; x < r.right; ++x, p += 4) {
-            float h, s, v;
-            if constexpr (sizeof(T) == 1)
-                rgbToHsv(p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f, &h, &s, &v);
-            else
-                rgbToHsv(p[2] * scale, p[1] * scale, p[0] * scale, &h, &s, &v);
-            if (h == -1.0f) continue;
-            if (hue != 0.0) {
-                h = float(h + hue);
-                if (h < 0.0f)
-                    h += 360.0f;
-                else if (h > 360.0f)
-                    h -= 360.0f;
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            T* p = reinterpret_cast<T*>(image.scanLine(y)) + 4 * r.left;
+            for (int x = r.left; x < r.right; ++x, p += 4) {
+                float h, s, v;
+                if constexpr (sizeof(T) == 1)
+                    rgbToHsv(p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f, &h, &s, &v);
+                else
+                    rgbToHsv(p[2] * scale, p[1] * scale, p[0] * scale, &h, &s, &v);
+                if (h == -1.0f) continue;
+                if (hue != 0.0) {
+                    h = float(h + hue);
+                    if (h < 0.0f)
+                        h += 360.0f;
+                    else if (h > 360.0f)
+                        h -= 360.0f;
+                }
+                if (saturation != 0.0) s = float(fx::clampUnit((saturation + 1.0) * s));
+                float red, green, blue;
+                hsvToRgb(h, s, v, &red, &green, &blue);
+                p[2] = T(unitToLevel(red, int(full)));
+                p[1] = T(unitToLevel(green, int(full)));
+                p[0] = T(unitToLevel(blue, int(full)));
             }
-            if (saturation != 0.0) s = float(fx::clampUnit((saturation + 1.0) * s));
-            float red, green, blue;
-            hsvToRgb(h, s, v, &red, &green, &blue);
-            p[2] = T(unitToLevel(red, int(full)));
-            p[1] = T(unitToLevel(green, int(full)));
-            p[0] = T(unitToLevel(blue, int(full)));
         }
-    }
+    });
 }
 
 template <class Table>

@@ -9,6 +9,7 @@
 #include "effectkit/luma.h"
 #include "effectkit/storedValue.h"
 #include "fx/numeric.h"
+#include "fx/rowBands.h"
 
 namespace {
 
@@ -336,9 +337,13 @@ void ColorCorrector::rebuildTables(bool withZones) {
         else
             fillMaster16(k);
     }
+    offsetsZero_ = true;
     if (masterOnly) return;
     if (withZones) {
         fillOffsets();
+        for (const auto& o : offsets_)
+            offsetsZero_ =
+                offsetsZero_ && std::all_of(o.begin(), o.end(), [](int32_t v) { return v == 0; });
     } else {
         for (auto& o : offsets_) std::fill(o.begin(), o.end(), 0);
     }
@@ -384,10 +389,12 @@ void ColorCorrector::correctRow(const T* src, T* dst, int count) const {
                     b = unitToLevel(nb, Full);
                 }
             }
-            const int L = eight ? lumaOf8(r, g, b) : lumaOf16(r, g, b);
-            r = clampTo(int64_t(r) + offsets_[0][L], Full);
-            g = clampTo(int64_t(g) + offsets_[1][L], Full);
-            b = clampTo(int64_t(b) + offsets_[2][L], Full);
+            if (!offsetsZero_) {
+                const int L = eight ? lumaOf8(r, g, b) : lumaOf16(r, g, b);
+                r = clampTo(int64_t(r) + offsets_[0][L], Full);
+                g = clampTo(int64_t(g) + offsets_[1][L], Full);
+                b = clampTo(int64_t(b) + offsets_[2][L], Full);
+            }
         }
         dst[0] = m[2]->entries[b];
         dst[1] = m[1]->entries[g];
@@ -415,20 +422,30 @@ void ColorCorrector::applyRow16(const uint16_t* src, uint16_t* dst, int count) c
 void ColorCorrector::apply(fx::PixelBuffer& image, const fx::Rect& rect) const {
     if (!image.data || image.channels != 4) return;
     const fx::Rect r = clipRect(rect, image.bounds);
-    for (int y = r.top; y < r.bottom; ++y) {
-        if (image.bytesPerChannel == 1) {
-            uint8_t* row = image.scanLine(y) + 4 * r.left;
-            applyRow8(row, row, r.width());
-        } else if (image.bytesPerChannel == 2) {
-            uint16_t* row = reinterpret_cast<uint16_t*>(image.scanLine(y)) + 4 * r.left;
-            applyRow16(row, row, r.width());
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            if (image.bytesPerChannel == 1) {
+                uint8_t* row = image.scanLine(y) + 4 * r.left;
+                applyRow8(row, row, r.width());
+            } else if (image.bytesPerChannel == 2) {
+                uint16_t* row = reinterpret_cast<uint16_t*>(image.scanLine(y)) + 4 * r.left;
+                applyRow16(row, row, r.width());
+            }
         }
-    }
+    });
 }
 
 void ColorCorrector::zoneMatteRow8(const uint8_t* src, uint8_t* dst, int count, int zone) {
     if (zone < 0 || zone > 2) return;
-    const Lut8& w = zoneWeights8(zone);
+    zoneMatteRow8(src, dst, count, zoneWeights8(zone));
+}
+
+void ColorCorrector::zoneMatteRow16(const uint16_t* src, uint16_t* dst, int count, int zone) {
+    if (zone < 0 || zone > 2) return;
+    zoneMatteRow16(src, dst, count, zoneWeights16(zone));
+}
+
+void ColorCorrector::zoneMatteRow8(const uint8_t* src, uint8_t* dst, int count, const Lut8& w) {
     for (int i = 0; i < count; ++i, src += 4, dst += 4) {
         const uint8_t alpha = src[3];
         const uint8_t v = w.entries[luma8(src)];
@@ -437,9 +454,7 @@ void ColorCorrector::zoneMatteRow8(const uint8_t* src, uint8_t* dst, int count, 
     }
 }
 
-void ColorCorrector::zoneMatteRow16(const uint16_t* src, uint16_t* dst, int count, int zone) {
-    if (zone < 0 || zone > 2) return;
-    const Lut16& w = zoneWeights16(zone);
+void ColorCorrector::zoneMatteRow16(const uint16_t* src, uint16_t* dst, int count, const Lut16& w) {
     for (int i = 0; i < count; ++i, src += 4, dst += 4) {
         const uint16_t alpha = src[3];
         const int L = lumaOf16(std::min<int>(src[2], 32768), std::min<int>(src[1], 32768),
@@ -451,15 +466,29 @@ void ColorCorrector::zoneMatteRow16(const uint16_t* src, uint16_t* dst, int coun
 }
 
 void ColorCorrector::zoneMatte(fx::PixelBuffer& image, const fx::Rect& rect, int zone) {
-    if (!image.data || image.channels != 4) return;
-    const fx::Rect r = clipRect(rect, image.bounds);
-    for (int y = r.top; y < r.bottom; ++y) {
-        if (image.bytesPerChannel == 1) {
-            uint8_t* row = image.scanLine(y) + 4 * r.left;
-            zoneMatteRow8(row, row, r.width(), zone);
-        } else if (image.bytesPerChannel == 2) {
-            uint16_t* row = reinterpret_cast<uint16_t*>(image.scanLine(y)) + 4 * r.left;
-            zoneMatteRow16(row, row, r.width(), zone);
-        }
+    zoneMatte(image, image, rect, zone);
+}
+
+void ColorCorrector::zoneMatte(const fx::PixelBuffer& src, fx::PixelBuffer& dst,
+                               const fx::Rect& rect, int zone) {
+    if (zone < 0 || zone > 2 || !dst.data || !src.data || dst.channels != 4 || !src.sameFormat(dst))
+        return;
+    const fx::Rect r = clipRect(clipRect(rect, dst.bounds), src.bounds);
+    // The zone's table is made here, once, before the bands read it.
+    if (dst.bytesPerChannel == 1) {
+        const Lut8& w = zoneWeights8(zone);
+        fx::forEachRowBand(r, [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y)
+                zoneMatteRow8(src.pixelAddress(r.left, y), dst.pixelAddress(r.left, y), r.width(),
+                              w);
+        });
+    } else if (dst.bytesPerChannel == 2) {
+        const Lut16& w = zoneWeights16(zone);
+        fx::forEachRowBand(r, [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y)
+                zoneMatteRow16(reinterpret_cast<const uint16_t*>(src.pixelAddress(r.left, y)),
+                               reinterpret_cast<uint16_t*>(dst.pixelAddress(r.left, y)), r.width(),
+                               w);
+        });
     }
 }

@@ -66,6 +66,9 @@ public:
     void zoneMatteRow8(const uint8_t* src, uint8_t* dst, int count, int zone);
     void zoneMatteRow16(const uint16_t* src, uint16_t* dst, int count, int zone);
     void zoneMatte(fx::PixelBuffer& image, const fx::Rect& rect, int zone);
+    // The same from src into dst (one format), in row bands on the worker pool.
+    void zoneMatte(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& rect,
+                   int zone);
 
     bool active = false;
     bool masterOnly = false;
@@ -85,6 +88,9 @@ private:
     void fillOffsets();
     template <class T, int Full>
     void correctRow(const T* src, T* dst, int count) const;
+    static void zoneMatteRow8(const uint8_t* src, uint8_t* dst, int count, const Lut8& weights);
+    static void zoneMatteRow16(const uint16_t* src, uint16_t* dst, int count,
+                               const Lut16& weights);
 
     std::unique_ptr<Lut8> master8_[3];  // red, green, blue
     std::unique_ptr<Lut16> master16_[3];
@@ -98,6 +104,7 @@ private:
     float red_ = 0, green_ = 0, blue_ = 0;
     Zone zones_[3];
     std::vector<int32_t> offsets_[3];  // red, green, blue; one entry per luma
+    bool offsetsZero_ = true;          // every offset is 0: the luma step changes nothing
     int depth_ = 0;
     bool zoneChanged_[3] = {false, false, false};
 };

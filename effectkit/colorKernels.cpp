@@ -3,6 +3,7 @@
 #include "effectkit/clipRect.h"
 #include "effectkit/maskView.h"
 #include "fx/numeric.h"
+#include "fx/rowBands.h"
 
 namespace {
 
@@ -12,29 +13,33 @@ void tablesOnColour(fx::PixelBuffer& image, const Table& red, const Table& green
     if (image.channels != 4 || image.bytesPerChannel != int(sizeof(T)) || !image.data) return;
     const fx::Rect r = clipRect(rect, image.bounds);
     auto idx = [](int v) { return v < Table::kFull ? v : Table::kFull; };
-    for (int y = r.top; y < r.bottom; ++y) {
-        T* p = reinterpret_cast<T*>(image.scanLine(y)) + 4 * r.left;
-        for (int x = r.left; x < r.right; ++x, p += 4) {
-            p[0] = blue.entries[idx(p[0])];
-            p[1] = green.entries[idx(p[1])];
-            p[2] = red.entries[idx(p[2])];
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            T* p = reinterpret_cast<T*>(image.scanLine(y)) + 4 * r.left;
+            for (int x = r.left; x < r.right; ++x, p += 4) {
+                p[0] = blue.entries[idx(p[0])];
+                p[1] = green.entries[idx(p[1])];
+                p[2] = red.entries[idx(p[2])];
+            }
         }
-    }
+    });
 }
 
 template <class T>
 void warmCool(fx::PixelBuffer& image, const fx::Rect& rect, float blueFactor, float redFactor,
               int full) {
     const fx::Rect r = clipRect(rect, image.bounds);
-    for (int y = r.top; y < r.bottom; ++y) {
-        T* p = reinterpret_cast<T*>(image.scanLine(y)) + 4 * r.left;
-        for (int x = r.left; x < r.right; ++x, p += 4) {
-            const int b = fx::truncToInt(double(blueFactor) * p[0]);
-            const int red = fx::truncToInt(double(redFactor) * p[2]);
-            p[0] = T(b < 0 ? 0 : (b > full ? full : b));
-            p[2] = T(red < 0 ? 0 : (red > full ? full : red));
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            T* p = reinterpret_cast<T*>(image.scanLine(y)) + 4 * r.left;
+            for (int x = r.left; x < r.right; ++x, p += 4) {
+                const int b = fx::truncToInt(double(blueFactor) * p[0]);
+                const int red = fx::truncToInt(double(redFactor) * p[2]);
+                p[0] = T(b < 0 ? 0 : (b > full ? full : b));
+                p[2] = T(red < 0 ? 0 : (red > full ? full : red));
+            }
         }
-    }
+    });
 }
 
 }  // namespace

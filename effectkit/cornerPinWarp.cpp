@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "fx/numeric.h"
+#include "fx/rowBands.h"
 
 int squareToQuad(const float p[8], Matrix3& out) {
     const float x0 = p[0], y0 = p[1], x1 = p[2], y1 = p[3];
@@ -111,31 +112,34 @@ void warpRows(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& 
     const float* m = matrix.m;
     const float maxX = float(src.width - 1), maxY = float(src.height - 1);
     const int lastX = src.width - 1, lastY = src.height - 1;
-    for (int y = r.top; y < r.bottom; ++y) {
-        const float py = float(y + offset[1]);
-        const float rowS = m[3] * py + m[6], rowT = m[4] * py + m[7], rowW = m[5] * py + m[8];
-        T* out = reinterpret_cast<T*>(dst.pixelAddress(r.left, y));
-        for (int x = r.left; x < r.right; ++x, out += Channels) {
-            const float px = float(x + offset[0]);
-            const float w = m[2] * px + rowW;
-            const float s = mapCoordinate(m[0] * px + rowS, w);
-            const float t = mapCoordinate(m[1] * px + rowT, w);
-            const float sx = s * maxX, sy = t * maxY;
-            const int x0 = int(sx), y0 = int(sy);
-            const float fx = sx - float(x0), fy = sy - float(y0);
-            const int x1 = x0 < lastX ? x0 + 1 : lastX;
-            const int y1 = y0 < lastY ? y0 + 1 : lastY;
-            const T* p00 = reinterpret_cast<const T*>(src.pixelAddress(x0, y0));
-            const T* p10 = reinterpret_cast<const T*>(src.pixelAddress(x1, y0));
-            const T* p01 = reinterpret_cast<const T*>(src.pixelAddress(x0, y1));
-            const T* p11 = reinterpret_cast<const T*>(src.pixelAddress(x1, y1));
-            for (int c = 0; c < Channels; ++c) {
-                const float v = (1.0f - fy) * (fx * float(p10[c]) + (1.0f - fx) * float(p00[c])) +
-                                fy * ((1.0f - fx) * float(p01[c]) + fx * float(p11[c]));
-                out[c] = T(v);
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const float py = float(y + offset[1]);
+            const float rowS = m[3] * py + m[6], rowT = m[4] * py + m[7], rowW = m[5] * py + m[8];
+            T* out = reinterpret_cast<T*>(dst.pixelAddress(r.left, y));
+            for (int x = r.left; x < r.right; ++x, out += Channels) {
+                const float px = float(x + offset[0]);
+                const float w = m[2] * px + rowW;
+                const float s = mapCoordinate(m[0] * px + rowS, w);
+                const float t = mapCoordinate(m[1] * px + rowT, w);
+                const float sx = s * maxX, sy = t * maxY;
+                const int x0 = int(sx), y0 = int(sy);
+                const float fx = sx - float(x0), fy = sy - float(y0);
+                const int x1 = x0 < lastX ? x0 + 1 : lastX;
+                const int y1 = y0 < lastY ? y0 + 1 : lastY;
+                const T* p00 = reinterpret_cast<const T*>(src.pixelAddress(x0, y0));
+                const T* p10 = reinterpret_cast<const T*>(src.pixelAddress(x1, y0));
+                const T* p01 = reinterpret_cast<const T*>(src.pixelAddress(x0, y1));
+                const T* p11 = reinterpret_cast<const T*>(src.pixelAddress(x1, y1));
+                for (int c = 0; c < Channels; ++c) {
+                    const float v =
+                        (1.0f - fy) * (fx * float(p10[c]) + (1.0f - fx) * float(p00[c])) +
+                        fy * ((1.0f - fx) * float(p01[c]) + fx * float(p11[c]));
+                    out[c] = T(v);
+                }
             }
         }
-    }
+    });
 }
 
 }  // namespace

@@ -50,7 +50,15 @@ void displaceRows(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Pi
 void displaceByLuma(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
                     const fx::PixelBuffer& map, const fx::Rect* rect, const float region[4],
                     float amountX, float amountY) {
-    if (source.channels != 1 || !rect || !region) return;
+    if (!rect || !region || map.width < 1 || map.height < 1) return;
+    displaceByLuma(source, destination, map, *rect, double(region[2] - region[0]) / map.width,
+                   double(region[3] - region[1]) / map.height, amountX, amountY);
+}
+
+void displaceByLuma(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
+                    const fx::PixelBuffer& map, const fx::Rect& rect, double kx, double ky,
+                    float amountX, float amountY) {
+    if (source.channels != 1) return;
     const int depth = source.bytesPerChannel;
     if ((depth != 1 && depth != 2) || destination.channels != 1 ||
         destination.bytesPerChannel != depth || map.channels != 4 || map.bytesPerChannel != depth)
@@ -58,10 +66,8 @@ void displaceByLuma(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
     if (map.width < 1 || map.height < 1 || destination.width < map.width ||
         destination.height < map.height)
         return;
-    const double kx = double(region[2] - region[0]) / map.width;
-    const double ky = double(region[3] - region[1]) / map.height;
     if (depth == 1)
-        displaceRows<uint8_t>(source, destination, map, *rect, kx, ky, amountX, amountY);
+        displaceRows<uint8_t>(source, destination, map, rect, kx, ky, amountX, amountY);
     else
-        displaceRows<uint16_t>(source, destination, map, *rect, kx, ky, amountX, amountY);
+        displaceRows<uint16_t>(source, destination, map, rect, kx, ky, amountX, amountY);
 }

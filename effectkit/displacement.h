@@ -13,3 +13,8 @@
 void displaceByLuma(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
                     const fx::PixelBuffer& map, const fx::Rect* rect, const float region[4],
                     float amountX, float amountY);
+// The same with the scale from frame pixels to source pixels given directly: a caller that
+// renders a picture in bands passes one scale for every band, so that the bands line up.
+void displaceByLuma(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
+                    const fx::PixelBuffer& map, const fx::Rect& rect, double scaleX,
+                    double scaleY, float amountX, float amountY);

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "effectkit/cornerPinWarp.h"
+#include "effectkit/storedValue.h"
 #include "fx/numeric.h"
+#include "fx/rowBands.h"
 
 namespace {
 
@@ -89,26 +91,28 @@ void resample(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const Matrix3& m
         y = y < 0 ? 0 : (y >= H ? H - 1 : y);
         return float(reinterpret_cast<const T*>(src.pixelAddress(x, y))[c]);
     };
-    for (int y = 0; y < dst.height; ++y) {
-        T* out = reinterpret_cast<T*>(dst.scanLine(y));
-        for (int x = 0; x < dst.width; ++x, out += Channels) {
-            const float w = m[2] * float(x) + m[5] * float(y) + m[8];
-            if (w == 0.0f) continue;
-            const float s = (m[0] * float(x) + m[3] * float(y) + m[6]) / w;
-            const float t = (m[1] * float(x) + m[4] * float(y) + m[7]) / w;
-            const float sx = s * float(W) - 0.5f, sy = t * float(H) - 0.5f;
-            // Also false for NaN, so no undefined value reaches the conversions below.
-            if (!(sx >= -1.0f && sx <= float(W) && sy >= -1.0f && sy <= float(H))) continue;
-            const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
-            const float fx = sx - float(x0), fy = sy - float(y0);
-            for (int c = 0; c < Channels; ++c) {
-                const float p00 = tap(x0, y0, c), p10 = tap(x0 + 1, y0, c);
-                const float p01 = tap(x0, y0 + 1, c), p11 = tap(x0 + 1, y0 + 1, c);
-                out[c] = T((1.0f - fy) * (fx * p10 + (1.0f - fx) * p00) +
-                           fy * ((1.0f - fx) * p01 + fx * p11));
+    fx::forEachRowBand(dst.bounds, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            T* out = reinterpret_cast<T*>(dst.scanLine(y));
+            for (int x = 0; x < dst.width; ++x, out += Channels) {
+                const float w = m[2] * float(x) + m[5] * float(y) + m[8];
+                if (w == 0.0f) continue;
+                const float s = (m[0] * float(x) + m[3] * float(y) + m[6]) / w;
+                const float t = (m[1] * float(x) + m[4] * float(y) + m[7]) / w;
+                const float sx = s * float(W) - 0.5f, sy = t * float(H) - 0.5f;
+                // Also false for NaN, so no undefined value reaches the conversions below.
+                if (!(sx >= -1.0f && sx <= float(W) && sy >= -1.0f && sy <= float(H))) continue;
+                const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+                const float fx = sx - float(x0), fy = sy - float(y0);
+                for (int c = 0; c < Channels; ++c) {
+                    const float p00 = tap(x0, y0, c), p10 = tap(x0 + 1, y0, c);
+                    const float p01 = tap(x0, y0 + 1, c), p11 = tap(x0 + 1, y0 + 1, c);
+                    out[c] = T((1.0f - fy) * (fx * p10 + (1.0f - fx) * p00) +
+                               fy * ((1.0f - fx) * p01 + fx * p11));
+                }
             }
         }
-    }
+    });
 }
 
 void clearAll(fx::PixelBuffer& image) {
@@ -186,26 +190,27 @@ void DvePlacement::parameterChanged(fx::ParamRecord* g, int count, int index) {
 
 bool DvePlacement::update(const fx::ParamRecord* g, int count) {
     (void)count;
+    // Stored values are untrusted: ranges are read held to their records' ends.
     bool changed = false;
-    changed |= assign(cropTop, float(g[kCropTop].v.range.value / 100.0));
-    changed |= assign(cropBottom, float(g[kCropBottom].v.range.value / 100.0));
-    changed |= assign(cropLeft, float(g[kCropLeft].v.range.value / 100.0));
-    changed |= assign(cropRight, float(g[kCropRight].v.range.value / 100.0));
+    changed |= assign(cropTop, float(fx::rangeValue(g[kCropTop]) / 100.0));
+    changed |= assign(cropBottom, float(fx::rangeValue(g[kCropBottom]) / 100.0));
+    changed |= assign(cropLeft, float(fx::rangeValue(g[kCropLeft]) / 100.0));
+    changed |= assign(cropRight, float(fx::rangeValue(g[kCropRight]) / 100.0));
     for (int i = 0; i < 4; ++i) {
         changed |= assign(corners[2 * i], g[kCornerUL + i].v.point.value[0]);
         changed |= assign(corners[2 * i + 1], g[kCornerUL + i].v.point.value[1]);
     }
     changed |= assign(position[0], g[kPosition].v.point.value[0]);
     changed |= assign(position[1], g[kPosition].v.point.value[1]);
-    changed |= assign(rotate, float(g[kRotate].v.range.value));
-    changed |= assign(anchor[0], g[kAnchorX].v.range.value / 100.0);
-    changed |= assign(anchor[1], g[kAnchorY].v.range.value / 100.0);
-    const float sx = float(g[kScaleX].v.range.value / 100.0);
+    changed |= assign(rotate, float(fx::rangeValue(g[kRotate])));
+    changed |= assign(anchor[0], fx::rangeValue(g[kAnchorX]) / 100.0);
+    changed |= assign(anchor[1], fx::rangeValue(g[kAnchorY]) / 100.0);
+    const float sx = float(fx::rangeValue(g[kScaleX]) / 100.0);
     const bool gang = g[kScaleGang].v.toggle.value != 0;
     changed |= assign(scaleX, sx);
-    changed |= assign(scaleY, gang ? sx : float(g[kScaleY].v.range.value / 100.0));
-    changed |= assign(shearX, float(g[kShearX].v.range.value));
-    changed |= assign(shearY, float(g[kShearY].v.range.value));
+    changed |= assign(scaleY, gang ? sx : float(fx::rangeValue(g[kScaleY]) / 100.0));
+    changed |= assign(shearX, float(fx::rangeValue(g[kShearX])));
+    changed |= assign(shearY, float(fx::rangeValue(g[kShearY])));
     return changed;
 }
 

@@ -12,6 +12,7 @@
 #include "effectkit/storedValue.h"
 #include "effectkit/tinter.h"
 #include "fx/numeric.h"
+#include "fx/rowBands.h"
 
 namespace {
 
@@ -40,29 +41,34 @@ void filterByColourImage(const fx::PixelBuffer& src, fx::PixelBuffer& dst,
     fx::Rect r = clipRect(rect, dst.bounds);
     r = clipRect(r, src.bounds);
     r = clipRect(r, colours.bounds);
-    for (int y = r.top; y < r.bottom; ++y) {
-        const T* s = reinterpret_cast<const T*>(src.pixelAddress(r.left, y));
-        const T* k = reinterpret_cast<const T*>(colours.pixelAddress(r.left, y));
-        T* d = reinterpret_cast<T*>(dst.pixelAddress(r.left, y));
-        for (int x = r.left; x < r.right; ++x, s += 4, k += 4, d += 4) {
-            const int a = clampFull(k[3], Full);
-            int f[3];
-            for (int c = 0; c < 3; ++c) f[c] = clampFull(s[c], Full) * clampFull(k[c], Full) / Full;
-            if (exposure != 0.0f) {
-                const T filtered[4] = {T(f[0]), T(f[1]), T(f[2]), 0};
-                const int before = Full == 255 ? luma8(reinterpret_cast<const uint8_t*>(s))
-                                               : luma16(reinterpret_cast<const uint16_t*>(s));
-                const int after = Full == 255 ? luma8(reinterpret_cast<const uint8_t*>(filtered))
-                                              : luma16(reinterpret_cast<const uint16_t*>(filtered));
-                const int delta = fx::truncToInt(double(exposure) * (before - after));
-                for (int c = 0; c < 3; ++c) f[c] = clampFull(f[c] + delta, Full);
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const T* s = reinterpret_cast<const T*>(src.pixelAddress(r.left, y));
+            const T* k = reinterpret_cast<const T*>(colours.pixelAddress(r.left, y));
+            T* d = reinterpret_cast<T*>(dst.pixelAddress(r.left, y));
+            for (int x = r.left; x < r.right; ++x, s += 4, k += 4, d += 4) {
+                const int a = clampFull(k[3], Full);
+                int f[3];
+                for (int c = 0; c < 3; ++c)
+                    f[c] = clampFull(s[c], Full) * clampFull(k[c], Full) / Full;
+                if (exposure != 0.0f) {
+                    const T filtered[4] = {T(f[0]), T(f[1]), T(f[2]), 0};
+                    const int before = Full == 255 ? luma8(reinterpret_cast<const uint8_t*>(s))
+                                                   : luma16(reinterpret_cast<const uint16_t*>(s));
+                    const int after = Full == 255
+                                          ? luma8(reinterpret_cast<const uint8_t*>(filtered))
+                                          : luma16(reinterpret_cast<const uint16_t*>(filtered));
+                    const int delta = fx::truncToInt(double(exposure) * (before - after));
+                    for (int c = 0; c < 3; ++c) f[c] = clampFull(f[c] + delta, Full);
+                }
+                const T alpha = s[3];
+                for (int c = 0; c < 3; ++c)
+                    d[c] =
+                        T((int64_t(f[c]) * a + int64_t(clampFull(s[c], Full)) * (Full - a)) / Full);
+                d[3] = alpha;
             }
-            const T alpha = s[3];
-            for (int c = 0; c < 3; ++c)
-                d[c] = T((int64_t(f[c]) * a + int64_t(clampFull(s[c], Full)) * (Full - a)) / Full);
-            d[3] = alpha;
         }
-    }
+    });
 }
 
 void zero(fx::PixelBuffer& b) {
@@ -108,17 +114,19 @@ void blendByMask8(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::
     const unsigned k = unsigned(clampFull(fx::truncToInt(double(amount) * 255.0), 255));
     fx::Rect r = clipRect(rect, destination.bounds);
     for (const fx::PixelBuffer* image : {&a, &b, &mask}) r = clipRect(r, image->bounds);
-    for (int y = r.top; y < r.bottom; ++y) {
-        const uint8_t* pa = a.pixelAddress(r.left, y);
-        const uint8_t* pb = b.pixelAddress(r.left, y);
-        const uint8_t* m = mask.pixelAddress(r.left, y);
-        uint8_t* d = destination.pixelAddress(r.left, y);
-        for (int x = r.left; x < r.right; ++x, pa += 4, pb += 4, d += 4, ++m) {
-            const unsigned w = *m * k / 255u;
-            if (w == 0) continue;
-            for (int c = 0; c < 3; ++c) d[c] = uint8_t((pb[c] * (255u - w) + pa[c] * w) / 255u);
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const uint8_t* pa = a.pixelAddress(r.left, y);
+            const uint8_t* pb = b.pixelAddress(r.left, y);
+            const uint8_t* m = mask.pixelAddress(r.left, y);
+            uint8_t* d = destination.pixelAddress(r.left, y);
+            for (int x = r.left; x < r.right; ++x, pa += 4, pb += 4, d += 4, ++m) {
+                const unsigned w = *m * k / 255u;
+                if (w == 0) continue;
+                for (int c = 0; c < 3; ++c) d[c] = uint8_t((pb[c] * (255u - w) + pa[c] * w) / 255u);
+            }
         }
-    }
+    });
 }
 
 // ---- Parameter groups ----

@@ -1,6 +1,7 @@
 #include "effectkit/grainEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -11,8 +12,10 @@
 #include "effectkit/lut.h"
 #include "effectkit/pixelKernels.h"
 #include "effectkit/pluginRegistry.h"
+#include "effectkit/storedValue.h"
 #include "effectkit/toneCurve.h"
 #include "fx/numeric.h"
+#include "fx/rowBands.h"
 
 namespace {
 
@@ -67,16 +70,19 @@ inline int channelCell(double scale, double size) {
 }  // namespace
 
 void makeGrainNoise(fx::PixelBuffer& image, int seed, int originX, int originY) {
-    for (int y = 0; y < image.height; ++y) {
-        uint8_t* out = image.scanLine(y);
-        const uint32_t row = rowKey(uint32_t(seed), uint32_t(originY + y));
-        uint32_t column = uint32_t(originX) * kColumnKey;
-        for (int x = 0; x < image.width; ++x, column += kColumnKey)
-            out[x] = uint8_t(grainHash(row, column) % 255u);
-    }
+    fx::forEachRowBand(image.bounds, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            uint8_t* out = image.scanLine(y);
+            const uint32_t row = rowKey(uint32_t(seed), uint32_t(originY + y));
+            uint32_t column = uint32_t(originX) * kColumnKey;
+            for (int x = 0; x < image.width; ++x, column += kColumnKey)
+                out[x] = uint8_t(grainHash(row, column) % 255u);
+        }
+    });
 }
 
 GrainEngine::GrainEngine() = default;
+GrainEngine::~GrainEngine() = default;
 
 GrainEngine::GrainEngine(const GrainEngine& o)
     : seed(o.seed),
@@ -173,14 +179,15 @@ void GrainEngine::defineParameters(fx::ParamRecord* g) const {
 
 bool GrainEngine::readParameters(const fx::ParamRecord* g) {
     bool changed = false;
+    // Stored values are untrusted: each is held to its record's range.
     for (int c = 0; c < 3; ++c) {
-        changed |= assign(sizes[c], g[kRedSize + c].v.range.value);
-        changed |= assign(amounts[c], g[kRedAmount + c].v.range.value / 100.0);
-        changed |= assign(softness[c], float(g[kRedSoftness + c].v.range.value));
+        changed |= assign(sizes[c], fx::rangeValue(g[kRedSize + c]));
+        changed |= assign(amounts[c], fx::rangeValue(g[kRedAmount + c]) / 100.0);
+        changed |= assign(softness[c], float(fx::rangeValue(g[kRedSoftness + c])));
     }
-    changed |= assign(responsePosition, g[kPosition].v.range.value / 100.0);
-    changed |= assign(responseRange, g[kRange].v.range.value / 100.0);
-    changed |= assign(responseMinimum, g[kMinimum].v.range.value / 100.0);
+    changed |= assign(responsePosition, fx::rangeValue(g[kPosition]) / 100.0);
+    changed |= assign(responseRange, fx::rangeValue(g[kRange]) / 100.0);
+    changed |= assign(responseMinimum, fx::rangeValue(g[kMinimum]) / 100.0);
     active = amounts[0] > 0 || amounts[1] > 0 || amounts[2] > 0;
     noiseDirty_ = true;
     return changed;
@@ -188,6 +195,25 @@ bool GrainEngine::readParameters(const fx::ParamRecord* g) {
 
 double GrainEngine::maxSize() const {
     return std::max({0.0, sizes[0], sizes[1], sizes[2]});
+}
+
+fx::Reach GrainEngine::reach(double size, double soft, const fx::Plugin::RenderInfo& request) {
+    const auto cells = [](double s, float scale) {
+        return fx::saturateInt(std::ceil(std::max(s, 0.0) * double(scale)));
+    };
+    fx::Reach r(cells(size, request.proxyScaleX), cells(size, request.proxyScaleY));
+    soft = std::max(soft, 0.0);
+    return r.blur(float(soft * request.proxyScaleX), float(soft * request.proxyScaleY), false,
+                  request.intParam0);
+}
+
+fx::Reach GrainEngine::reach(const fx::ParamRecord* g, const fx::Plugin::RenderInfo& request) {
+    double size = 0, soft = 0;
+    for (int c = 0; c < 3; ++c) {
+        size = std::max(size, fx::rangeValue(g[kRedSize + c]));
+        soft = std::max(soft, fx::rangeValue(g[kRedSoftness + c]));
+    }
+    return reach(size, soft, request);
 }
 
 void GrainEngine::buildResponse() {
@@ -280,15 +306,16 @@ inline int responseIndex(const T* p) {
         return luma8(reinterpret_cast<const uint8_t*>(p));
 }
 
-// One work sample per pixel and channel (red, green, blue), counted from the rectangle's corner.
+// One work sample per pixel and channel (red, green, blue), counted from column r.left and row
+// workTop.
 template <class T>
 void mixColourGrain(fx::PixelBuffer& image, const fx::Rect& r, const fx::PixelBufferPtr* work,
-                    const GrainTable* tables[3]) {
+                    int workTop, const GrainTable* const tables[3]) {
     constexpr int full = sizeof(T) == 2 ? 0x8000 : 255;
     for (int y = r.top; y < r.bottom; ++y) {
         T* p = reinterpret_cast<T*>(image.pixelAddress(r.left, y));
-        const uint8_t* n[3] = {work[0]->scanLine(y - r.top), work[1]->scanLine(y - r.top),
-                               work[2]->scanLine(y - r.top)};
+        const uint8_t* n[3] = {work[0]->scanLine(y - workTop), work[1]->scanLine(y - workTop),
+                               work[2]->scanLine(y - workTop)};
         for (int x = 0; x < r.width(); ++x, p += 4) {
             const int index = responseIndex(p);
             // Memory order is blue, green, red; channel c is red, green, blue.
@@ -303,25 +330,40 @@ void mixColourGrain(fx::PixelBuffer& image, const fx::Rect& r, const fx::PixelBu
 // Monochrome: white composited over the pixel above the neutral value, black below.
 template <class T>
 void mixMonoGrain(fx::PixelBuffer& image, const fx::Rect& r, const fx::PixelBuffer& work,
-                  const GrainTable& alphas) {
+                  int workTop, const GrainTable& alphas) {
     constexpr int full = sizeof(T) == 2 ? 0x8000 : 255;
     for (int y = r.top; y < r.bottom; ++y) {
         T* p = reinterpret_cast<T*>(image.pixelAddress(r.left, y));
-        const uint8_t* n = work.scanLine(y - r.top);
+        const uint8_t* n = work.scanLine(y - workTop);
         for (int x = 0; x < r.width(); ++x, p += 4) {
             const int alpha = alphas(responseIndex(p), n[x]);
             if (alpha == 0) continue;
             const T tone = T(n[x] > kNeutral ? full : 0);
             const T over[4] = {tone, tone, tone, T(alpha)};
+            // The fourth channel is the host's layer mask: the grain's alpha never reaches it.
+            const T mask = p[3];
             if constexpr (sizeof(T) == 2)
                 blendOver16(over, p, p);
             else
                 blendOver8(over, p, p);
+            p[3] = mask;
         }
     }
 }
 
 }  // namespace
+
+struct GrainEngine::Tables {
+    uint8_t response[256];
+    double amounts[3];
+    bool wide, mono;
+    std::unique_ptr<GrainTable> channel[3];
+
+    bool fits(const uint8_t* r, const double* a, bool w, bool m) const {
+        return std::memcmp(response, r, 256) == 0 && amounts[0] == a[0] && amounts[1] == a[1] &&
+               amounts[2] == a[2] && wide == w && mono == m;
+    }
+};
 
 bool GrainEngine::isCoarse(int c) const {
     const int tx = channelCell(scaleX, sizes[c]), ty = channelCell(scaleY, sizes[c]);
@@ -375,31 +417,64 @@ void GrainEngine::render(fx::PixelBuffer* image, const fx::Rect* rect, fx::Plugi
     const int originX = region.left + r.left, originY = region.top + r.top;
 
     const int channels = mono ? 1 : 3;
-    // Work images of a strip of rows at a time, reused from strip to strip; a softness blur
-    // needs the whole rectangle at once.
+    const bool wide = image->bytesPerChannel == 2;
+    if (!tables_ || !tables_->fits(responseLut_, amounts, wide, mono)) {
+        auto t = std::make_unique<Tables>();
+        std::memcpy(t->response, responseLut_, 256);
+        std::copy(amounts, amounts + 3, t->amounts);
+        t->wide = wide, t->mono = mono;
+        t->channel[0] = std::make_unique<GrainTable>(responseLut_, amounts[0], wide, mono);
+        t->channel[1] =
+            std::make_unique<GrainTable>(responseLut_, mono ? 0.0 : amounts[1], wide, false);
+        t->channel[2] =
+            std::make_unique<GrainTable>(responseLut_, mono ? 0.0 : amounts[2], wide, false);
+        tables_ = std::move(t);
+    }
+    const GrainTable& first = *tables_->channel[0];
+    const GrainTable* const tables[3] = {tables_->channel[0].get(), tables_->channel[1].get(),
+                                   tables_->channel[2].get()};
+    // Rows of r mixed with the work images, whose row 0 is row workTop of r's picture.
+    auto mix = [&](const fx::Rect& rows, const fx::PixelBufferPtr* work, int workTop) {
+        if (mono)
+            wide ? mixMonoGrain<uint16_t>(*image, rows, *work[0], workTop, first)
+                 : mixMonoGrain<uint8_t>(*image, rows, *work[0], workTop, first);
+        else
+            wide ? mixColourGrain<uint16_t>(*image, rows, work, workTop, tables)
+                 : mixColourGrain<uint8_t>(*image, rows, work, workTop, tables);
+    };
+    auto makeWork = [&](fx::PixelBufferPtr* work, int rows) {
+        for (int c = 0; c < channels; ++c)
+            work[c] = fx::PixelBufferPtr(new fx::PixelBuffer(r.width(), rows, 1, 1));
+    };
+
+    // A softness blur needs the whole rectangle's work images at once: they are made first and
+    // the mixing runs in row bands. Otherwise every sample depends on its picture position
+    // alone, and each band makes and mixes its own strips of rows, reusing one set of work
+    // images from strip to strip.
     bool whole = false;
     for (int c = 0; c < channels; ++c)
         whole |= amounts[c] != 0.0 && softness[c] != 0.0f && !isCoarse(c);
-    const int stripRows = whole ? r.height() : std::min(r.height(), kStripRows);
-    fx::PixelBufferPtr work[3];
-    for (int c = 0; c < channels; ++c)
-        work[c] = fx::PixelBufferPtr(new fx::PixelBuffer(r.width(), stripRows, 1, 1));
-
-    const bool wide = image->bytesPerChannel == 2;
-    const GrainTable first(responseLut_, amounts[0], wide, mono);
-    const GrainTable second(responseLut_, mono ? 0.0 : amounts[1], wide, false);
-    const GrainTable third(responseLut_, mono ? 0.0 : amounts[2], wide, false);
-    const GrainTable* tables[3] = {&first, &second, &third};
-    for (int top = 0; top < r.height(); top += stripRows) {
-        const fx::Rect strip{r.top + top, r.left, std::min(r.top + top + stripRows, r.bottom),
-                             r.right};
-        for (int c = 0; c < channels; ++c) fillWork(*work[c], c, originX, originY + top, request);
-        if (mono)
-            wide ? mixMonoGrain<uint16_t>(*image, strip, *work[0], first)
-                 : mixMonoGrain<uint8_t>(*image, strip, *work[0], first);
-        else
-            wide ? mixColourGrain<uint16_t>(*image, strip, work, tables)
-                 : mixColourGrain<uint8_t>(*image, strip, work, tables);
+    if (whole) {
+        fx::PixelBufferPtr work[3];
+        makeWork(work, r.height());
+        for (int c = 0; c < channels; ++c) fillWork(*work[c], c, originX, originY, request);
+        fx::forEachRowBand(r, [&](int top, int bottom) {
+            mix(fx::Rect{top, r.left, bottom, r.right}, work, r.top);
+        });
+    } else {
+        fx::forEachRowBand(r, [&](int top, int bottom) {
+            fx::PixelBufferPtr work[3];
+            makeWork(work, std::min(bottom - top, kStripRows));
+            for (int y = top; y < bottom; y += kStripRows) {
+                const int end = std::min(y + kStripRows, bottom);
+                for (int c = 0; c < channels; ++c) {
+                    // A band's last strip may be shorter: its work images are cut to it.
+                    fx::PixelBuffer strip(r.width(), end - y, 1, 1, work[c]->stride, work[c]->data);
+                    fillWork(strip, c, originX, originY + (y - r.top), request);
+                }
+                mix(fx::Rect{y, r.left, end, r.right}, work, y);
+            }
+        });
     }
 
     if (request->mode == request->seed + 1) releaseNoise();

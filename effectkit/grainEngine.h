@@ -10,8 +10,10 @@
 // region being rendered.
 
 #include <cstdint>
+#include <memory>
 
 #include "effectkit/plugin.h"
+#include "effectkit/reach.h"
 #include "fx/pixelBuffer.h"
 
 class GrainEngine {
@@ -22,7 +24,7 @@ public:
     // Copies the settings; the copy makes its own noise.
     GrainEngine(const GrainEngine& other);
     GrainEngine& operator=(const GrainEngine&) = delete;
-    ~GrainEngine() = default;
+    ~GrainEngine();
 
     void setSeed(int seed);  // negative becomes 0
     void setScale(double x, double y);
@@ -44,6 +46,11 @@ public:
 
     // The largest grain size, at least 0: effects grow their region of interest by it.
     double maxSize() const;
+    // What grain of these largest size and softness (full-resolution pixels) reads around a
+    // pixel of the request's buffer: its clumps, then the blur that softens its noise.
+    static fx::Reach reach(double size, double softness, const fx::Plugin::RenderInfo& request);
+    // The same from the 14 records of a grain group, as readParameters will read them.
+    static fx::Reach reach(const fx::ParamRecord* group, const fx::Plugin::RenderInfo& request);
     bool isActive() const { return active; }
 
     // Adds the grain over the request's bufferRect of image (rect is not read). effect is the
@@ -71,6 +78,10 @@ private:
                   const fx::Plugin::RenderInfo* request);
 
     uint8_t responseLut_[256] = {};  // grain weight by luma, 0..255 = 0..1
+    // The per-channel tables of the last render, kept while the response, the amounts, the
+    // depth and monochrome stay (bands of one frame share them).
+    struct Tables;
+    std::unique_ptr<Tables> tables_;
     fx::PixelBufferPtr noise_[3];
     bool noiseDirty_ = true;
     int blurIterations_ = 0;

@@ -4,6 +4,7 @@
 
 #include "effectkit/clipRect.h"
 #include "fx/numeric.h"
+#include "fx/rowBands.h"
 
 namespace {
 
@@ -52,15 +53,17 @@ template <class T, int Full, class F>
 void forMasked(fx::PixelBuffer& target, const fx::PixelBuffer& mask, const fx::Rect& rect, F f) {
     if (!usable(target, mask, int(sizeof(T)))) return;
     const fx::Rect r = clipRect(clipRect(rect, target.bounds), mask.bounds);
-    for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) {
-            const int m = cap(*at<T>(mask, x, y), Full);
-            if (m == 0) continue;
-            T* p = at<T>(target, x, y);
-            for (int c = 0; c < 3; ++c) p[c] = T(cap(p[c], Full));
-            f(p, m);
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                const int m = cap(*at<T>(mask, x, y), Full);
+                if (m == 0) continue;
+                T* p = at<T>(target, x, y);
+                for (int c = 0; c < 3; ++c) p[c] = T(cap(p[c], Full));
+                f(p, m);
+            }
         }
-    }
+    });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "effectkit/clipRect.h"
 #include "fx/numeric.h"
+#include "fx/rowBands.h"
 
 namespace {
 
@@ -43,13 +44,15 @@ template <class T, class Table>
 void applyInPlace(const Table& table, fx::PixelBuffer& image, const fx::Rect& rect) {
     if (image.bytesPerChannel != int(sizeof(T)) || image.channels != 1) return;
     const fx::Rect r = clipRect(rect, image.bounds);
-    for (int y = r.top; y < r.bottom; ++y) {
-        T* row = reinterpret_cast<T*>(image.scanLine(y));
-        for (int x = r.left; x < r.right; ++x) {
-            const int s = row[x];
-            row[x] = table.entries[s < Table::kFull ? s : Table::kFull];
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            T* row = reinterpret_cast<T*>(image.scanLine(y));
+            for (int x = r.left; x < r.right; ++x) {
+                const int s = row[x];
+                row[x] = table.entries[s < Table::kFull ? s : Table::kFull];
+            }
         }
-    }
+    });
 }
 
 }  // namespace

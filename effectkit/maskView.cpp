@@ -33,3 +33,22 @@ void showGreyView(const PixelBuffer& grey, PixelBuffer& target, const Rect& rect
 }
 
 }  // namespace fx
+
+namespace fx {
+
+void keepLayerMask(const PixelBuffer& source, PixelBuffer& target, const Rect& rect) {
+    if (!source.origin || !target.origin || &source == &target) return;
+    if (source.channels != 4 || target.channels != 4) return;
+    if (source.bytesPerChannel != target.bytesPerChannel) return;
+    Rect r = rect;
+    if (!r.intersect(target.bounds) || !r.intersect(source.bounds) || r.isEmpty()) return;
+    const size_t bytes = size_t(target.bytesPerChannel);
+    for (int y = r.top; y < r.bottom; ++y) {
+        const uint8_t* s = source.pixelAddress(r.left, y) + 3 * bytes;
+        uint8_t* t = target.pixelAddress(r.left, y) + 3 * bytes;
+        for (int x = r.left; x < r.right; ++x, s += 4 * bytes, t += 4 * bytes)
+            for (size_t b = 0; b < bytes; ++b) t[b] = s[b];
+    }
+}
+
+}  // namespace fx

@@ -17,3 +17,12 @@ namespace fx {
 void showGreyView(const PixelBuffer& grey, PixelBuffer& target, const Rect& rect);
 
 }  // namespace fx
+
+namespace fx {
+
+// Puts the source's fourth channel (the host's layer mask) back into the 4-channel target inside
+// rect, after a step that worked on all four (a blur of the picture that is a look, not a move).
+// Buffers of other shapes, or of depths that differ, are left alone.
+void keepLayerMask(const PixelBuffer& source, PixelBuffer& target, const Rect& rect);
+
+}  // namespace fx

@@ -45,64 +45,66 @@ void extractRows(const fx::PixelBuffer& source, fx::PixelBuffer& destination, co
                  int channel, const Table& table) {
     const float scale = 1.0f / float(Full);
     auto cap = [](int v) { return v > Full ? Full : v; };
-    for (int y = r.top; y < r.bottom; ++y) {
-        const T* p = reinterpret_cast<const T*>(source.scanLine(y)) + 4 * r.left;
-        T* out = reinterpret_cast<T*>(destination.scanLine(y)) + r.left;
-        for (int x = r.left; x < r.right; ++x, p += 4, ++out) {
-            const int b = cap(p[0]), g = cap(p[1]), red = cap(p[2]), a = cap(p[3]);
-            int v = 0;
-            switch (channel) {
-                case ExtractLuminance:
-                    v = Full == 255 ? lumaOf8(red, g, b) : lumaOf16(red, g, b);
-                    break;
-                case ExtractHue:
-                case ExtractSaturation: {
-                    float h, s, val;
-                    if constexpr (Full == 255)
-                        rgbToHsv(red / 255.0f, g / 255.0f, b / 255.0f, &h, &s, &val);
-                    else
-                        rgbToHsv(red * scale, g * scale, b * scale, &h, &s, &val);
-                    if (channel == ExtractSaturation) {
-                        v = fx::truncToInt(double(s) * Full);
-                    } else if (h == -1.0f) {
-                        *out = 0;  // no hue: never selected
-                        continue;
-                    } else {
-                        v = fx::truncToInt(double(h) / 360.0 * Full);
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const T* p = reinterpret_cast<const T*>(source.scanLine(y)) + 4 * r.left;
+            T* out = reinterpret_cast<T*>(destination.scanLine(y)) + r.left;
+            for (int x = r.left; x < r.right; ++x, p += 4, ++out) {
+                const int b = cap(p[0]), g = cap(p[1]), red = cap(p[2]), a = cap(p[3]);
+                int v = 0;
+                switch (channel) {
+                    case ExtractLuminance:
+                        v = Full == 255 ? lumaOf8(red, g, b) : lumaOf16(red, g, b);
+                        break;
+                    case ExtractHue:
+                    case ExtractSaturation: {
+                        float h, s, val;
+                        if constexpr (Full == 255)
+                            rgbToHsv(red / 255.0f, g / 255.0f, b / 255.0f, &h, &s, &val);
+                        else
+                            rgbToHsv(red * scale, g * scale, b * scale, &h, &s, &val);
+                        if (channel == ExtractSaturation) {
+                            v = fx::truncToInt(double(s) * Full);
+                        } else if (h == -1.0f) {
+                            *out = 0;  // no hue: never selected
+                            continue;
+                        } else {
+                            v = fx::truncToInt(double(h) / 360.0 * Full);
+                        }
+                        break;
                     }
-                    break;
+                    case ExtractAverage:
+                        v = (b + g + red) / 3;
+                        break;
+                    case ExtractRed:
+                        v = red;
+                        break;
+                    case ExtractGreen:
+                        v = g;
+                        break;
+                    case ExtractBlue:
+                        v = b;
+                        break;
+                    case ExtractLayerMask:
+                        v = a;
+                        break;
+                    case ExtractCyan:
+                        v = (g + b) / 2;
+                        break;
+                    case ExtractMagenta:
+                        v = (red + b) / 2;
+                        break;
+                    case ExtractYellow:
+                        v = (red + g) / 2;
+                        break;
+                    default:
+                        v = 0;
+                        break;
                 }
-                case ExtractAverage:
-                    v = (b + g + red) / 3;
-                    break;
-                case ExtractRed:
-                    v = red;
-                    break;
-                case ExtractGreen:
-                    v = g;
-                    break;
-                case ExtractBlue:
-                    v = b;
-                    break;
-                case ExtractLayerMask:
-                    v = a;
-                    break;
-                case ExtractCyan:
-                    v = (g + b) / 2;
-                    break;
-                case ExtractMagenta:
-                    v = (red + b) / 2;
-                    break;
-                case ExtractYellow:
-                    v = (red + g) / 2;
-                    break;
-                default:
-                    v = 0;
-                    break;
+                *out = T(table.entries[v < 0 ? 0 : cap(v)]);
             }
-            *out = T(table.entries[v < 0 ? 0 : cap(v)]);
         }
-    }
+    });
 }
 
 // One line of a shrink (minimum) or grow (maximum) with a fractional radius: whole samples
@@ -249,16 +251,18 @@ void MatteMorphology::shrinkGrow(const fx::PixelBuffer& source, fx::PixelBuffer&
 void MatteMorphology::invert(fx::PixelBuffer& image, fx::Rect rect) {
     if (!image.data || image.channels != 1) return;
     const fx::Rect r = clipRect(rect, image.bounds);
-    for (int y = r.top; y < r.bottom; ++y) {
-        if (image.bytesPerChannel == 1) {
-            uint8_t* p = image.scanLine(y);
-            for (int x = r.left; x < r.right; ++x) p[x] = uint8_t(255 - p[x]);
-        } else if (image.bytesPerChannel == 2) {
-            uint16_t* p = reinterpret_cast<uint16_t*>(image.scanLine(y));
-            for (int x = r.left; x < r.right; ++x)
-                p[x] = uint16_t(32768 - std::min<int>(p[x], 32768));
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            if (image.bytesPerChannel == 1) {
+                uint8_t* p = image.scanLine(y);
+                for (int x = r.left; x < r.right; ++x) p[x] = uint8_t(255 - p[x]);
+            } else if (image.bytesPerChannel == 2) {
+                uint16_t* p = reinterpret_cast<uint16_t*>(image.scanLine(y));
+                for (int x = r.left; x < r.right; ++x)
+                    p[x] = uint16_t(32768 - std::min<int>(p[x], 32768));
+            }
         }
-    }
+    });
 }
 
 void Matte::defineParameters(fx::ParamRecord* first, int count, const char* keyPrefix) {

@@ -7,6 +7,7 @@
 #include "effectkit/clipRect.h"
 #include "effectkit/luma.h"
 #include "fx/numeric.h"
+#include "fx/rowBands.h"
 
 namespace {
 
@@ -17,9 +18,6 @@ inline unsigned weight8(double f) {
 inline unsigned weight16(double f) {
     return unsigned(fx::truncToInt(f * 32768.0)) & 0xffffu;
 }
-inline unsigned cap16(unsigned v) {
-    return v > 0x8000u ? 0x8000u : v;
-}
 inline int clampTo(int v, int full) {
     return v < 0 ? 0 : (v > full ? full : v);
 }
@@ -29,13 +27,15 @@ T* row(const fx::PixelBuffer& b, int y) {
     return reinterpret_cast<T*>(b.scanLine(y));
 }
 
-// Runs f(x, y) over the part of rect that lies in every image of the call; false when an image
-// has the wrong format.
+// Runs f(x, y) over the part of rect that lies in the first image, in row bands on the worker
+// pool: f may write pixel (x, y) of the images and read any pixel of row y.
 template <class F>
 void forEachPixel(const fx::Rect& rect, const fx::PixelBuffer& first, F f) {
     const fx::Rect r = clipRect(rect, first.bounds);
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) f(x, y);
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) f(x, y);
+    });
 }
 
 bool formats(const fx::PixelBuffer& b, int channels, int bytes) {
@@ -91,13 +91,14 @@ void blendByMask16(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx:
         return;
     const unsigned W = weight16(amount);
     forEachPixel(rect, out, [&](int x, int y) {
-        const unsigned w = cap16((W * cap16(row<uint16_t>(mask, y)[x])) >> 15);
+        const unsigned w = pixelCap16((W * pixelCap16(row<uint16_t>(mask, y)[x])) >> 15);
         if (w == 0) return;
         const uint16_t* pa = row<uint16_t>(a, y) + 4 * x;
         const uint16_t* pb = row<uint16_t>(b, y) + 4 * x;
         uint16_t* po = row<uint16_t>(out, y) + 4 * x;
         for (int c = 0; c < 3; ++c)
-            po[c] = uint16_t(cap16((w * cap16(pa[c]) + (0x8000u - w) * cap16(pb[c])) / 0x8000u));
+            po[c] = uint16_t(
+                pixelCap16((w * pixelCap16(pa[c]) + (0x8000u - w) * pixelCap16(pb[c])) / 0x8000u));
     });
 }
 
@@ -107,8 +108,8 @@ namespace {
 
 template <class T, int Full>
 struct Depth {
-    static unsigned weight(double f) { return Full == 255 ? weight8(f) : cap16(weight16(f)); }
-    static unsigned level(unsigned v) { return Full == 255 ? v : cap16(v); }
+    static unsigned weight(double f) { return Full == 255 ? weight8(f) : pixelCap16(weight16(f)); }
+    static unsigned level(unsigned v) { return Full == 255 ? v : pixelCap16(v); }
     static unsigned mul(unsigned a, unsigned b) { return unsigned(uint64_t(a) * b / Full); }
 };
 
@@ -239,44 +240,6 @@ void lumaLookupGrey8(const fx::Rect& rect, const fx::PixelBuffer& source,
     });
 }
 
-void blendOver8(const uint8_t* s, const uint8_t* d, uint8_t* out) {
-    const unsigned a = s[3];
-    if (a == 255) {
-        std::memmove(out, s, 4);
-        return;
-    }
-    if (a == 0) {
-        std::memmove(out, d, 4);
-        return;
-    }
-    uint8_t r[4];
-    for (int c = 0; c < 3; ++c) r[c] = uint8_t((s[c] * a + d[c] * (255u - a)) / 255u);
-    r[3] = uint8_t(a + d[3] * (255u - a) / 255u);
-    std::memcpy(out, r, 4);
-}
-
-void blendOver16(const uint16_t* s, const uint16_t* d, uint16_t* out) {
-    // The shortcuts cap like the blend: no level above full scale comes out.
-    const uint32_t a = cap16(s[3]);
-    if (a == 0x8000u) {
-        const uint16_t r[4] = {uint16_t(cap16(s[0])), uint16_t(cap16(s[1])), uint16_t(cap16(s[2])),
-                               0x8000};
-        std::memcpy(out, r, 8);
-        return;
-    }
-    if (a == 0) {
-        const uint16_t r[4] = {uint16_t(cap16(d[0])), uint16_t(cap16(d[1])), uint16_t(cap16(d[2])),
-                               uint16_t(cap16(d[3]))};
-        std::memcpy(out, r, 8);
-        return;
-    }
-    uint16_t r[4];
-    for (int c = 0; c < 3; ++c)
-        r[c] = uint16_t(cap16((cap16(s[c]) * a + cap16(d[c]) * (0x8000u - a)) >> 15));
-    r[3] = uint16_t(a + ((cap16(d[3]) * (0x8000u - a)) >> 15));
-    std::memcpy(out, r, 8);
-}
-
 void blendOverFloat(const float* s, const float* d, float* out) {
     const float a = s[3];
     if (a == 1.0f) {
@@ -311,14 +274,15 @@ void premultiplyRow8(int count, const uint8_t* source, uint8_t* destination, con
 void premultiplyRow16(int count, const uint16_t* source, uint16_t* destination,
                       const uint16_t* mask) {
     for (int i = 0; i < count; ++i, source += 4, destination += 4) {
-        const unsigned m = cap16(mask[i]);
+        const unsigned m = pixelCap16(mask[i]);
         if (m == 0) {
             std::memset(destination, 0, 8);
         } else if (m == 0x8000u) {
-            for (int c = 0; c < 3; ++c) destination[c] = uint16_t(cap16(source[c]));
+            for (int c = 0; c < 3; ++c) destination[c] = uint16_t(pixelCap16(source[c]));
             destination[3] = 0x8000;
         } else {
-            for (int c = 0; c < 3; ++c) destination[c] = uint16_t((m * cap16(source[c])) >> 15);
+            for (int c = 0; c < 3; ++c)
+                destination[c] = uint16_t((m * pixelCap16(source[c])) >> 15);
             destination[3] = uint16_t(m);
         }
     }

@@ -8,6 +8,7 @@
 // and red change unless stated. Results never leave 0..full scale.
 
 #include <cstdint>
+#include <cstring>
 
 #include "fx/pixelBuffer.h"
 
@@ -40,6 +41,11 @@ void mixImages8(fx::PixelBuffer& destination, const fx::PixelBuffer& source, con
 void mixImages16(fx::PixelBuffer& destination, const fx::PixelBuffer& source, const fx::Rect& rect,
                  float amount);
 
+// A 16-bit level held to full scale.
+inline unsigned pixelCap16(unsigned v) {
+    return v > 0x8000u ? 0x8000u : v;
+}
+
 // Overlay of colour q onto base p, per colour channel; out alpha = q's alpha. out may be p or q.
 void overlayPixel8(uint8_t* out, const uint8_t* p, const uint8_t* q);
 void overlayPixel16(uint16_t* out, const uint16_t* p, const uint16_t* q);
@@ -60,9 +66,46 @@ inline int overlayChannel16(int p, int q) {
 void lumaLookupGrey8(const fx::Rect& rect, const fx::PixelBuffer& source,
                      fx::PixelBuffer& destination, const uint8_t* table);
 
-// Source pixel s over destination pixel d into out (out may be s or d).
-void blendOver8(const uint8_t* s, const uint8_t* d, uint8_t* out);
-void blendOver16(const uint16_t* s, const uint16_t* d, uint16_t* out);
+// Source pixel s over destination pixel d into out (out may be s or d). Inline: effects run
+// them per pixel.
+inline void blendOver8(const uint8_t* s, const uint8_t* d, uint8_t* out) {
+    const unsigned a = s[3];
+    if (a == 255) {
+        std::memmove(out, s, 4);
+        return;
+    }
+    if (a == 0) {
+        std::memmove(out, d, 4);
+        return;
+    }
+    uint8_t r[4];
+    for (int c = 0; c < 3; ++c) r[c] = uint8_t((s[c] * a + d[c] * (255u - a)) / 255u);
+    r[3] = uint8_t(a + d[3] * (255u - a) / 255u);
+    std::memcpy(out, r, 4);
+}
+
+inline void blendOver16(const uint16_t* s, const uint16_t* d, uint16_t* out) {
+    // The shortcuts cap like the blend: no level above full scale comes out.
+    const uint32_t a = pixelCap16(s[3]);
+    if (a == 0x8000u) {
+        const uint16_t r[4] = {uint16_t(pixelCap16(s[0])), uint16_t(pixelCap16(s[1])),
+                               uint16_t(pixelCap16(s[2])), 0x8000};
+        std::memcpy(out, r, 8);
+        return;
+    }
+    if (a == 0) {
+        const uint16_t r[4] = {uint16_t(pixelCap16(d[0])), uint16_t(pixelCap16(d[1])),
+                               uint16_t(pixelCap16(d[2])), uint16_t(pixelCap16(d[3]))};
+        std::memcpy(out, r, 8);
+        return;
+    }
+    uint16_t r[4];
+    for (int c = 0; c < 3; ++c)
+        r[c] =
+            uint16_t(pixelCap16((pixelCap16(s[c]) * a + pixelCap16(d[c]) * (0x8000u - a)) >> 15));
+    r[3] = uint16_t(a + ((pixelCap16(d[3]) * (0x8000u - a)) >> 15));
+    std::memcpy(out, r, 8);
+}
 void blendOverFloat(const float* s, const float* d, float* out);
 
 // A row weighted by a mask: mask 0 gives zero, full copies, else channel x mask / full; alpha =

@@ -1,6 +1,8 @@
 #include "effectkit/renderSource.h"
 
+#include "effectkit/blurFilter.h"
 #include "effectkit/clipRect.h"
+#include "fx/rowBands.h"
 
 bool renderSource(const fx::Plugin& instance, int inputIndex, fx::Plugin::RenderInfo& request,
                   RenderSource& out) {
@@ -12,4 +14,11 @@ bool renderSource(const fx::Plugin& instance, int inputIndex, fx::Plugin::Render
     if (!out.source->sameFormat(*dst)) return false;
     out.rect = clipRect(clipRect(request.bufferRect, dst->bounds), out.source->bounds);
     return true;
+}
+
+bool renderRows(fx::Plugin::RenderInfo& request, const fx::Rect& rect,
+                const std::function<void(int, int)>& body) {
+    BlurFilter::BlurCallbacks callbacks;
+    callbacks.request = &request;
+    return !fx::forEachRowBand(rect, body, &callbacks);
 }

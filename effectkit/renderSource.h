@@ -4,6 +4,8 @@
 // source (the input record's image, or a copy of the destination when none is set) and the
 // part of the request's rectangle that both hold.
 
+#include <functional>
+
 #include "effectkit/plugin.h"
 
 struct RenderSource {
@@ -16,3 +18,8 @@ struct RenderSource {
 // format.
 bool renderSource(const fx::Plugin& instance, int inputIndex, fx::Plugin::RenderInfo& request,
                   RenderSource& out);
+
+// A per-pixel pass of a render in row bands on the worker pool (fx::forEachRowBand), with the
+// request's progress and cancel polled on the calling thread. False when the render was stopped.
+bool renderRows(fx::Plugin::RenderInfo& request, const fx::Rect& rect,
+                const std::function<void(int top, int bottom)>& body);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fx/numeric.h"
+#include "fx/rowBands.h"
 
 void mixRowByMask8(const uint8_t* a, const uint8_t* b, const uint8_t* mask, uint8_t* out, int count,
                    float opacity) {
@@ -41,33 +42,35 @@ void mixRowByMask16(const uint16_t* a, const uint16_t* b, const uint16_t* mask, 
 void expandGreyToBgra(fx::PixelBuffer& dst, const fx::PixelBuffer& src, const fx::Rect& rect) {
     if (dst.channels != 4 || src.channels != 1 || dst.bytesPerChannel != src.bytesPerChannel)
         return;
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        for (int x = rect.left; x < rect.right; ++x) {
-            switch (src.bytesPerChannel) {
-                case 1: {
-                    const uint8_t g = *src.pixelAddress(x, y);
-                    uint8_t* d = dst.pixelAddress(x, y);
-                    d[0] = d[1] = d[2] = g;
-                    d[3] = 255;
-                    break;
+    fx::forEachRowBand(rect, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = rect.left; x < rect.right; ++x) {
+                switch (src.bytesPerChannel) {
+                    case 1: {
+                        const uint8_t g = *src.pixelAddress(x, y);
+                        uint8_t* d = dst.pixelAddress(x, y);
+                        d[0] = d[1] = d[2] = g;
+                        d[3] = 255;
+                        break;
+                    }
+                    case 2: {
+                        uint16_t g;
+                        std::memcpy(&g, src.pixelAddress(x, y), 2);
+                        const uint16_t px[4] = {g, g, g, 0x8000};
+                        std::memcpy(dst.pixelAddress(x, y), px, 8);
+                        break;
+                    }
+                    case 4: {
+                        float g;
+                        std::memcpy(&g, src.pixelAddress(x, y), 4);
+                        const float px[4] = {g, g, g, 32768.0f};
+                        std::memcpy(dst.pixelAddress(x, y), px, 16);
+                        break;
+                    }
+                    default:
+                        return;
                 }
-                case 2: {
-                    uint16_t g;
-                    std::memcpy(&g, src.pixelAddress(x, y), 2);
-                    const uint16_t px[4] = {g, g, g, 0x8000};
-                    std::memcpy(dst.pixelAddress(x, y), px, 8);
-                    break;
-                }
-                case 4: {
-                    float g;
-                    std::memcpy(&g, src.pixelAddress(x, y), 4);
-                    const float px[4] = {g, g, g, 32768.0f};
-                    std::memcpy(dst.pixelAddress(x, y), px, 16);
-                    break;
-                }
-                default:
-                    return;
             }
         }
-    }
+    });
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "effectkit/luma.h"
+#include "fx/rowBands.h"
 
 namespace {
 
@@ -70,9 +71,13 @@ fx::PixelBufferPtr SobelFilter::edgeMap(const fx::PixelBuffer& source, const fx:
         std::memset(edges->scanLine(y), 0, edges->pixelRowBytes());
     fx::Rect r = rect;
     if (!r.intersect(source.bounds) || r.isEmpty()) return edges;
-    if (depth == 1)
-        sobelRows<uint8_t>(source, *edges, r);
-    else
-        sobelRows<uint16_t>(source, *edges, r);
+    // Each band reads the true rows around it, so bands join without seams.
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        const fx::Rect band{top, r.left, bottom, r.right};
+        if (depth == 1)
+            sobelRows<uint8_t>(source, *edges, band);
+        else
+            sobelRows<uint16_t>(source, *edges, band);
+    });
     return edges;
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "fx/rowBands.h"
+
 namespace {
 
 constexpr int kFull16 = 32768;
@@ -78,17 +80,19 @@ template <class In, class Out, class Alpha>
 void convertPixels(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r,
                    const Out* table, Alpha alpha) {
     constexpr int last = sizeof(In) == 1 ? 255 : kFull16;
-    for (int y = r.top; y < r.bottom; ++y) {
-        const In* in = reinterpret_cast<const In*>(src.pixelAddress(r.left, y));
-        Out* out = reinterpret_cast<Out*>(dst.pixelAddress(r.left, y));
-        for (int x = r.left; x < r.right; ++x, in += 4, out += 4) {
-            const In b = in[0], g = in[1], red = in[2], a = in[3];
-            out[0] = table[b > last ? last : b];
-            out[1] = table[g > last ? last : g];
-            out[2] = table[red > last ? last : red];
-            out[3] = alpha(a);
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const In* in = reinterpret_cast<const In*>(src.pixelAddress(r.left, y));
+            Out* out = reinterpret_cast<Out*>(dst.pixelAddress(r.left, y));
+            for (int x = r.left; x < r.right; ++x, in += 4, out += 4) {
+                const In b = in[0], g = in[1], red = in[2], a = in[3];
+                out[0] = table[b > last ? last : b];
+                out[1] = table[g > last ? last : g];
+                out[2] = table[red > last ? last : red];
+                out[3] = alpha(a);
+            }
         }
-    }
+    });
 }
 
 bool clipTo(fx::Rect& r, const fx::PixelBuffer& a, const fx::PixelBuffer& b) {

@@ -26,6 +26,10 @@ namespace {
 constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
 // libjpeg's working memory (progressive coefficient buffers) stays below this.
 constexpr long kMaxJpegMemory = 1L << 30;
+// No picture within the pixel limit needs a larger file: four bytes a pixel hold a 16-bit grey
+// PNG stored without compression together with its enciphered copy, or a CMYK JPEG at full
+// quality. A larger file is refused before it is read.
+constexpr uint64_t kMaxFileBytes = kMaxPixels * 4 + (uint64_t(1) << 20);
 constexpr size_t kTrailerBytes = 8;
 constexpr char kTrailerMark[4] = {'Z', 'Q', 'V', 'X'};
 
@@ -37,7 +41,8 @@ bool readFile(const char* path, std::vector<uint8_t>& data) {
     if (fd < 0) return false;
     bool ok = false;
     struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+        uint64_t(info.st_size) <= kMaxFileBytes) {
         data.resize(size_t(info.st_size));
         size_t done = 0;
         while (done < data.size()) {

@@ -4,6 +4,7 @@
 #include "effectkit/hsv.h"
 #include "effectkit/matte.h"
 #include "fx/numeric.h"
+#include "fx/rowBands.h"
 
 namespace {
 
@@ -54,26 +55,28 @@ void tintRegion(fx::PixelBuffer& image, const fx::PixelBuffer* mask, const fx::R
         highlightMask = makeHighlightMask(image, r);
         hl = fx::truncToInt(highlights * Full);
     }
-    for (int y = r.top; y < r.bottom; ++y) {
-        T* p = reinterpret_cast<T*>(image.scanLine(y)) + 4 * r.left;
-        for (int x = r.left; x < r.right; ++x, p += 4) {
-            int w = weight;
-            if (mask) {
-                const int m = reinterpret_cast<const T*>(mask->scanLine(y))[x];
-                if (m == 0) continue;
-                w = int(int64_t(weight) * (m > Full ? Full : m) / Full);
-            }
-            T t[4];
-            tintPixel<T, Full>(p, t, mode, w, Full - w, hc, sc);
-            if (highlightMask) {
-                const int hm = reinterpret_cast<const T*>(highlightMask->scanLine(y))[x];
-                const int64_t D = int64_t(hm) * hl / Full;
-                for (int c = 0; c < 3; ++c) p[c] = T((p[c] * D + t[c] * (Full - D)) / Full);
-            } else {
-                p[0] = t[0], p[1] = t[1], p[2] = t[2];
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            T* p = reinterpret_cast<T*>(image.scanLine(y)) + 4 * r.left;
+            for (int x = r.left; x < r.right; ++x, p += 4) {
+                int w = weight;
+                if (mask) {
+                    const int m = reinterpret_cast<const T*>(mask->scanLine(y))[x];
+                    if (m == 0) continue;
+                    w = int(int64_t(weight) * (m > Full ? Full : m) / Full);
+                }
+                T t[4];
+                tintPixel<T, Full>(p, t, mode, w, Full - w, hc, sc);
+                if (highlightMask) {
+                    const int hm = reinterpret_cast<const T*>(highlightMask->scanLine(y))[x];
+                    const int64_t D = int64_t(hm) * hl / Full;
+                    for (int c = 0; c < 3; ++c) p[c] = T((p[c] * D + t[c] * (Full - D)) / Full);
+                } else {
+                    p[0] = t[0], p[1] = t[1], p[2] = t[2];
+                }
             }
         }
-    }
+    });
 }
 
 }  // namespace

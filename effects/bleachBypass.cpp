@@ -3,6 +3,7 @@
 // source by an amount, and may be warmed or cooled afterwards.
 
 #include <memory>
+#include <vector>
 
 #include "effectkit/colorKernels.h"
 #include "effectkit/hsv.h"
@@ -86,13 +87,47 @@ void resaturate(const T* p, T* q, float factor) {
     q[0] = T(unitToLevel(b, Full)), q[1] = T(unitToLevel(g, Full)), q[2] = T(unitToLevel(r, Full));
 }
 
+// The 8-bit result of a colour channel without resaturation: the channel's overlay with the
+// grey, mixed over the channel by the amount. It depends on the channel and the grey alone, so
+// one table of 256 x 256 entries, indexed by channel x 256 + grey, holds every pixel's result.
+std::vector<uint8_t> plainMixTable(double amount) {
+    const uint8_t a = uint8_t(fx::truncToInt(amount * 255));
+    std::vector<uint8_t> table(256 * 256);
+    for (int v = 0; v < 256; ++v)
+        for (int g = 0; g < 256; ++g) {
+            const uint8_t over[4] = {uint8_t(overlayChannel8(v, g)), 0, 0, a};
+            const uint8_t in[4] = {uint8_t(v), 0, 0, 0};
+            uint8_t mixed[4];
+            blendOver8(over, in, mixed);
+            table[size_t(v * 256 + g)] = mixed[0];
+        }
+    return table;
+}
+
+void bleachPlain8(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r, int top,
+                  int bottom, const Lut8& grey, const uint8_t* table) {
+    for (int y = top; y < bottom; ++y) {
+        const uint8_t* p = src.scanLine(y) + 4 * r.left;
+        uint8_t* d = dst.scanLine(y) + 4 * r.left;
+        for (int x = r.left; x < r.right; ++x, p += 4, d += 4) {
+            const int g = grey.entries[lumaOf8(p[2], p[1], p[0])];
+            const uint8_t alpha = p[3];
+            d[0] = table[p[0] * 256 + g];
+            d[1] = table[p[1] * 256 + g];
+            d[2] = table[p[2] * 256 + g];
+            d[3] = alpha;
+        }
+    }
+}
+
+// The rows [top, bottom) of r.
 template <class T, int Full, class Table>
-void bleach(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r, const Table& grey,
-            float saturation, double amount) {
+void bleach(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r, int top,
+            int bottom, const Table& grey, float saturation, double amount) {
     constexpr bool eight = Full == 255;
     const T a = T(fx::truncToInt(amount * Full));
     const float factor = 1.0f + saturation;
-    for (int y = r.top; y < r.bottom; ++y) {
+    for (int y = top; y < bottom; ++y) {
         const T* p = reinterpret_cast<const T*>(src.scanLine(y)) + 4 * r.left;
         T* d = reinterpret_cast<T*>(dst.scanLine(y)) + 4 * r.left;
         for (int x = r.left; x < r.right; ++x, p += 4, d += 4) {
@@ -129,18 +164,27 @@ void BleachBypass::render(fx::Plugin::RenderInfo& request) {
     const float saturation = float(fx::rangeValue(*this, kSaturation) / 100.0);
     const double contrast = fx::rangeValue(*this, kContrast) / 100.0;
     const double temperature = fx::rangeValue(*this, kTemperature) / 100.0;
+    // The warming or cooling follows each band's rows while they are still in the cache.
     if (dst->bytesPerChannel == 1) {
         Lut8 grey;
         grey.fromTone(0, contrast, 0);
-        bleach<uint8_t, 255>(*src, *dst, r, grey, saturation, amount);
+        const std::vector<uint8_t> table =
+            saturation == 0.0f ? plainMixTable(amount) : std::vector<uint8_t>();
+        renderRows(request, r, [&](int top, int bottom) {
+            if (!table.empty())
+                bleachPlain8(*src, *dst, r, top, bottom, grey, table.data());
+            else
+                bleach<uint8_t, 255>(*src, *dst, r, top, bottom, grey, saturation, amount);
+            applyWarmCool(*dst, fx::Rect{top, r.left, bottom, r.right}, temperature);
+        });
     } else if (dst->bytesPerChannel == 2) {
         auto grey = std::make_unique<Lut16>();
         grey->fromTone(0, contrast, 0);
-        bleach<uint16_t, 32768>(*src, *dst, r, *grey, saturation, amount);
-    } else {
-        return;
+        renderRows(request, r, [&](int top, int bottom) {
+            bleach<uint16_t, 32768>(*src, *dst, r, top, bottom, *grey, saturation, amount);
+            applyWarmCool(*dst, fx::Rect{top, r.left, bottom, r.right}, temperature);
+        });
     }
-    if (temperature != 0.0) applyWarmCool(*dst, r, temperature);
 }
 
 const char* name() {

@@ -2,11 +2,15 @@
 // radial distortion. No margin is asked for: outside the whole picture, displaced samples come
 // through the request's source tiles.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "effectkit/module.h"
 #include "effectkit/storedValue.h"
+#include "effectkit/tileSource.h"
+#include "effectkit/renderSource.h"
 #include "effects/modules.h"
 
 namespace {
@@ -140,40 +144,6 @@ struct WholeSource {
     }
 };
 
-// Reads through the request's source tiles, keeping the last tile while it covers the position.
-// Tiles of another depth than the render's are converted to it.
-template <typename T>
-class TileSource {
-public:
-    explicit TileSource(fx::Plugin::RenderInfo& r) : request(r) {}
-
-    int sample(int x, int y, int channel) {
-        const fx::Point p{x, y};
-        if (!tile || !tileRect.contains(p)) {
-            tile = request.sourceTile(p, tileRect);
-            if (tile && (tile->channels != 4 || !tile->data ||
-                         (tile->bytesPerChannel != 1 && tile->bytesPerChannel != 2))) {
-                tile = nullptr;
-            }
-            if (!tile) {
-                tileRect = fx::Rect{};
-                return 0;
-            }
-        }
-        const int tx = clampIndex(x - tileRect.left, tile->width);
-        const int ty = clampIndex(y - tileRect.top, tile->height);
-        if (tile->bytesPerChannel == int(sizeof(T))) return readChannel<T>(*tile, tx, ty, channel);
-        if (tile->bytesPerChannel == 1)
-            return (readChannel<uint8_t>(*tile, tx, ty, channel) * 32768 + 127) / 255;
-        return (readChannel<uint16_t>(*tile, tx, ty, channel) * 255 + 16384) / 32768;
-    }
-
-private:
-    fx::Plugin::RenderInfo& request;
-    fx::PixelBuffer* tile = nullptr;
-    fx::Rect tileRect;
-};
-
 template <typename T, class Source>
 void distortChannels(ChromaticAberration& effect, fx::Plugin::RenderInfo& request, Source& source) {
     fx::PixelBuffer& dst = *request.image;
@@ -185,36 +155,47 @@ void distortChannels(ChromaticAberration& effect, fx::Plugin::RenderInfo& reques
 
     fx::Rect out = request.bufferRect;
     out.intersect(dst.bounds);
-    const int rows = out.height();
-    for (int Y = out.top; Y < out.bottom; ++Y) {
-        if (((Y - out.top) & 63) == 0 && !request.progress(Y - out.top, rows)) return;
-        T* row = reinterpret_cast<T*>(dst.scanLine(Y));
-        for (int b = 0; b < 3; ++b) {
-            const ChannelBlock& block = effect.blocks[b];
-            if (!block.active) continue;
-            const int channel = kGroups[b].channel;
-            const double cx = (block.centerX + 0.5) * W;
-            const double cy = (block.centerY + 0.5) * v * H;
-            const double k = block.k, kv = block.k / block.squeeze;
-            const double y = (v * (Y + T0) - cy) / m;
-            const double y2 = y * y;
-            const double xTermY = k * (1.0 + block.curvatureX) * y2;
-            const double yTermY = kv * (1.0 + block.curvatureY) * y2;
-            for (int X = out.left; X < out.right; ++X) {
-                const double x = (X + L - cx) / m;
-                const double x2 = x * x;
-                const double sx = cx + m * x * (1.0 + k * x2 + xTermY);
-                const double sy = (cy + m * y * (1.0 + kv * x2 + yTermY)) / v;
-                double fx0, fy0;
-                const int ix = floorToInt(sx, fx0), iy = floorToInt(sy, fy0);
-                const int x0 = clampIndex(ix, W), x1 = clampIndex(ix + 1, W);
-                const int y0 = clampIndex(iy, H), y1 = clampIndex(iy + 1, H);
-                const double value = (1 - fx0) * (1 - fy0) * source.sample(x0, y0, channel) +
-                                     fx0 * (1 - fy0) * source.sample(x1, y0, channel) +
-                                     (1 - fx0) * fy0 * source.sample(x0, y1, channel) +
-                                     fx0 * fy0 * source.sample(x1, y1, channel);
-                row[X * 4 + channel] = T(int(value));
+    auto distortRows = [&](int top, int bottom) {
+        for (int Y = top; Y < bottom; ++Y) {
+            T* row = reinterpret_cast<T*>(dst.scanLine(Y));
+            for (int b = 0; b < 3; ++b) {
+                const ChannelBlock& block = effect.blocks[b];
+                if (!block.active) continue;
+                const int channel = kGroups[b].channel;
+                const double cx = (block.centerX + 0.5) * W;
+                const double cy = (block.centerY + 0.5) * v * H;
+                const double k = block.k, kv = block.k / block.squeeze;
+                const double y = (v * (Y + T0) - cy) / m;
+                const double y2 = y * y;
+                const double xTermY = k * (1.0 + block.curvatureX) * y2;
+                const double yTermY = kv * (1.0 + block.curvatureY) * y2;
+                for (int X = out.left; X < out.right; ++X) {
+                    const double x = (X + L - cx) / m;
+                    const double x2 = x * x;
+                    const double sx = cx + m * x * (1.0 + k * x2 + xTermY);
+                    const double sy = (cy + m * y * (1.0 + kv * x2 + yTermY)) / v;
+                    double fx0, fy0;
+                    const int ix = floorToInt(sx, fx0), iy = floorToInt(sy, fy0);
+                    const int x0 = clampIndex(ix, W), x1 = clampIndex(ix + 1, W);
+                    const int y0 = clampIndex(iy, H), y1 = clampIndex(iy + 1, H);
+                    const double value = (1 - fx0) * (1 - fy0) * source.sample(x0, y0, channel) +
+                                         fx0 * (1 - fy0) * source.sample(x1, y0, channel) +
+                                         (1 - fx0) * fy0 * source.sample(x0, y1, channel) +
+                                         fx0 * fy0 * source.sample(x1, y1, channel);
+                    row[X * 4 + channel] = T(int(value));
+                }
             }
+        }
+    };
+    if constexpr (std::is_same_v<Source, WholeSource<T>>) {
+        // The whole picture is only read: the rows spread over the worker pool.
+        renderRows(request, out, distortRows);
+    } else {
+        // The caller hands out one tile at a time: the rows stay on this thread.
+        const int rows = out.height();
+        for (int Y = out.top; Y < out.bottom; Y += 64) {
+            if (!request.progress(Y - out.top, rows)) return;
+            distortRows(Y, std::min(Y + 64, out.bottom));
         }
     }
 }
@@ -231,7 +212,7 @@ void renderDepth(ChromaticAberration& self, fx::Plugin::RenderInfo& request) {
         WholeSource<T> source{*input};
         distortChannels<T>(self, request, source);
     } else {
-        TileSource<T> source(request);
+        fx::TileSource<T> source(request);
         distortChannels<T>(self, request, source);
     }
 }

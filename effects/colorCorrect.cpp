@@ -70,24 +70,21 @@ void ColorCorrect::render(fx::Plugin::RenderInfo& request) {
         dst->copyRect(*src, r);
         return;
     }
-    const int count = r.width();
-    for (int y = r.top; y < r.bottom; ++y) {
-        if (dst->bytesPerChannel == 1) {
-            const uint8_t* s = rowAt<uint8_t>(*src, y, r.left);
-            uint8_t* d = rowAt<uint8_t>(*dst, y, r.left);
-            if (view == kOutput)
-                corrector.applyRow8(s, d, count);
-            else
-                corrector.zoneMatteRow8(s, d, count, view - kShadows);
-        } else if (dst->bytesPerChannel == 2) {
-            const uint16_t* s = rowAt<uint16_t>(*src, y, r.left);
-            uint16_t* d = rowAt<uint16_t>(*dst, y, r.left);
-            if (view == kOutput)
-                corrector.applyRow16(s, d, count);
-            else
-                corrector.zoneMatteRow16(s, d, count, view - kShadows);
-        }
+    if (view != kOutput) {
+        corrector.zoneMatte(*src, *dst, r, view - kShadows);
+        return;
     }
+    const int count = r.width();
+    renderRows(request, r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            if (dst->bytesPerChannel == 1)
+                corrector.applyRow8(rowAt<uint8_t>(*src, y, r.left), rowAt<uint8_t>(*dst, y, r.left),
+                                    count);
+            else if (dst->bytesPerChannel == 2)
+                corrector.applyRow16(rowAt<uint16_t>(*src, y, r.left),
+                                     rowAt<uint16_t>(*dst, y, r.left), count);
+        }
+    });
 }
 
 const char* name() {

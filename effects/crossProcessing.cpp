@@ -2,6 +2,8 @@
 // scaled by the amount, whose result is overlaid on the unprocessed picture and mixed in by the
 // same amount.
 
+#include <vector>
+
 #include "effectkit/colorCorrector.h"
 #include "effectkit/module.h"
 #include "effectkit/pixelKernels.h"
@@ -70,17 +72,57 @@ void CrossProcessing::prepare(const fx::Plugin::RenderInfo& request) {
 }
 
 // The corrected picture c overlaid on the source s (s is the base), then mixed over c by the
-// amount; alpha follows c, which is the source's.
+// amount; alpha follows c, which is the source's. One pass over the rows [top, bottom) of r: each
+// row is corrected from the source and mixed while it is in the cache.
+template <int Full>
+struct MixWeights {
+    explicit MixWeights(double x)
+        : whole(x == 1.0),
+          g(Full == 255 ? (fx::truncToInt(x * 255.0) & 0xff)
+                        : (fx::truncToInt(x * 32768.0) & 0xffff)),
+          h(Full - g) {}
+    // The overlay o of a channel mixed over its corrected value c.
+    int64_t mix(int64_t c, int64_t o) const { return whole ? o : (c * h + o * g) / Full; }
+    bool whole;
+    int64_t g, h;
+};
+
+// In 8 bits a channel's result depends on its source and corrected values alone: one table of
+// 256 x 256 entries, indexed by source x 256 + corrected, holds them all. The alpha mix gives
+// the alpha back (h + g is full scale), so alpha is left as it is.
+std::vector<uint8_t> overlayMixTable(double x) {
+    const MixWeights<255> w(x);
+    std::vector<uint8_t> table(256 * 256);
+    for (int s = 0; s < 256; ++s)
+        for (int c = 0; c < 256; ++c)
+            table[size_t(s * 256 + c)] = uint8_t(w.mix(c, overlayChannel8(s, c)));
+    return table;
+}
+
+void correctAndMix8(const ColorCorrector& corrector, const fx::PixelBuffer& src,
+                    fx::PixelBuffer& dst, const fx::Rect& r, int top, int bottom,
+                    const uint8_t* table) {
+    for (int y = top; y < bottom; ++y) {
+        const uint8_t* s = src.scanLine(y) + 4 * r.left;
+        uint8_t* c = dst.scanLine(y) + 4 * r.left;
+        corrector.applyRow8(s, c, r.width());
+        for (int i = r.left; i < r.right; ++i, s += 4, c += 4)
+            for (int k = 0; k < 3; ++k) c[k] = table[s[k] * 256 + c[k]];
+    }
+}
+
 template <class T, int Full>
-void overlayMix(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r, double x) {
+void correctAndMix(const ColorCorrector& corrector, const fx::PixelBuffer& src,
+                   fx::PixelBuffer& dst, const fx::Rect& r, int top, int bottom, double x) {
     constexpr bool eight = Full == 255;
-    const bool whole = x == 1.0;
-    const int64_t g =
-        eight ? (fx::truncToInt(x * 255.0) & 0xff) : (fx::truncToInt(x * 32768.0) & 0xffff);
-    const int64_t h = Full - g;
-    for (int y = r.top; y < r.bottom; ++y) {
+    const MixWeights<Full> w(x);
+    for (int y = top; y < bottom; ++y) {
         const T* s = reinterpret_cast<const T*>(src.scanLine(y)) + 4 * r.left;
         T* c = reinterpret_cast<T*>(dst.scanLine(y)) + 4 * r.left;
+        if constexpr (eight)
+            corrector.applyRow8(s, c, r.width());
+        else
+            corrector.applyRow16(s, c, r.width());
         for (int i = r.left; i < r.right; ++i, s += 4, c += 4) {
             int o[4];
             for (int k = 0; k < 3; ++k) {
@@ -89,8 +131,7 @@ void overlayMix(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect
                 o[k] = eight ? overlayChannel8(base, blend) : overlayChannel16(base, blend);
             }
             o[3] = c[3];
-            for (int k = 0; k < 4; ++k)
-                c[k] = whole ? T(o[k]) : T((int64_t(c[k]) * h + int64_t(o[k]) * g) / Full);
+            for (int k = 0; k < 4; ++k) c[k] = T(w.mix(c[k], o[k]));
         }
     }
 }
@@ -101,13 +142,17 @@ void CrossProcessing::render(fx::Plugin::RenderInfo& request) {
     fx::PixelBuffer* dst = in.destination;
     const fx::PixelBuffer* src = in.source.get();
     const fx::Rect r = in.rect;
-    dst->copyRect(*src, r);
-    corrector.apply(*dst, r);
     const double x = amount();
-    if (dst->bytesPerChannel == 1)
-        overlayMix<uint8_t, 255>(*src, *dst, r, x);
-    else if (dst->bytesPerChannel == 2)
-        overlayMix<uint16_t, 32768>(*src, *dst, r, x);
+    const std::vector<uint8_t> table =
+        dst->bytesPerChannel == 1 ? overlayMixTable(x) : std::vector<uint8_t>();
+    renderRows(request, r, [&](int top, int bottom) {
+        if (dst->bytesPerChannel == 1)
+            correctAndMix8(corrector, *src, *dst, r, top, bottom, table.data());
+        else if (dst->bytesPerChannel == 2)
+            correctAndMix<uint16_t, 32768>(corrector, *src, *dst, r, top, bottom, x);
+        else
+            dst->copyRect(*src, fx::Rect{top, r.left, bottom, r.right});
+    });
 }
 
 const char* name() {

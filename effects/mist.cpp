@@ -22,9 +22,13 @@ const char* atmosphereDescription() {
 
 namespace {
 
-// A stored colour held to 0..1; NaN reads as 0.
+// A stored colour held to 0..1; NaN reads as 0. No record: white light.
 void colourOf(const fx::Plugin& effect, int record, double out[3]) {
     for (int k = 0; k < 3; ++k) {
+        if (record < 0) {
+            out[k] = 1.0;
+            continue;
+        }
         const double v = effect.param(record)->v.color.value[k];
         out[k] = std::isnan(v) ? 0.0 : fx::clampUnit(v);
     }
@@ -190,6 +194,10 @@ void defineGlowGroup(fx::ParamRecord* r, const GlowGroupSpec& spec) {
     if (spec.notifyVertical) r[5].addFlags(fx::ParamNotify);
     r[6].initToggle(spec.gang, "Gang Blur", true);
     r[6].addFlags(fx::ParamNotify);
+    if (!spec.color) {
+        r[7].initGroupEnd();
+        return;
+    }
     r[7].initColor(spec.color, "Color", 1, 1, 1);
     r[8].initGroupEnd();
 }

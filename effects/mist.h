@@ -34,7 +34,7 @@ struct GlowLayout {
     int blend;       // list: "Screen", "ADD"
     int brightness;  // percent
     int blur;        // horizontal size; the vertical size and the gang toggle follow it
-    int color;
+    int color;  // -1: the light is white
     int matte;  // selection position; its range and blur follow it; -1: the effect has none
     GlowSize size;
 };
@@ -102,7 +102,8 @@ void renderSelectionGlow(const fx::Plugin& effect, const GlowLayout& layout,
 
 // Keys and defaults of a glow group: group begin, glow mode ("Subtle", "Spread", default
 // Spread), blend, brightness (0 to 800 per cent), horizontal and vertical blur (0 to 300), gang
-// toggle (on), colour (white), group end: nine records.
+// toggle (on), colour (white), group end: nine records; eight, without the colour, for a glow
+// of white light (a null colour key).
 struct GlowGroupSpec {
     const char* group;
     const char* label;

@@ -1,14 +1,43 @@
 #include "fx/pixelBuffer.h"
 
 #include <QSize>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+#include "fx/rowBands.h"
 
 namespace fx {
 
 namespace {
-constexpr std::align_val_t kBlockAlignment{64};
+
+constexpr size_t kBlockAlignment = 64;
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kHugeBlock = size_t(32) << 20;
+
+// Blocks of 32 MB and more (a whole picture) are laid on 2 MB pages where the system offers
+// them. The C library maps such blocks afresh for every allocation and gives them back when
+// freed, and a fresh 100 MB block on small pages costs tens of thousands of page faults on its
+// first touch, more than a colour effect spends on its pixels. Smaller blocks (a band) are
+// reused from the library's heap from one render to the next and stay as they are.
+void* allocateBlock(size_t size) {
+    const bool huge = size >= kHugeBlock;
+    void* block = nullptr;
+    // A size of 0 (no channels) still gets a block of its own, as new[] would give.
+    if (posix_memalign(&block, huge ? kHugePage : kBlockAlignment, size > 0 ? size : 1) != 0 ||
+        !block)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (huge) madvise(block, size & ~(kHugePage - 1), MADV_HUGEPAGE);
+#endif
+    return block;
 }
+
+}  // namespace
 
 PixelBuffer::PixelBuffer(int w, int h, int ch, int bpc, ptrdiff_t strideArg, void* dataArg) {
     setup(w, h, ch, bpc, strideArg, dataArg);
@@ -21,7 +50,7 @@ PixelBuffer::PixelBuffer(const QSize& size, int ch, int bpc) {
 }
 
 PixelBuffer::~PixelBuffer() {
-    if (data && ownsData) ::operator delete[](data, kBlockAlignment);
+    if (data && ownsData) std::free(data);
 }
 
 void PixelBuffer::setup(int w, int h, int ch, int bpc, ptrdiff_t strideArg, void* dataArg) {
@@ -49,7 +78,7 @@ void PixelBuffer::setup(int w, int h, int ch, int bpc, ptrdiff_t strideArg, void
 
 void PixelBuffer::allocate() {
     const size_t size = size_t(height) * size_t(rowBytes);
-    data = static_cast<uint8_t*>(::operator new[](size, kBlockAlignment));
+    data = static_cast<uint8_t*>(allocateBlock(size));
     ownsData = true;
     origin = stride >= 0 ? data : data + ptrdiff_t(height - 1) * rowBytes;
 }
@@ -57,12 +86,20 @@ void PixelBuffer::allocate() {
 void PixelBuffer::copyPixels(const PixelBuffer& src) {
     if (&src == this || !data || !src.data) return;
     if (src.width != width || src.height != height || src.bytesPerPixel != bytesPerPixel) return;
+    // In row bands: a large copy (and the first touch of a fresh block's pages) is spread over
+    // the worker pool.
     if (src.stride == stride) {
-        std::memcpy(data, src.data, size_t(rowBytes) * size_t(height));
+        forEachRowBand(bounds, [&](int top, int bottom) {
+            const ptrdiff_t first = stride >= 0 ? top : bottom - 1;
+            std::memcpy(scanLine(int(first)), src.scanLine(int(first)),
+                        size_t(rowBytes) * size_t(bottom - top));
+        });
         return;
     }
     const size_t n = size_t(std::min(rowBytes, src.rowBytes));
-    for (int y = 0; y < height; ++y) std::memcpy(scanLine(y), src.scanLine(y), n);
+    forEachRowBand(bounds, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) std::memcpy(scanLine(y), src.scanLine(y), n);
+    });
 }
 
 PixelBufferPtr PixelBuffer::clone() const {
@@ -104,8 +141,10 @@ void PixelBuffer::blit(const PixelBuffer& src, const Rect& srcRect, const Point&
     s.bottom = std::min({s.bottom, src.height, s.top + (height - dy)});
     if (s.isEmpty()) return;
     const size_t n = size_t(s.width()) * size_t(bytesPerPixel);
-    for (int i = 0; i < s.height(); ++i)
-        std::memcpy(pixelAddress(dx, dy + i), src.pixelAddress(s.left, s.top + i), n);
+    forEachRowBand(Rect{0, 0, s.height(), s.width()}, [&](int top, int bottom) {
+        for (int i = top; i < bottom; ++i)
+            std::memcpy(pixelAddress(dx, dy + i), src.pixelAddress(s.left, s.top + i), n);
+    });
 }
 
 void PixelBuffer::clearOutside(const Rect& rectArg) {

@@ -13,11 +13,23 @@
 
 namespace fx {
 
-// Runs body(top, bottom) over the rows of rect in disjoint bands. `callbacks` (may be null) is
-// polled on the calling thread between chunks of its band; when it asks to stop, the calling
-// thread's remaining rows are skipped and true is returned (the worker bands run to their end).
-// An exception a band throws is rethrown on the calling thread after every band has ended.
+// Runs body(top, bottom) over the rows of rect in disjoint chunks of rows that together cover
+// it. The rectangle is cut into one band per pool thread, the last one for the calling thread
+// alone; each thread works through its own band chunk by chunk and then takes the chunks still
+// left in the workers' bands, so that a worker that starts late or is held up by other work on
+// the machine does not hold the pass up. A rectangle too small to be worth spreading (fewer than
+// kRowBandMinimumPixels per band) and a call made while the pool is held by another pass (a
+// band of another pass, or a callback) run on the calling thread alone.
+//
+// `callbacks` (may be null) is polled on the calling thread after each chunk it has done, with
+// the rows done so far by all threads; when it asks to stop, the chunks not yet begun are
+// skipped and true is returned once all bands have ended. An exception a band throws stops the
+// other bands at their next chunk and is rethrown on the calling thread after every band has
+// ended.
 bool forEachRowBand(const Rect& rect, const std::function<void(int top, int bottom)>& body,
                     BlurFilter::Callbacks* callbacks = nullptr);
+
+// The fewest pixels a band is given: below this, waking a thread costs more than it saves.
+constexpr int kRowBandMinimumPixels = 16384;
 
 }  // namespace fx

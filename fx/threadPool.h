@@ -89,7 +89,11 @@ public:
         void start(unsigned index, std::unique_ptr<ThreadJob> job) {
             pool_.start(index, std::move(job));
         }
-        void waitAll() { pool_.waitAll(); }
+        // Waits for the bands started under this lease. Without the pool there are none: the
+        // threads belong to another pass (perhaps the one this call runs in) and are not waited.
+        void waitAll() {
+            if (held_) pool_.waitAll();
+        }
 
     private:
         ThreadPool& pool_;

@@ -3,11 +3,11 @@
 // The framework's Globals as the plug-in answers them: the product's identity, the host image
 // sources of the run, and display conversion through the host's colour management.
 
+#include "host/photoshopSource.h"
 #include "pellux/displayServices.h"
 #include "pellux/globals.h"
 
 struct PluginContext;
-class PhotoshopSource;
 
 // Converts previews to the monitor's colours through the host's colour-space suite, when the
 // run has one; otherwise the pixels stay as they are.
@@ -32,8 +32,8 @@ public:
     DisplayServices* displayServices() const override;
 
     const PluginContext& context() const { return context_; }
-    PhotoshopSource* targetSource() const { return targetSource_; }
-    PhotoshopSource* secondSource() const { return secondSource_; }
+    PhotoshopSource* targetSource() const override { return targetSource_; }
+    PhotoshopSource* secondSource() const override { return secondSource_; }
     void setTargetSource(PhotoshopSource* source) { targetSource_ = source; }
     void setSecondSource(PhotoshopSource* source) { secondSource_ = source; }
 

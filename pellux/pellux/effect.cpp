@@ -81,11 +81,16 @@ void Effect::sourceRect(fx::Rect& out, const ProxyPtr&, const fx::Rect& destinat
 Parameter* Effect::parameter(const QString& id) const {
     // Records without a key have a null id; an empty id names none of them.
     if (id.isEmpty()) return nullptr;
+    // A group may share its key with a value record (a stored format keeps it so): the id names
+    // the value, and the group only when no value has it.
+    Parameter* group = nullptr;
     for (int i = 0; i < parameterCount(); ++i) {
         Parameter* p = parameter(i);
-        if (p && p->id() == id) return p;
+        if (!p || p->id() != id) continue;
+        if (p->type() != fx::ParamGroup) return p;
+        if (!group) group = p;
     }
-    return nullptr;
+    return group;
 }
 
 Parameter* Effect::mainParameter() const {

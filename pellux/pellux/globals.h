@@ -12,6 +12,7 @@
 #include "pellux/singleton.h"
 
 class DisplayServices;
+class ImageSource;
 class ParameterModel;
 
 class Globals : public QObject, public Singleton<Globals> {
@@ -35,6 +36,10 @@ public:
     virtual QIcon applicationIcon() const = 0;
     virtual QString numberedShortName() const;
     virtual DisplayServices* displayServices() const;
+    // The run's picture sources: the target layer, and the second layer for effects with two
+    // image inputs. Null where the run has none (the base has none).
+    virtual ImageSource* targetSource() const { return nullptr; }
+    virtual ImageSource* secondSource() const { return nullptr; }
 
     // The same text as noticeText.
     QString copyright() const { return noticeText(); }

@@ -25,6 +25,9 @@ public:
     // The waiting jobs in running order; the viewer renders only while it is empty.
     const QList<Job*>& jobs() const { return jobs_; }
     bool isEmpty() const { return jobs_.isEmpty(); }
+    // A job is waiting or one is running right now (it may be processing events).
+    bool isRunning() const { return running_; }
+    bool isBusy() const { return running_ || !jobs_.isEmpty(); }
     bool isTimerRunning() const { return timerId_ != 0; }
     // The job running now (taken off the list), or null.
     Job* runningJob() const { return running_; }

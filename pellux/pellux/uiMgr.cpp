@@ -1,5 +1,7 @@
 #include "pellux/uiMgr.h"
 
+#include <QMetaMethod>
+
 #include "pellux/composition.h"
 #include "pellux/imageHandler.h"
 #include "pellux/jobQueue.h"
@@ -15,6 +17,10 @@ void UiMgr::selectEffect(const EffectRef& ref) {
 
 void UiMgr::selectPreset(const PresetPtr& preset) {
     emit presetSelected(preset);
+}
+
+bool UiMgr::takesCreatedPresets() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&UiMgr::presetCreated));
 }
 
 void UiMgr::createPreset(const PresetPtr& preset) {

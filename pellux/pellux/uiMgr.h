@@ -23,6 +23,8 @@ public:
     // Whether an interactive edit is running.
     bool isEditing() const { return editing_; }
     Mode mode() const { return mode_; }
+    // Whether anyone takes presets announced by createPreset (the preset browser).
+    bool takesCreatedPresets() const;
 
 signals:
     void presetCreated(PresetPtr preset);

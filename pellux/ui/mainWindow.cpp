@@ -1,4 +1,5 @@
 #include "ui/mainWindow.h"
+#include "ui/viewerView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include "pellux/jobQueue.h"
 #include "pellux/layer.h"
 #include "pellux/messages.h"
+#include "pellux/parameterModel.h"
 #include "pellux/presetDocument.h"
 #include "pellux/progressMgr.h"
 #include "pellux/setPresetCommand.h"
@@ -37,7 +39,9 @@
 #include "ui/dock.h"
 #include "ui/dockMgr.h"
 #include "ui/glowIcon.h"
+#include "ui/paramDock.h"
 #include "ui/presetPane.h"
+#include "ui/qColorPot.h"
 
 namespace {
 
@@ -124,6 +128,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
     auto* central = new QWidget;
     auto* layout = new QHBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ViewerView, 0, Qt::AlignCenter);
     setCentralWidget(central);
 
     buildDocks();
@@ -140,10 +145,24 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
     connect(progress, &ProgressMgr::updateProgress, this, &MainWindow::doProgress);
     if (UndoMgr* undo = UndoMgr::instance())
         connect(undo, &UndoMgr::changed, this, &MainWindow::updateUndo);
+    // Undo and Redo wait while a gesture is under way: they would act beside a half-made step.
+    if (Globals* globals = Globals::instance())
+        connect(globals->parameterModel(), &ParameterModel::changingChanged, this,
+                &MainWindow::updateUndo);
+    if (UiMgr* ui = UiMgr::instance()) {
+        connect(ui, &UiMgr::editStarted, this, &MainWindow::updateUndo);
+        connect(ui, &UiMgr::editFinished, this, &MainWindow::updateUndo);
+    }
     updateUndo();
 }
 
 MainWindow::~MainWindow() {
+    // An editor that loses the focus while the window goes may still commit its text: the
+    // window, half gone, no longer follows the history.
+    if (Globals* globals = Globals::instance())
+        disconnect(globals->parameterModel(), nullptr, this, nullptr);
+    if (UiMgr* ui = UiMgr::instance()) disconnect(ui, nullptr, this, nullptr);
+    if (UndoMgr* undo = UndoMgr::instance()) disconnect(undo, nullptr, this, nullptr);
     // The entries belong to the windows menu, which goes with the window.
     viewActions_.clear();
 }
@@ -196,16 +215,6 @@ void MainWindow::buildToolBar() {
     done->setStatusTip(done->toolTip());
 }
 
-void MainWindow::addPanel(const QString& title, const QString& name, Qt::DockWidgetArea area) {
-    auto* dock = new Dock(title, this);
-    dock->setObjectName(name);
-    // Until the panel's own view fills it, an empty area of a sensible size holds its place.
-    auto* content = new QWidget;
-    content->setMinimumSize(220, 120);
-    dock->setWidget(content);
-    addDockWidget(area, dock);
-}
-
 void MainWindow::buildDocks() {
     // The docks enter themselves in the dock directory as they are made, which gives the
     // windows menu its order.
@@ -216,7 +225,9 @@ void MainWindow::buildDocks() {
     if (count.presets > 0)
         addBrowserDock(this, tr("Presets"), QStringLiteral("Presets"), Qt::LeftDockWidgetArea,
                        new PresetPane);
-    addPanel(tr("Parameters"), QStringLiteral("Parameters"), Qt::RightDockWidgetArea);
+    paramDock_ = new ParamDock(this);
+    addDockWidget(Qt::RightDockWidgetArea, paramDock_);
+    paramDock_->enablePresets(count.presets > 0);
 }
 
 QString MainWindow::applicationName() const {
@@ -228,6 +239,9 @@ QString MainWindow::applicationName() const {
 // Commands
 
 void MainWindow::onOk() {
+    // A value typed but not yet confirmed with Return counts: the field commits it as it
+    // loses the focus.
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
     accepted_ = true;
     close();
 }
@@ -249,8 +263,12 @@ void MainWindow::onFilterHelp() {
 
 void MainWindow::updateUndo() {
     const UndoMgr* undo = UndoMgr::instance();
-    undoAction_->setEnabled(undo && undo->undoCommand());
-    redoAction_->setEnabled(undo && undo->redoCommand());
+    const UiMgr* ui = UiMgr::instance();
+    Globals* globals = Globals::instance();
+    const bool changing = (ui && ui->isEditing()) ||
+                          (globals && paramDock_ && globals->parameterModel()->isChanging());
+    undoAction_->setEnabled(!changing && undo && undo->undoCommand());
+    redoAction_->setEnabled(!changing && undo && undo->redoCommand());
 }
 
 void MainWindow::onReset() {
@@ -326,6 +344,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             return;
         }
     }
+    // Nothing of the run's editing outlives the window: a colour sampling ends, and a gesture
+    // still open is recorded.
+    QColorPot::endSampling();
+    if (Globals* globals = Globals::instance()) globals->parameterModel()->endChange();
     QMainWindow::closeEvent(event);
 }
 

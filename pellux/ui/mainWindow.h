@@ -18,6 +18,7 @@ class QMenu;
 class QProgressBar;
 class QSettings;
 class Dock;
+class ParamDock;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -68,6 +69,7 @@ public:
     QAction* redoAction() const { return redoAction_; }
     QProgressBar* progressBar() const { return progressBar_; }
     QMenu* windowsMenu() const { return windowsMenu_; }
+    ParamDock* paramDock() const { return paramDock_; }
 
 public slots:
     // Done: marks the window accepted and closes it.
@@ -90,7 +92,6 @@ protected:
 private:
     void buildToolBar();
     void buildDocks();
-    void addPanel(const QString& title, const QString& name, Qt::DockWidgetArea area);
     QString applicationName() const;
     // The folder the file dialogs start in.
     static QString startFolder();
@@ -99,6 +100,7 @@ private:
     QAction* redoAction_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QMenu* windowsMenu_ = nullptr;
+    ParamDock* paramDock_ = nullptr;
     // One checkable entry of the windows menu per dock, made the first time the menu opens.
     QList<QAction*> viewActions_;
     bool accepted_ = false;

@@ -242,6 +242,15 @@ QRect PelluxStyle::subControlRect(ComplexControl control, const QStyleOptionComp
             return visualRect(slider->direction, slider->rect, rect);
         }
     }
+    if (control == CC_Slider && subControl == SC_SliderGroove) {
+        // The handle travels from one pixel inside the left edge to one inside the right: the
+        // groove Qt maps the pointer over must be that span, or a press and a move of the
+        // handle land a step away from where the user holds it.
+        const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (slider && slider->orientation == Qt::Horizontal)
+            rect =
+                QRect(slider->rect.left() + 1, rect.top(), slider->rect.width() - 2, rect.height());
+    }
     return rect;
 }
 
@@ -763,13 +772,87 @@ void PelluxStyle::drawSlider(const QStyleOptionComplex& option, QPainter* painte
     if (option.subControls & SC_SliderGroove) {
         const QRect groove = subControlRect(CC_Slider, &option, SC_SliderGroove, widget);
         drawSunkenFill(option, painter, groove, 150, slider.orientation, Qt::Vertical);
+        const int background = widget && widget->inherits("CustomSlider")
+                                   ? widget->property("backgroundStyle").toInt()
+                                   : 0;
+        if (!groove.isEmpty() && (background & ~kMirroredRamp) != 0)
+            drawSliderRamp(option, painter, groove, background, slider.orientation);
     }
     if (option.subControls & SC_SliderHandle) {
         const QRect handle = subControlRect(CC_Slider, &option, SC_SliderHandle, widget);
-        const bool pressed =
-            (option.activeSubControls & SC_SliderHandle) && (option.state & State_Sunken);
-        drawRaisedFill(option, painter, handle, pressed, slider.orientation, Qt::Vertical);
+        // The handle lights up while it is the active part: pressed, or under the pointer.
+        const bool active = option.activeSubControls & SC_SliderHandle;
+        drawRaisedFill(option, painter, handle, active, slider.orientation, Qt::Vertical);
     }
+}
+
+void PelluxStyle::drawSliderRamp(const QStyleOption& option, QPainter* painter, const QRect& groove,
+                                 int background, Qt::Orientation orientation) const {
+    const bool mirrored = background & kMirroredRamp;
+    const bool disabled = !(option.state & State_Enabled);
+    auto shaded = [disabled](QColor color) {
+        color.setAlphaF(0.45f);
+        return disabled ? color.darker(200) : color;
+    };
+    QLinearGradient ramp(groove.left(), 0, groove.right(), groove.bottom());
+    const int kind = background & ~kMirroredRamp;
+    if (kind == 128) {
+        for (int i = 0; i <= 7; ++i) {
+            const float hue = i == 7 ? 0.0f : float(i) / 7.0f;
+            const double at = double(i) / 7.0;
+            ramp.setColorAt(mirrored ? 1.0 - at : at, shaded(QColor::fromHsvF(hue, 1.0f, 1.0f)));
+        }
+    } else {
+        QColor start = Qt::black, end;
+        switch (kind) {
+            case 1:
+                end = Qt::red;
+                break;
+            case 2:
+                end = Qt::green;
+                break;
+            case 4:
+                end = Qt::blue;
+                break;
+            case 5:
+                start = Qt::red;
+                end = Qt::blue;
+                break;
+            case 7:
+                end = Qt::white;
+                break;
+            case 18:
+                start = Qt::green;
+                end = Qt::magenta;
+                break;
+            case 24:
+                start = Qt::cyan;
+                end = Qt::magenta;
+                break;
+            case 36:
+                start = Qt::blue;
+                end = Qt::yellow;
+                break;
+            case 68:
+                start = QColor(255, 128, 0);
+                end = Qt::blue;
+                break;
+            default:
+                // Any other ramp runs into the groove's own shade.
+                end = option.palette.color(groupOf(option), QPalette::Button)
+                          .darker(150)
+                          .darker(shadeFactor_);
+                break;
+        }
+        ramp.setColorAt(mirrored ? 1 : 0, shaded(start));
+        ramp.setColorAt(mirrored ? 0 : 1, shaded(end));
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(ramp);
+    painter->drawPath(capsule(groove, orientation));
+    painter->restore();
 }
 
 void PelluxStyle::drawComboBox(const QStyleOptionComplex& option, QPainter* painter,

@@ -78,11 +78,15 @@ private:
                        const QWidget* widget) const;
     void drawSlider(const QStyleOptionComplex& option, QPainter* painter,
                     const QWidget* widget) const;
+    // The colour ramp a CustomSlider asks for behind its groove (its backgroundStyle).
+    void drawSliderRamp(const QStyleOption& option, QPainter* painter, const QRect& groove,
+                        int background, Qt::Orientation orientation) const;
     void drawComboBox(const QStyleOptionComplex& option, QPainter* painter,
                       const QWidget* widget) const;
     void drawSpinBox(const QStyleOptionComplex& option, QPainter* painter,
                      const QWidget* widget) const;
 
+    static constexpr int kMirroredRamp = 0x1000;
     int shadeFactor_ = 180;
     // Built on first request; they go with the style, so no pixmap outlives the application.
     mutable QIcon messageIcons_[IconCount];

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -80,13 +81,16 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    // Runs filterhost --dialog with the driver acting on the window as the script says; without
-    // a script, filterhost alone replays the settings without a window. Returns the exit
-    // status.
-    int runDialog(const char* script, QStringList arguments) {
+    // Runs filterhost --dialog with the driver running the script on the window (with the
+    // extra environment); without a script (null or empty), filterhost alone replays the
+    // settings without a window. Returns the exit status.
+    int runDialog(const char* script, QStringList arguments,
+                  const QMap<QString, QString>& extra = {}) {
+        const bool window = script && *script;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        if (*script) {
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it) env.insert(it.key(), it.value());
+        if (window) {
             env.insert("VORLIX_WINDOW_DRIVER", script);
             env.insert("LD_PRELOAD", VORLIX_WINDOW_DRIVER_PATH);
         }
@@ -99,7 +103,7 @@ protected:
         QProcess host;
         host.setProcessEnvironment(env);
         host.setProcessChannelMode(QProcess::MergedChannels);
-        if (*script) arguments.prepend("--dialog");
+        if (window) arguments.prepend("--dialog");
         arguments.prepend(VORLIX_PLUGIN_PATH);
         arguments.prepend("--plugin");
         host.start(VORLIX_FILTERHOST_PATH, arguments);
@@ -112,9 +116,20 @@ protected:
         return host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
     }
 
-    QStringList recordArgs() const {
-        return {"--params", path("blur.preset"),     "--registry",   path("registry"),
-                "--record", path("recorded.preset"), path("in.png"), path("out.png")};
+    QStringList recordArgs(const QString& preset = "blur.preset") const {
+        return {"--params",       path(preset),   "--registry",
+                path("registry"), "--record",     path("recorded.preset"),
+                path("in.png"),   path("out.png")};
+    }
+    // The recorded values after a window run of the script over the Blur document.
+    QMap<QString, QString> recordedAfter(const char* script, int status = 0,
+                                         const QMap<QString, QString>& extra = {}) {
+        EXPECT_EQ(runDialog(script, recordArgs(), extra), status) << output.toStdString();
+        return readRecorded(read("recorded.preset")).values;
+    }
+    // Replays preset text without a window, as a recorded action does.
+    int replay(const QString& preset, const QString& out) {
+        return runDialog(nullptr, {"--params", path(preset), path("in.png"), path(out)});
     }
     // The user's own filter catalogue, where the plug-in keeps it.
     QString userCatalogue() const {
@@ -147,6 +162,44 @@ TEST_F(DialogTest, DoneRendersAndRecordsTheDocument) {
     const QImage out = picture("out.png");
     ASSERT_EQ(out.size(), in.size());
     EXPECT_NE(out, in) << "the blur was rendered";
+}
+
+// The viewer's buttons through the host's own picture source, with a layer mask that hides the
+// lower right quarter: every step shows opaque pixels, and the split's unfiltered part ends in
+// the middle of the picture.
+TEST_F(DialogTest, ViewerStepsShowOpaquePicturesAndTheSplitsOriginalHalf) {
+    // Larger than the viewer at 100 %, so that every zoom step shows.
+    QImage picture(900, 700, QImage::Format_RGB32);
+    for (int y = 0; y < 700; ++y)
+        for (int x = 0; x < 900; ++x)
+            picture.setPixel(x, y, qRgb(x & 255, y & 255, ((x / 16 + y / 16) % 2) * 255));
+    ASSERT_TRUE(picture.save(path("big.png")));
+    QImage mask(900, 700, QImage::Format_Grayscale8);
+    mask.fill(255);
+    for (int y = 350; y < 700; ++y)
+        for (int x = 450; x < 900; ++x) mask.setPixel(x, y, 0);
+    ASSERT_TRUE(mask.save(path("mask.png")));
+    const QStringList arguments = {"--mask", path("mask.png"), "--params", path("blur.preset"),
+                                   path("big.png"), path("out.png")};
+    ASSERT_EQ(runDialog("viewer", arguments), 0) << output.toStdString();
+    const QString text = QString::fromLocal8Bit(output);
+    for (const char* step : {"viewer: fit ", "viewer: split ", "viewer: A/B ", "viewer: side by side "})
+        EXPECT_TRUE(text.contains(QLatin1String(step))) << step << "\n" << output.toStdString();
+    // The keys reached their buttons: the zoom label says what they did.
+    EXPECT_TRUE(QRegularExpression("viewer: 100% \\d+ ms 100%").match(text).hasMatch())
+        << output.toStdString();
+    EXPECT_TRUE(QRegularExpression("viewer: 200% \\d+ ms 200%").match(text).hasMatch())
+        << output.toStdString();
+    EXPECT_TRUE(QRegularExpression("viewer: zoom out \\d+ ms 160%").match(text).hasMatch())
+        << output.toStdString();
+    EXPECT_FALSE(text.contains("transparent")) << output.toStdString();
+    EXPECT_FALSE(text.contains("no button")) << output.toStdString();
+    const QRegularExpressionMatch m =
+        QRegularExpression("split unfiltered to column (-?\\d+) of (\\d+)").match(text);
+    ASSERT_TRUE(m.hasMatch()) << output.toStdString();
+    const int column = m.captured(1).toInt(), width = m.captured(2).toInt();
+    EXPECT_GT(column, width * 2 / 5);
+    EXPECT_LT(column, width * 3 / 5);
 }
 
 TEST_F(DialogTest, CancelLeavesThePictureAndStillRecords) {
@@ -187,7 +240,7 @@ TEST_F(DialogTest, ChoosingAFilterAndAPresetRecordsAndRendersThem) {
     EXPECT_EQ(recorded.values.value("FastBlur.blurX"), "90") << "the values of \"Strong\"";
     EXPECT_EQ(recorded.values.value("FastBlur.blurY"), "90");
     // The same picture as the recorded settings replayed without a window.
-    ASSERT_EQ(runDialog("", {"--params", path("recorded.preset"), path("in.png"), path("replayed.png")}), 0)
+    ASSERT_EQ(replay("recorded.preset", "replayed.png"), 0)
         << output.toStdString();
     EXPECT_EQ(picture("out.png"), picture("replayed.png"));
     EXPECT_NE(picture("out.png"), picture("in.png"));
@@ -200,7 +253,7 @@ TEST_F(DialogTest, DeletingTheAppliedPresetKeepsItsRender) {
     EXPECT_FALSE(listedPresets().contains("Strong"));
     const RecordedDocument recorded = readRecorded(read("recorded.preset"));
     EXPECT_EQ(recorded.values.value("FastBlur.blurX"), "90");
-    ASSERT_EQ(runDialog("", {"--params", path("recorded.preset"), path("in.png"), path("replayed.png")}), 0);
+    ASSERT_EQ(replay("recorded.preset", "replayed.png"), 0);
     EXPECT_EQ(picture("out.png"), picture("replayed.png"));
     EXPECT_TRUE(userCatalogue().isEmpty()) << "the question on closing was answered No";
 }
@@ -237,6 +290,66 @@ TEST_F(DialogTest, PresetChangesKeptOnClosingComeBackUntilTheFactoryDefaultsAreR
     EXPECT_TRUE(userCatalogue().isEmpty()) << "it stays gone";
     EXPECT_TRUE(listedPresets().contains("Medium"));
     EXPECT_FALSE(listedPresets().contains("Middling"));
+}
+
+TEST_F(DialogTest, WhatTheUserSetsIsRecordedAndRenderedAsRecorded) {
+    const QMap<QString, QString> values =
+        recordedAfter("uncheck Gang; set Horizontal Blur=45; set Vertical Blur=7; done");
+    EXPECT_EQ(values.value("FastBlur.blurX"), "45");
+    EXPECT_EQ(values.value("FastBlur.blurY"), "7");
+    EXPECT_EQ(values.value("FastBlur.gang"), "false");
+    // The window's render equals the replay of what it recorded, byte for byte, and differs
+    // from the render of the settings it started from.
+    ASSERT_EQ(replay("recorded.preset", "replay.png"), 0) << output.toStdString();
+    EXPECT_EQ(read("out.png"), read("replay.png"));
+    ASSERT_EQ(replay("blur.preset", "before.png"), 0) << output.toStdString();
+    EXPECT_NE(read("out.png"), read("before.png"));
+}
+
+TEST_F(DialogTest, UndoAndRedoOfADragAreRecorded) {
+    EXPECT_EQ(recordedAfter("drag Horizontal Blur=60; undo; done").value("FastBlur.blurX"), "30");
+    const QString dragged =
+        recordedAfter("drag Horizontal Blur=60; undo; redo; done").value("FastBlur.blurX");
+    EXPECT_NE(dragged, "30");
+    EXPECT_GT(dragged.toDouble(), 30.0);
+}
+
+TEST_F(DialogTest, CancelKeepsThePictureAndRecordsTheEdits) {
+    const QMap<QString, QString> values = recordedAfter("set Horizontal Blur=45; cancel", 1);
+    EXPECT_EQ(values.value("FastBlur.blurX"), "45");
+    EXPECT_EQ(picture("out.png"), picture("in.png"));
+}
+
+TEST_F(DialogTest, ResetRecordsTheDefaults) {
+    const QMap<QString, QString> values =
+        recordedAfter("set Horizontal Blur=45; uncheck Gang; reset; done");
+    EXPECT_EQ(values.value("FastBlur.blurX"), "20");
+    EXPECT_EQ(values.value("FastBlur.blurY"), "20");
+    EXPECT_EQ(values.value("FastBlur.gang"), "true");
+}
+
+TEST_F(DialogTest, AGermanDecimalCommaIsRecordedAsTheNumberTyped) {
+    const QMap<QString, QString> values = recordedAfter(
+        "set Horizontal Blur=12,5; done", 0, {{"LC_ALL", "de_DE.UTF-8"}, {"LANG", "de_DE.UTF-8"}});
+    EXPECT_EQ(values.value("FastBlur.blurX"), "12.5");
+}
+
+TEST_F(DialogTest, AValueTypedWithoutReturnCountsWhenDoneIsPressed) {
+    EXPECT_EQ(recordedAfter("type Horizontal Blur=45; done").value("FastBlur.blurX"), "45");
+}
+
+TEST_F(DialogTest, AColourChosenInTheDialogIsRecorded) {
+    write("cc.preset",
+          "<!DOCTYPE preset>\n<preset>\n <layer name=\"Original\"/>\n <layer name=\"Current\">\n"
+          "  <effect filter=\"Color Correct\"/>\n </layer>\n</preset>\n");
+    ASSERT_EQ(
+        runDialog("colour Flash Color=#336699; set Flash Amount=50; done", recordArgs("cc.preset")),
+        0)
+        << output.toStdString();
+    const RecordedDocument recorded = readRecorded(read("recorded.preset"));
+    EXPECT_EQ(recorded.filter, "Color Correct");
+    EXPECT_EQ(recorded.values.value("ColorCorrect.ccTintColor"), "#336699");
+    EXPECT_EQ(recorded.values.value("ColorCorrect.ccTintAmount"), "50");
 }
 
 }  // namespace

@@ -1,38 +1,87 @@
 // Acts on the plug-in's main window as a user would, inside the stand-in host program started
 // with --dialog. The library is preloaded into filterhost (LD_PRELOAD) and hooks every Qt
-// application the plug-in makes; once the main window shows, it runs the script in
-// VORLIX_WINDOW_DRIVER, steps separated by ";", one step per tick:
-//   "filter:NAME"     clicks that filter in the Filters dock (its tab brought forward first);
-//   "preset:NAME"     clicks that entry of the Presets dock;
-//   "rename:OLD=NEW"  renames an entry through its context menu and the editor in place;
+// application the plug-in makes; once the main window shows, it runs the script that
+// VORLIX_WINDOW_DRIVER holds: steps separated by ";", one step at a time, each once the one
+// before has come back and the events it left are handled.
+//   "done"                 clicks the Done button of the tool bar;
+//   "cancel"               closes the window with its close box;
+//   "set LABEL=TEXT"       types TEXT into the value field of the parameter row named LABEL and
+//                          presses Return; on a list row it chooses the item TEXT with the keys;
+//   "type LABEL=TEXT"      types TEXT into the field without pressing Return;
+//   "drag LABEL=DX"        presses the row's slider handle, moves it DX pixels in ten moves and
+//                          releases it;
+//   "check LABEL", "uncheck LABEL"   clicks the row's check box when it is not so already;
+//   "colour LABEL=#rrggbb" clicks the row's colour swatch and answers the colour dialog;
+//   "file LABEL=PATH"      clicks the row's "Browse..." button and answers the file dialog;
+//   "undo", "redo"         presses Ctrl+Z, Ctrl+Y;
+//   "reset", "add"         clicks the Parameters dock's "Reset to Defaults", "Add Preset";
+//   "filter:NAME"          clicks that filter in the Filters dock (its tab brought forward first);
+//   "preset:NAME"          clicks that entry of the Presets dock;
+//   "rename:OLD=NEW"       renames an entry through its context menu and the editor in place;
 //   "delete:NAME", "default:NAME"
-//                     chooses Delete or Make Default in the context menu of that entry;
-//   "restore"         chooses Restore Factory Defaults and answers Yes (then OK);
-//   "list"            prints the Presets dock's entries ("presets: A|B|C") to stderr;
-//   "answer:yes"      answers Yes to the question on the way out ("Save preset changes?"),
-//                     which is answered No otherwise;
-//   "done"            clicks the Done button of the tool bar;
-//   "cancel"          closes the window with its close box.
-// Menus and boxes are answered on a timer of their own. A step that cannot be done prints "driver: cannot NAME" and closes the window. Nothing else
-// of the plug-in knows of it.
+//                          chooses Delete or Make Default in the context menu of that entry;
+//   "restore"              chooses Restore Factory Defaults and answers Yes (then OK);
+//   "list"                 prints the Presets dock's entries ("presets: A|B|C") to stderr;
+//   "answer:yes"           answers Yes to the question on the way out ("Save preset
+//                          changes?"), which is answered No otherwise ("answer:no");
+//   "viewer"               works the viewer: the keys "h" (100 %), "i" (zoom in, to the limit),
+//                          "o" and "f", then its side-by-side, horizontal split and A/B
+//                          buttons; grabs the viewer after each step and writes
+//                          "viewer: <step> <ms> ms <zoom label>" lines to stderr (with
+//                          "transparent" where a grabbed pixel is not opaque, and "split
+//                          unfiltered to column X of W", the first column where the split
+//                          differs from the original held by A/B), then clicks Done.
+// Rows are found by their name in the parameter tree, the first in tree order. A step that
+// cannot be done (no such row, no such item) is reported on stderr and the window is closed,
+// so that the run ends as cancelled. A question box that the window asks on its way out
+// ("Save preset changes?") is answered No unless "answer:yes" came before, information boxes OK;
+// a context menu a step opens is answered with the entry the step chose. Nothing else of the
+// plug-in knows of it: widgets are found by their Qt class names.
 
 #include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QApplication>
+#include <QTest>
+#include <QImage>
+#include <QElapsedTimer>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QContextMenuEvent>
-#include <QKeyEvent>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidget>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
+
+struct Driver {
+    QStringList steps;
+    int next = 0;
+    bool busy = false;
+    bool started = false;
+    QColor colour;
+    QString file;
+    // The entry of the next context menu to choose, the answers of the next message boxes and
+    // the answer to the question on the way out.
+    QString menuEntry;
+    QList<QMessageBox::StandardButton> answers;
+    QMessageBox::StandardButton closeAnswer = QMessageBox::No;
+};
 
 QWidget* shownMainWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -43,8 +92,227 @@ QWidget* shownMainWindow() {
 
 QToolButton* toolButton(QWidget* window, const QString& text) {
     for (QToolButton* button : window->findChildren<QToolButton*>())
-        if (button->text() == text) return button;
+        if (button->text() == text || button->toolTip() == text) return button;
     return nullptr;
+}
+
+void key(QWidget* target, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+         const QString& text = QString());
+
+// Chooses the wanted entry of the context menu on show (or closes it); false when none is up.
+bool answerPopup(Driver& driver) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return false;
+    const QString wanted = std::exchange(driver.menuEntry, QString());
+    for (QAction* action : menu->actions())
+        if (action->text() == wanted && action->isEnabled()) {
+            menu->setActiveAction(action);
+            key(menu, Qt::Key_Return);
+            return true;
+        }
+    menu->close();
+    return true;
+}
+
+// Answers the menu, box or dialog on show; false when none is up.
+bool answerModal(Driver& driver) {
+    if (answerPopup(driver)) return true;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return false;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        QMessageBox::StandardButton answer = driver.closeAnswer;
+        if (!driver.answers.isEmpty()) answer = driver.answers.takeFirst();
+        if (QAbstractButton* button = box->button(answer))
+            button->click();
+        else if (QAbstractButton* no = box->button(QMessageBox::No))
+            no->click();
+        else
+            box->done(QMessageBox::Ok);
+    } else if (auto* colours = qobject_cast<QColorDialog*>(modal)) {
+        colours->setCurrentColor(driver.colour);
+        colours->accept();
+    } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+        files->selectFile(driver.file);
+        static_cast<QDialog*>(files)->accept();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QTreeView* parameterTree(QWidget* window) {
+    for (QTreeView* tree : window->findChildren<QTreeView*>())
+        if (tree->inherits("ParameterView")) return tree;
+    return nullptr;
+}
+
+QModelIndex findRow(const QAbstractItemModel* model, const QString& label,
+                    const QModelIndex& parent) {
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex name = model->index(row, 0, parent);
+        if (model->data(name, Qt::DisplayRole).toString() == label)
+            return model->index(row, 1, parent);
+        const QModelIndex inner = findRow(model, label, name);
+        if (inner.isValid()) return inner;
+    }
+    return QModelIndex();
+}
+
+// The editor widget on the row named label.
+QWidget* editorOf(QWidget* window, const QString& label) {
+    QTreeView* tree = parameterTree(window);
+    if (!tree) return nullptr;
+    const QModelIndex value = findRow(tree->model(), label, QModelIndex());
+    return value.isValid() ? tree->indexWidget(value) : nullptr;
+}
+
+template <class W>
+W* part(QWidget* editor) {
+    if (!editor) return nullptr;
+    if (auto* self = qobject_cast<W*>(editor)) return self;
+    return editor->findChild<W*>();
+}
+
+void key(QWidget* target, int code, Qt::KeyboardModifiers modifiers, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
+    QApplication::sendEvent(target, &release);
+}
+
+void typeInto(QLineEdit* edit, const QString& text, bool pressReturn) {
+    edit->setFocus(Qt::MouseFocusReason);
+    edit->selectAll();
+    for (const QChar c : text) key(edit, 0, Qt::NoModifier, QString(c));
+    if (pressReturn) key(edit, Qt::Key_Return);
+}
+
+void mouse(QWidget* target, QEvent::Type type, const QPoint& at, Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+void click(QWidget* target, const QPoint& at) {
+    mouse(target, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    mouse(target, QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+
+bool drag(QAbstractSlider* bar, int dx) {
+    auto* slider = qobject_cast<QSlider*>(bar);
+    if (!slider) return false;
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->value();
+    option.orientation = slider->orientation();
+    const QPoint start =
+        slider->style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+            .center();
+    mouse(slider, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    for (int i = 1; i <= 10; ++i)
+        mouse(slider, QEvent::MouseMove, start + QPoint(dx * i / 10, 0), Qt::LeftButton);
+    mouse(slider, QEvent::MouseButtonRelease, start + QPoint(dx, 0), Qt::NoButton);
+    return true;
+}
+
+bool chooseItem(QComboBox* combo, const QString& text) {
+    const int wanted = combo->findText(text);
+    if (wanted < 0) return false;
+    combo->setFocus(Qt::MouseFocusReason);
+    while (combo->currentIndex() < wanted) key(combo, Qt::Key_Down);
+    while (combo->currentIndex() > wanted) key(combo, Qt::Key_Up);
+    return true;
+}
+
+QWidget* childOfClass(QWidget* root, const char* className) {
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (qstrcmp(w->metaObject()->className(), className) == 0) return w;
+    return nullptr;
+}
+
+QToolButton* buttonByTip(QWidget* window, const char* tip) {
+    for (QToolButton* button : window->findChildren<QToolButton*>())
+        if (button->toolTip() == QLatin1String(tip)) return button;
+    return nullptr;
+}
+
+void report(const QString& line) {
+    std::fprintf(stderr, "viewer: %s\n", qPrintable(line));
+}
+
+QString zoomLabel(QWidget* viewer) {
+    for (QWidget* w = viewer; w; w = w->parentWidget())
+        for (QLineEdit* edit : w->findChildren<QLineEdit*>())
+            if (edit->isReadOnly() && edit->text().endsWith(QLatin1Char('%'))) return edit->text();
+    return QString();
+}
+
+QImage shot(QWidget* viewer, const QString& step) {
+    QElapsedTimer timer;
+    timer.start();
+    const QImage image = viewer->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    report(QStringLiteral("%1 %2 ms %3").arg(step).arg(timer.elapsed()).arg(zoomLabel(viewer)));
+    int transparent = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) transparent += qAlpha(image.pixel(x, y)) != 255;
+    if (transparent) report(QStringLiteral("%1 transparent %2 pixels").arg(step).arg(transparent));
+    return image;
+}
+
+void clickTip(QWidget* window, const char* tip) {
+    if (QToolButton* button = buttonByTip(window, tip))
+        button->click();
+    else
+        report(QStringLiteral("no button %1").arg(QLatin1String(tip)));
+}
+
+// A one-letter key as the user types it; the button it belongs to clicks itself animated.
+void letterKey(QWidget* window, Qt::Key k) {
+    QTest::keyClick(window->windowHandle(), k);
+    QTest::qWait(150);
+}
+
+void workViewer(QWidget* window) {
+    QWidget* viewer = childOfClass(window, "Viewer");
+    if (!viewer) {
+        report(QStringLiteral("no viewer"));
+        return;
+    }
+    shot(viewer, QStringLiteral("fit"));
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) report(QStringLiteral("window not active"));
+    letterKey(window, Qt::Key_H);
+    shot(viewer, QStringLiteral("100%"));
+    QToolButton* in = buttonByTip(window, "Zoom In (i)");
+    for (int i = 0; in && in->isEnabled() && i < 40; ++i) letterKey(window, Qt::Key_I);
+    shot(viewer, QStringLiteral("200%"));
+    letterKey(window, Qt::Key_O);
+    shot(viewer, QStringLiteral("zoom out"));
+    letterKey(window, Qt::Key_F);
+    shot(viewer, QStringLiteral("fit again"));
+    clickTip(window, "Side by Side Comparison");
+    shot(viewer, QStringLiteral("side by side"));
+    clickTip(window, "Side by Side Comparison");
+    clickTip(window, "Horizontal Split Comparison");
+    const QImage split = shot(viewer, QStringLiteral("split"));
+    QImage original;
+    if (QToolButton* ab = buttonByTip(window, "A/B Comparison")) {
+        emit ab->pressed();
+        original = shot(viewer, QStringLiteral("A/B"));
+        emit ab->released();
+    }
+    int first = -1;
+    for (int x = 0; x < split.width() && first < 0 && split.size() == original.size(); ++x)
+        for (int y = 0; y < split.height(); ++y)
+            if (split.pixel(x, y) != original.pixel(x, y)) {
+                first = x;
+                break;
+            }
+    report(QStringLiteral("split unfiltered to column %1 of %2").arg(first).arg(split.width()));
 }
 
 // The lists of one class (by its class name), and an entry of them by its text.
@@ -65,182 +333,213 @@ QPoint centreOf(QListWidget* list, QListWidgetItem* item) {
     return list->visualItemRect(item).center();
 }
 
-void clickAt(QWidget* target, const QPoint& point) {
-    const QPointF local(point);
-    const QPointF global(target->mapToGlobal(point));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
+void contextMenu(Driver& driver, QListWidget* list, QListWidgetItem* item, const QString& choice) {
+    driver.menuEntry = choice;
+    const QPoint point = centreOf(list, item);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, list->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(list->viewport(), &event);
 }
 
-void pressKey(QWidget* target, int key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
-}
-
-struct Driver {
-    QStringList steps;
-    int next = 0;
-    bool busy = false;
-    bool finished = false;
-    // The entry of the next popup menu to choose, and the answers of the next message boxes.
-    QString menuEntry;
-    QList<QMessageBox::StandardButton> answers;
-    QMessageBox::StandardButton closeAnswer = QMessageBox::No;
-
-    bool answerPopup() {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) return false;
-        const QString wanted = std::exchange(menuEntry, QString());
-        for (QAction* action : menu->actions())
-            if (action->text() == wanted && action->isEnabled()) {
-                menu->setActiveAction(action);
-                pressKey(menu, Qt::Key_Return);
-                return true;
-            }
-        menu->close();
+// The steps of the browsers ("verb:argument", "restore", "list"); false when it cannot be done.
+bool runBrowserStep(Driver& driver, QWidget* window, const QString& verb, const QString& argument) {
+    if (verb == QLatin1String("answer")) {
+        if (argument != QLatin1String("yes") && argument != QLatin1String("no")) return false;
+        driver.closeAnswer = argument == QLatin1String("yes") ? QMessageBox::Yes : QMessageBox::No;
         return true;
     }
-
-    bool answerBox() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return false;
-        QMessageBox::StandardButton answer = closeAnswer;
-        if (!answers.isEmpty()) answer = answers.takeFirst();
-        if (QAbstractButton* button = box->button(answer))
-            button->click();
-        else if (QAbstractButton* no = box->button(QMessageBox::No))
-            no->click();
-        else
-            box->done(QMessageBox::Ok);
-        return true;
-    }
-
-    void contextMenu(QListWidget* list, QListWidgetItem* item, const QString& choice) {
-        menuEntry = choice;
-        const QPoint point = centreOf(list, item);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, point, list->viewport()->mapToGlobal(point));
-        QApplication::sendEvent(list->viewport(), &event);
-    }
-
-    // One step; false when it could not be done.
-    bool run(QWidget* window, const QString& step) {
-        const QString verb = step.section(QLatin1Char(':'), 0, 0).trimmed();
-        const QString argument = step.section(QLatin1Char(':'), 1).trimmed();
-        if (verb == QLatin1String("done")) {
-            QToolButton* done = toolButton(window, QStringLiteral("Done"));
-            if (!done) return false;
-            done->click();
-            return true;
-        }
-        if (verb == QLatin1String("cancel")) {
-            window->close();
-            return true;
-        }
-        if (verb == QLatin1String("answer")) {
-            closeAnswer = argument == QLatin1String("yes") ? QMessageBox::Yes : QMessageBox::No;
-            return true;
-        }
-        if (verb == QLatin1String("filter")) {
-            for (QListWidget* list : lists(window, "FilterView")) {
-                QListWidgetItem* item = entry(list, argument);
-                if (!item) continue;
-                for (QWidget* p = list->parentWidget(); p; p = p->parentWidget())
-                    if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
-                        tabs->setCurrentWidget(list);
-                        break;
-                    }
-                clickAt(list->viewport(), centreOf(list, item));
-                return true;
-            }
-            return false;
-        }
-        const QList<QListWidget*> presetLists = lists(window, "PresetView");
-        QListWidget* presets = presetLists.isEmpty() ? nullptr : presetLists.first();
-        if (!presets) return false;
-        if (verb == QLatin1String("list")) {
-            QStringList names;
-            for (int row = 0; row < presets->count(); ++row) names << presets->item(row)->text();
-            std::fprintf(stderr, "presets: %s\n", qPrintable(names.join(QLatin1Char('|'))));
-            return true;
-        }
-        if (verb == QLatin1String("restore")) {
-            if (presets->count() == 0) return false;
-            answers = {QMessageBox::Yes, QMessageBox::Ok};
-            contextMenu(presets, presets->item(0), QStringLiteral("Restore Factory Defaults"));
-            return true;
-        }
-        const QString name = verb == QLatin1String("rename") ? argument.section('=', 0, 0) : argument;
-        QListWidgetItem* item = entry(presets, name);
-        if (!item) return false;
-        if (verb == QLatin1String("preset")) {
-            clickAt(presets->viewport(), centreOf(presets, item));
-            return true;
-        }
-        if (verb == QLatin1String("delete")) {
-            contextMenu(presets, item, QStringLiteral("Delete"));
-            return true;
-        }
-        if (verb == QLatin1String("default")) {
-            contextMenu(presets, item, QStringLiteral("Make Default"));
-            return true;
-        }
-        if (verb == QLatin1String("rename")) {
-            contextMenu(presets, item, QStringLiteral("Rename"));
-            auto* editor = presets->viewport()->findChild<QLineEdit*>();
-            if (!editor) return false;
-            editor->setText(argument.section('=', 1));
-            pressKey(editor, Qt::Key_Return);
+    if (verb == QLatin1String("filter")) {
+        for (QListWidget* list : lists(window, "FilterView")) {
+            QListWidgetItem* item = entry(list, argument);
+            if (!item) continue;
+            for (QWidget* p = list->parentWidget(); p; p = p->parentWidget())
+                if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
+                    tabs->setCurrentWidget(list);
+                    break;
+                }
+            click(list->viewport(), centreOf(list, item));
             return true;
         }
         return false;
     }
-
-    // Boxes and menus are answered as they come, by a timer of their own: Qt does not fire a
-    // timer again while its own handler waits in the menu or box that a step opened.
-    void answer() {
-        if (!answerPopup()) answerBox();
+    const QList<QListWidget*> presetLists = lists(window, "PresetView");
+    QListWidget* presets = presetLists.isEmpty() ? nullptr : presetLists.first();
+    if (!presets) return false;
+    if (verb == QLatin1String("list")) {
+        QStringList names;
+        for (int row = 0; row < presets->count(); ++row) names << presets->item(row)->text();
+        std::fprintf(stderr, "presets: %s\n", qPrintable(names.join(QLatin1Char('|'))));
+        return true;
     }
+    if (verb == QLatin1String("restore")) {
+        if (presets->count() == 0) return false;
+        driver.answers = {QMessageBox::Yes, QMessageBox::Ok};
+        contextMenu(driver, presets, presets->item(0), QStringLiteral("Restore Factory Defaults"));
+        return true;
+    }
+    const bool rename = verb == QLatin1String("rename");
+    QListWidgetItem* item = entry(presets, rename ? argument.section('=', 0, 0) : argument);
+    if (!item) return false;
+    if (verb == QLatin1String("preset")) {
+        click(presets->viewport(), centreOf(presets, item));
+        return true;
+    }
+    if (verb == QLatin1String("delete")) {
+        contextMenu(driver, presets, item, QStringLiteral("Delete"));
+        return true;
+    }
+    if (verb == QLatin1String("default")) {
+        contextMenu(driver, presets, item, QStringLiteral("Make Default"));
+        return true;
+    }
+    if (rename) {
+        contextMenu(driver, presets, item, QStringLiteral("Rename"));
+        auto* editor = presets->viewport()->findChild<QLineEdit*>();
+        if (!editor) return false;
+        editor->setText(argument.section('=', 1));
+        key(editor, Qt::Key_Return);
+        return true;
+    }
+    return false;
+}
 
-    // One step at a time.
-    void tick() {
-        if (busy || finished || QApplication::activePopupWidget() ||
-            QApplication::activeModalWidget())
-            return;
-        QWidget* window = shownMainWindow();
-        if (!window || next >= steps.size()) return;
-        const QString step = steps.at(next++);
-        busy = true;
-        const bool ok = run(window, step);
-        busy = false;
-        if (!ok) {
-            std::fprintf(stderr, "driver: cannot %s\n", qPrintable(step));
-            finished = true;
-            window->close();
+// Runs one step; false when it cannot be done.
+bool runStep(Driver& driver, QWidget* window, const QString& step) {
+    // The browsers' steps: "verb:argument" (a verb without spaces), "restore" and "list".
+    const int colon = step.indexOf(QLatin1Char(':'));
+    const QString head = colon < 0 ? step : step.left(colon).trimmed();
+    static const QStringList browserVerbs = {"filter", "preset",  "rename", "delete",
+                                             "default", "answer", "restore", "list"};
+    if (browserVerbs.contains(head) && (colon >= 0) != (head == "restore" || head == "list"))
+        return runBrowserStep(driver, window, head,
+                              colon < 0 ? QString() : step.mid(colon + 1).trimmed());
+
+    const int space = step.indexOf(QLatin1Char(' '));
+    const QString verb = space < 0 ? step : step.left(space);
+    const QString rest = space < 0 ? QString() : step.mid(space + 1).trimmed();
+    const int equals = rest.lastIndexOf(QLatin1Char('='));
+    const QString label = equals < 0 ? rest : rest.left(equals).trimmed();
+    const QString argument = equals < 0 ? QString() : rest.mid(equals + 1).trimmed();
+
+    if (verb == QLatin1String("done")) {
+        QToolButton* done = toolButton(window, QStringLiteral("Done"));
+        if (!done) return false;
+        done->click();
+        return true;
+    }
+    if (verb == QLatin1String("cancel")) {
+        window->close();
+        return true;
+    }
+    if (verb == QLatin1String("viewer")) {
+        // Works the viewer, then presses Done.
+        workViewer(window);
+        QToolButton* done = toolButton(window, QStringLiteral("Done"));
+        if (!done) return false;
+        done->click();
+        return true;
+    }
+    if (verb == QLatin1String("undo") || verb == QLatin1String("redo")) {
+        // The key's shortcut: the window's action that carries it, when it is enabled.
+        const QKeySequence sequence(verb == QLatin1String("undo") ? QStringLiteral("Ctrl+Z")
+                                                                  : QStringLiteral("Ctrl+Y"));
+        for (QAction* action : window->findChildren<QAction*>())
+            if (action->shortcut() == sequence && action->isEnabled()) {
+                action->trigger();
+                break;
+            }
+        return true;
+    }
+    if (verb == QLatin1String("reset") || verb == QLatin1String("add")) {
+        QToolButton* button =
+            toolButton(window, verb == QLatin1String("reset") ? QStringLiteral("Reset to Defaults")
+                                                              : QStringLiteral("Add Preset"));
+        if (!button) return false;
+        button->click();
+        return true;
+    }
+    QWidget* editor = editorOf(window, label);
+    if (!editor) return false;
+    if (verb == QLatin1String("set") || verb == QLatin1String("type")) {
+        if (auto* combo = part<QComboBox>(editor)) return chooseItem(combo, argument);
+        auto* edit = part<QLineEdit>(editor);
+        if (!edit || edit->isReadOnly()) return false;
+        typeInto(edit, argument, verb == QLatin1String("set"));
+        return true;
+    }
+    if (verb == QLatin1String("drag")) {
+        bool ok = false;
+        const int dx = argument.toInt(&ok);
+        auto* bar = part<QAbstractSlider>(editor);
+        return ok && bar && drag(bar, dx);
+    }
+    if (verb == QLatin1String("check") || verb == QLatin1String("uncheck")) {
+        auto* box = part<QCheckBox>(editor);
+        if (!box) return false;
+        if (box->isChecked() != (verb == QLatin1String("check"))) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            click(
+                box,
+                box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box).center());
         }
+        return true;
     }
-};
+    if (verb == QLatin1String("colour") || verb == QLatin1String("color")) {
+        if (!editor->inherits("QColorPot")) return false;
+        driver.colour = QColor(argument);
+        if (!driver.colour.isValid()) return false;
+        click(editor, QPoint(6, editor->height() / 2));
+        return true;
+    }
+    if (verb == QLatin1String("file")) {
+        auto* browse = part<QPushButton>(editor);
+        if (!browse) return false;
+        driver.file = argument;
+        browse->click();
+        return true;
+    }
+    return false;
+}
+
+// Called on every tick: boxes and dialogs are answered as they come (the tick runs inside
+// their event loops too); the next step runs once the one before came back.
+void tick(Driver& driver) {
+    if (answerModal(driver) || driver.busy) return;
+    if (driver.next >= driver.steps.size()) return;
+    QWidget* window = shownMainWindow();
+    if (!window) return;
+    if (!driver.started) {
+        // The window settles (its docks and tree are shown) before the first step.
+        driver.started = true;
+        return;
+    }
+    const QString step = driver.steps.at(driver.next++).trimmed();
+    if (step.isEmpty()) return;
+    // The step runs outside the poll's own timeout, so that the poll keeps ticking (and
+    // answering dialogs) inside any event loop the step opens.
+    driver.busy = true;
+    QPointer<QWidget> target = window;
+    QTimer::singleShot(0, window, [&driver, target, step] {
+        const bool done = target && runStep(driver, target, step);
+        driver.busy = false;
+        if (!done) {
+            std::fprintf(stderr, "window driver: cannot do \"%s\"\n", qPrintable(step));
+            driver.next = int(driver.steps.size());
+            if (QWidget* shown = shownMainWindow()) shown->close();
+        }
+    });
+}
 
 void onApplication() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     const QString script = qEnvironmentVariable("VORLIX_WINDOW_DRIVER");
     if (script.isEmpty()) return;
     auto driver = std::make_shared<Driver>();
-    for (const QString& step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (!step.trimmed().isEmpty()) driver->steps << step.trimmed();
-    auto* steps = new QTimer(QCoreApplication::instance());
-    steps->setInterval(20);
-    QObject::connect(steps, &QTimer::timeout, steps, [driver] { driver->tick(); });
-    steps->start();
-    auto* answers = new QTimer(QCoreApplication::instance());
-    answers->setInterval(20);
-    QObject::connect(answers, &QTimer::timeout, answers, [driver] { driver->answer(); });
-    answers->start();
+    driver->steps = script.split(QLatin1Char(';'));
+    auto* poll = new QTimer(QCoreApplication::instance());
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [driver] { tick(*driver); });
+    poll->start();
 }
 
 }  // namespace

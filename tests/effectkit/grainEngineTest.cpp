@@ -7,6 +7,7 @@
 #include "tests/effectkit/probeModule.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/pictures.h"
+#include "tests/support/poolSize.h"
 
 namespace {
 
@@ -80,6 +81,37 @@ TEST_F(GrainFixture, BandsEqualTheWholePicture) {
                     << c.what << ", depth " << depth << ", bands of " << band << ": "
                     << vtest::firstDifference(*whole, *banded);
             }
+        }
+    }
+}
+
+// Each band makes its own strips of grain: whatever the pool's size, the grain is the same.
+TEST_F(GrainFixture, EveryPoolSizeGivesTheSameGrain) {
+    struct Case {
+        const char* what;
+        double size, amount, softness;
+        bool mono;
+    };
+    const Case cases[] = {
+        {"fine", 1, 60, 0, false},
+        {"fine, soft", 1, 80, 2.5, false},
+        {"coarse", 4, 50, 0, false},
+        {"mono coarse", 5, 90, 1, true},
+    };
+    for (const Case& c : cases) {
+        setGrain(c.size, c.amount, c.softness);
+        probe(effect.get())->mono = c.mono;
+        for (int depth : {1, 2}) {
+            auto scene = vtest::makeScene(420, 330, depth);
+            fx::PixelBufferPtr one;
+            {
+                vtest::PoolSize pool(1);
+                one = vtest::renderWhole(effect.get(), *scene);
+            }
+            vtest::PoolSize pool(8);
+            auto eight = vtest::renderWhole(effect.get(), *scene);
+            ASSERT_EQ(vtest::maxDifference(*one, *eight), 0)
+                << c.what << ", depth " << depth << ": " << vtest::firstDifference(*one, *eight);
         }
     }
 }

@@ -397,6 +397,16 @@ TEST_F(TextureLoaderTest, MissingEmptyAndTinyFilesAreRefused) {
     EXPECT_FALSE(load({0xff, 0xd8, 0xff}));
 }
 
+// A file larger than any picture within the pixel limit needs is refused before it is read: a
+// valid picture at its start followed by a sparse gigabyte and more loads nothing.
+TEST_F(TextureLoaderTest, FileLargerThanAnyAllowedPictureIsRefusedUnread) {
+    const Bytes png = makePng(3, 2, PNG_COLOR_TYPE_GRAY, 8, {0, 1, 128, 255, 64, 7});
+    const std::string path = write(png, "huge.png");
+    ASSERT_TRUE(fx::loadImageFile(path.c_str(), false, nullptr, nullptr));
+    fs::resize_file(path, (uintmax_t(1) << 30) + (uintmax_t(2) << 20));  // sparse: no disk used
+    EXPECT_FALSE(fx::loadImageFile(path.c_str(), false, nullptr, nullptr));
+}
+
 TEST_F(TextureLoaderTest, EveryTruncationIsRefused) {
     const Bytes png = makePng(9, 7, PNG_COLOR_TYPE_GRAY, 8, std::vector<int>(63, 77), true);
     std::vector<int> samples(40 * 24 * 3);

@@ -13,6 +13,7 @@
 #include "fx/pixelBuffer.h"
 #include "fx/threadPool.h"
 #include "tests/fx/blurReference.h"
+#include "tests/support/poolSize.h"
 
 namespace vblur {
 
@@ -67,14 +68,7 @@ inline std::string difference(const fx::PixelBuffer& a, const fx::PixelBuffer& b
     return "";
 }
 
-// Sets the pool's size for a scope and restores one thread per processor after it.
-class PoolSize {
-public:
-    explicit PoolSize(unsigned n) { fx::ThreadPool::instance().setSize(n); }
-    ~PoolSize() { fx::ThreadPool::instance().setSize(0); }
-    PoolSize(const PoolSize&) = delete;
-    PoolSize& operator=(const PoolSize&) = delete;
-};
+using vtest::PoolSize;
 
 // Runs the portable inner loops for a scope.
 class PortableKernels {

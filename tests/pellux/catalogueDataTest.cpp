@@ -98,6 +98,12 @@ TEST_F(ShippedCatalogueTest, EveryPresetValueNamesAParameterAndConverts) {
             EXPECT_EQ(ref.filter, f);
             for (auto it = values.cbegin(); it != values.cend(); ++it) {
                 const Parameter* p = ref.effect->parameter(it.key());
+                // An integer range reports its value as an integer: compared as numbers.
+                if (p->type() == fx::ParamRange) {
+                    EXPECT_EQ(p->value().toDouble(), p->normalized(it.value()).toDouble())
+                        << preset->name().toStdString() << " " << it.key().toStdString();
+                    continue;
+                }
                 EXPECT_TRUE(valueText::same(p->value(), p->normalized(it.value())))
                     << preset->name().toStdString() << " " << it.key().toStdString();
             }

@@ -206,7 +206,10 @@ fx::PixelBufferPtr renderBanded(fx::Plugin* instance, const fx::PixelBuffer& pic
 
 Alpha alphaRule(const char* id) {
     const std::string s(id);
-    return s == "FastBlur" || s == "CenterSpot" ? Alpha::BlurredLikeColour : Alpha::Kept;
+    // The plain blur and Center Spot blur all four channels alike; Lens Distortion moves whole
+    // pixels, the mask with them.
+    return s == "FastBlur" || s == "CenterSpot" || s == "LensDistortion" ? Alpha::BlurredLikeColour
+                                                                           : Alpha::Kept;
 }
 
 fx::PixelBufferPtr withLayerMask(const fx::PixelBuffer& picture, Alpha rule) {

@@ -520,15 +520,16 @@ TEST_F(MainWindowTest, WindowSettingsAreStoredAndRestored) {
     EXPECT_FALSE(settings.value("/window/maximized").toBool());
 
     // The frame's offset moves the restored window so its client area lands where it was.
-    settings.setValue("/window/geometry", QRect(100, 120, 500, 400));
-    settings.setValue("/window/frame", QRect(95, 90, 510, 435));
+    // Larger than the window's least size, which the viewer's tool strip sets.
+    settings.setValue("/window/geometry", QRect(100, 120, 900, 600));
+    settings.setValue("/window/frame", QRect(95, 90, 910, 635));
     DockMgr::instance()->find("Presets")->hide();
     settings.setValue("/window/state", window->saveState(0));
     closeRun();
     startRun();
     window->restoreSettings(settings);
     EXPECT_FALSE(window->isMaximized());
-    EXPECT_EQ(window->geometry(), QRect(105, 150, 500, 400));
+    EXPECT_EQ(window->geometry(), QRect(105, 150, 900, 600));
     EXPECT_FALSE(DockMgr::instance()->find("Presets")->isVisible());
     EXPECT_TRUE(DockMgr::instance()->find("Filters")->isVisible());
 }

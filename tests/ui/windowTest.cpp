@@ -13,6 +13,8 @@
 #include "pellux/globals.h"
 #include "pellux/presetDocument.h"
 #include "tests/effectkit/gelProbe.h"
+#include "tests/pellux/probeModule.h"
+#include "tests/ui/pointProbe.h"
 
 namespace vtest {
 
@@ -54,6 +56,8 @@ const fx::PluginRegistry& windowRegistry() {
         r.registerPlugin("FastBlur", &blurDescriptor);
         r.registerPlugin("ChromaticAberration", &chromaticAberrationDescriptor);
         r.registerPlugin("Gels", &GelProbe::descriptor());
+        r.registerPlugin("Probe", &probe::descriptor);
+        r.registerPlugin("Points", &PointProbe::descriptor());
         return r;
     }();
     return registry;
@@ -101,12 +105,14 @@ void WindowTest::startRun(const char* catalogue) {
     ui = std::make_unique<UiMgr>();
     undo = std::make_unique<UndoMgr>();
     world = std::make_unique<picture::PictureWorld>(QSize(96, 64));
+    globals->target = &world->source();
     window = std::make_unique<MainWindow>();
 }
 
 void WindowTest::closeRun() {
     // In the filter run's order: the window, then the model.
     window.reset();
+    if (globals) globals->target = nullptr;
     world.reset();
     undo.reset();
     ui.reset();

@@ -2,10 +2,10 @@
 
 // The world of a filter run around the main window, for tests: a widget application with the
 // dark style, globals whose data folder is a temporary folder with a catalogue the test
-// chooses, the effect manager over Blur, Chromatic Aberration and a gel-list probe ("Gels"),
-// the filter catalogue, the document, the job queue, the selection manager and the undo
-// history, and a small picture drawn in code behind the image handler (for the thumbnails).
-// Messages to the user are caught instead of shown.
+// chooses, the effect manager over Blur, Chromatic Aberration, a gel-list probe ("Gels") and
+// the probe module (a record of every kind), the filter catalogue, the document, the job queue,
+// the selection manager and the undo history, and a small picture drawn in code behind the image
+// handler (for the thumbnails and the viewer). Messages to the user are caught instead of shown.
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,0 +1,186 @@
+// Every registered effect at the default preset of its filter in the shipped catalogue, over a
+// 6000 x 4000 picture at 8 and 16 bits, rendered through the document model the way the final
+// render does (bands of 512 rows, each read with the effect's margins into one buffer, rendered
+// and written back) and whole (one buffer of the whole picture). A module joins by registering;
+// one without a filter in the catalogue runs at its module defaults.
+//
+// Timed in real time: the effects spread their passes over the worker pool.
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "effects/registrations.h"
+#include "fx/threadPool.h"
+#include "pellux/effect.h"
+#include "pellux/effectMgr.h"
+#include "pellux/filterMgr.h"
+#include "pellux/proxy.h"
+#include "tests/pellux/testGlobals.h"
+#include "tests/support/effectHarness.h"
+#include "tests/support/pictures.h"
+#include "tests/support/qtApp.h"
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+constexpr int kBandHeight = 512;  // the final render's band height
+
+// The model of one filter run, made on first use and kept for the program's life: the shipped
+// catalogue, read with settings and user data in a temporary folder so that no catalogue of the
+// user's takes its place.
+class BenchModel {
+public:
+    BenchModel() {
+        vtest::useTestFolders();
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+        QCoreApplication::setOrganizationName(QStringLiteral("Halvane"));
+        QCoreApplication::setApplicationName(QStringLiteral("Vorlix"));
+        Globals::setApplicationDir(QStringLiteral(VORLIX_DATA_DIR "/.."));
+        effects_ = std::make_unique<EffectMgr>();
+        filters_ = std::make_unique<FilterMgr>();
+        // The pool's size for a comparison of processor counts; one thread per processor
+        // otherwise.
+        const int threads = qEnvironmentVariableIntValue("VORLIX_BENCH_THREADS");
+        if (threads > 0) fx::ThreadPool::instance().setSize(unsigned(threads));
+    }
+
+    // A fresh effect of the module set to its filter's default preset (the first filter by
+    // name when several use the module), or to the module defaults when none does.
+    EffectPtr effect(const QString& id) const {
+        for (const FilterPtr& f : filters_->filters())
+            if (f->effectId() == id) return effects_->createEffect(f->defaultPreset()).effect;
+        return effects_->createEffect(id);
+    }
+
+    static const fx::PixelBuffer& picture(int bytes) {
+        static fx::PixelBufferPtr pictures[3];
+        if (!pictures[bytes]) pictures[bytes] = vtest::makeScene(kWidth, kHeight, bytes);
+        return *pictures[bytes];
+    }
+
+private:
+    int argc_ = 1;
+    char name_[14] = "vorlix_bench";
+    char* argv_[2] = {name_, nullptr};
+    vtest::CountingMemoryHandler memory_;
+    vtest::ScopedMemoryHandler memoryScope_{&memory_};
+    std::unique_ptr<QGuiApplication> app_;
+    TestGlobals globals_;
+    std::unique_ptr<EffectMgr> effects_;
+    std::unique_ptr<FilterMgr> filters_;
+};
+
+BenchModel& model() {
+    static BenchModel m;
+    return m;
+}
+
+fx::Rect clipped(fx::Rect r, const fx::PixelBuffer& picture) {
+    r.top = std::max(r.top, 0);
+    r.left = std::max(r.left, 0);
+    r.bottom = std::min(r.bottom, picture.height);
+    r.right = std::min(r.right, picture.width);
+    return r;
+}
+
+// One final render: the bands and their reads are worked out, one buffer as large as the
+// largest read is made, and each band is read into it, rendered and written to the output.
+bool renderBands(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBuffer& output) {
+    const int bandCount = (picture.height + kBandHeight - 1) / kBandHeight;
+    std::vector<fx::Rect> bands, reads;
+    int64_t largest = 0;
+    {
+        vtest::PictureCaller marginCaller(picture, 2);
+        for (int i = 0; i < bandCount; ++i) {
+            const fx::Rect band{i * kBandHeight, 0, std::min((i + 1) * kBandHeight, picture.height),
+                                picture.width};
+            fx::Rect grown = band;
+            effect.sourceRect(grown, ProxyPtr(), band, marginCaller);
+            grown.top = std::min(grown.top, band.top);
+            grown.left = std::min(grown.left, band.left);
+            grown.bottom = std::max(grown.bottom, band.bottom);
+            grown.right = std::max(grown.right, band.right);
+            bands.push_back(band);
+            reads.push_back(clipped(grown, picture));
+            largest = std::max(largest, int64_t(reads.back().width()) * reads.back().height());
+        }
+    }
+    const int bytes = picture.bytesPerChannel;
+    // The host's buffer for the bands: one block of the host's own, allocated once per render
+    // and not cleared.
+    std::unique_ptr<uint8_t[]> block(new uint8_t[size_t(largest) * 4 * size_t(bytes)]);
+    vtest::PictureCaller caller(picture, bandCount);
+    const QSize full(picture.width, picture.height);
+    for (int i = 0; i < bandCount; ++i) {
+        const fx::Rect& band = bands[size_t(i)];
+        const fx::Rect& read = reads[size_t(i)];
+        const ptrdiff_t stride = ptrdiff_t(read.width()) * 4 * bytes;
+        fx::PixelBufferPtr pixels(
+            new fx::PixelBuffer(read.width(), read.height(), 4, bytes, stride, block.get()));
+        pixels->blit(picture, read, fx::Point{0, 0});
+        ProxyPtr proxy(new Proxy(QString(), nullptr, pixels, full));
+        proxy->setRegion(band);
+        if (!effect.render(proxy, band, pixels->bounds, caller)) return false;
+        output.blit(*pixels,
+                    fx::Rect{band.top - read.top, band.left - read.left, band.bottom - read.top,
+                             band.right - read.left},
+                    fx::Point{band.left, band.top});
+    }
+    return true;
+}
+
+// The whole picture in one buffer, as a preview of the whole picture renders it.
+bool renderWhole(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBufferPtr& output) {
+    output->copyPixels(picture);
+    ProxyPtr proxy(new Proxy(QString(), nullptr, output, QSize(picture.width, picture.height)));
+    vtest::PictureCaller caller(picture, 1);
+    return effect.render(proxy, picture.bounds, output->bounds, caller);
+}
+
+void renderRegistered(benchmark::State& state, const std::string& id) {
+    const int bytes = int(state.range(0));
+    const bool banded = state.range(1) != 0;
+    BenchModel& m = model();
+    const fx::PixelBuffer& picture = BenchModel::picture(bytes);
+    const EffectPtr effect = m.effect(QString::fromStdString(id));
+    if (!effect) {
+        state.SkipWithError("the module gives no effect");
+        return;
+    }
+    fx::PixelBufferPtr output = picture.clone();
+    for (auto _ : state) {
+        const bool done =
+            banded ? renderBands(*effect, picture, *output) : renderWhole(*effect, picture, output);
+        if (!done) {
+            state.SkipWithError("the render stopped");
+            break;
+        }
+        benchmark::DoNotOptimize(output->data);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(picture.width) * picture.height);
+}
+
+// One benchmark per registered module, made before the benchmarks run.
+const bool kRegistered = [] {
+    fx::registerEffectModules();
+    const fx::PluginRegistry& registry = fx::PluginRegistry::instance();
+    for (int i = 0; i < registry.count(); ++i) {
+        const std::string id = registry.id(i);
+        benchmark::RegisterBenchmark(("registry/" + id).c_str(),
+                                     [id](benchmark::State& state) { renderRegistered(state, id); })
+            ->ArgsProduct({{1, 2}, {1, 0}})
+            ->ArgNames({"bytes", "banded"})
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    return true;
+}();
+
+}  // namespace

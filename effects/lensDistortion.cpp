@@ -1,0 +1,201 @@
+// The radial distortion of a lens: barrel for positive amounts, pincushion for negative ones,
+// around a movable centre, with an anamorphic squeeze of the vertical terms and cross-term
+// curvatures. Every output pixel, the layer mask with it, is resampled from the source; no
+// margin is asked for: samples beyond the buffer come through the request's source tiles.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "effectkit/module.h"
+#include "effectkit/renderSource.h"
+#include "effectkit/storedValue.h"
+#include "effectkit/tileSource.h"
+#include "effects/modules.h"
+#include "fx/rowBands.h"
+
+namespace {
+
+enum Record {
+    kInput = 0,
+    kView = 1,
+    kAmount = 2,
+    kSqueeze = 3,
+    kCurvatureX = 4,
+    kCurvatureY = 5,
+    kCenter = 6,
+    kRecordCount = 7,
+};
+constexpr int kViewOriginal = 1;
+
+const char* const kViewItems[] = {"Output", "Original"};
+
+class LensDistortion : public fx::Plugin {
+public:
+    LensDistortion() : fx::Plugin(&lensDistortionDescriptor) {
+        addFlags(0x148);
+        define();
+    }
+    // A clone has the module's defaults; the framework applies the values.
+    LensDistortion(const LensDistortion& source) : fx::Plugin(source) { define(); }
+
+    bool isActive() const {
+        if (fx::listIndex(*this, kView) == kViewOriginal) return false;
+        return fx::rangeValueF(*this, kAmount) != 0.0f ||
+               fx::rangeValueF(*this, kCurvatureX) != 0.0f ||
+               fx::rangeValueF(*this, kCurvatureY) != 0.0f;
+    }
+    void render(fx::Plugin::RenderInfo& request);
+
+    fx::ParamRecord records[kRecordCount];
+
+private:
+    void define();
+};
+
+void LensDistortion::define() {
+    records[kInput].initInput("input", "Input");
+    records[kView].initList("view", "View", kViewItems, 2, 0);
+    records[kAmount].initRange("amount", "Distortion", -10, 100, 0, 1);
+    records[kSqueeze].initRange("squeeze", "Anamorphic Squeeze", 0.1, 10, 1, 1);
+    records[kCurvatureX].initRange("asymetricX", "Curvature X", -5, 5, 0, 1);
+    records[kCurvatureY].initRange("asymetricY", "Curvature Y", -5, 5, 0, 1);
+    records[kCenter].initPoint("center", "Center", 0, 0);
+    setParams(records, kRecordCount);
+}
+
+struct Distortion {
+    double k = 0, kv = 0, ax = 0, ay = 0, cx = 0, cy = 0, t = 0, g = 1;
+    int width = 0, height = 0;
+};
+
+// Reads the unmodified source when the buffer is the whole picture; outside it, transparent
+// black.
+template <typename T>
+struct WholeSource {
+    const fx::PixelBuffer& input;
+    bool pixel(int x, int y, int out[4]) {
+        if (x < 0 || y < 0 || x >= input.width || y >= input.height) return false;
+        const uint8_t* at = input.pixelAddress(x, y);
+        for (int c = 0; c < 4; ++c) {
+            T v;
+            std::memcpy(&v, at + c * sizeof(T), sizeof(T));
+            out[c] = v;
+        }
+        return true;
+    }
+};
+
+// A sample position held where flooring it is defined: non-finite positions lie outside the
+// picture, finite ones are clamped just beyond it (every tap there is outside anyway).
+inline bool samplePosition(double v, int size, int& whole, double& fraction) {
+    if (!std::isfinite(v)) return false;
+    if (v < -2.0) v = -2.0;
+    if (v > double(size) + 1.0) v = double(size) + 1.0;
+    const double f = std::floor(v);
+    whole = int(f);
+    fraction = v - f;
+    return true;
+}
+
+template <typename T, class Source>
+void distortRows(const Distortion& d, fx::Plugin::RenderInfo& request, fx::PixelBuffer& dst,
+                 const fx::Rect& rect, Source& source, int top, int bottom) {
+    const int left0 = request.regionRect.left, top0 = request.regionRect.top;
+    for (int row = top; row < bottom; ++row) {
+        T* out = reinterpret_cast<T*>(dst.scanLine(row)) + size_t(rect.left) * 4;
+        const double Y = (double(row) + top0) * d.g;
+        const double yn = (Y - d.cy) / d.t;
+        const double yn2 = yn * yn;
+        for (int col = rect.left; col < rect.right; ++col, out += 4) {
+            const double xn = (double(col) + left0 - d.cx) / d.t;
+            const double xn2 = xn * xn;
+            const double sx = d.cx + d.t * xn * (1.0 + d.k * xn2 + (1.0 + d.ax) * d.k * yn2);
+            const double sy =
+                (d.cy + d.t * yn * (1.0 + d.kv * xn2 + (1.0 + d.ay) * d.kv * yn2)) / d.g;
+            int F, G;
+            double fx, fy;
+            if (!samplePosition(sx, d.width, F, fx) || !samplePosition(sy, d.height, G, fy)) {
+                out[0] = out[1] = out[2] = out[3] = 0;
+                continue;
+            }
+            int p[4][4] = {};
+            source.pixel(F, G, p[0]);
+            source.pixel(F + 1, G, p[1]);
+            source.pixel(F, G + 1, p[2]);
+            source.pixel(F + 1, G + 1, p[3]);
+            const double w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+            for (int c = 0; c < 4; ++c) {
+                const double v = w[0] * p[0][c] + w[1] * p[1][c] + w[2] * p[2][c] + w[3] * p[3][c];
+                out[c] = T(fx::saturateInt(v));
+            }
+        }
+    }
+}
+
+template <typename T>
+void renderDepth(const Distortion& d, fx::Plugin::RenderInfo& request, const fx::PixelBuffer& src,
+                 fx::PixelBuffer& dst, const fx::Rect& rect) {
+    const fx::Rect whole{0, 0, request.fullHeight, request.fullWidth};
+    if (request.regionRect == whole) {
+        // The whole picture: the source is the picture itself; each band reads it alone.
+        if (src.width != whole.width() || src.height != whole.height()) return;
+        fx::forEachRowBand(rect, [&](int top, int bottom) {
+            WholeSource<T> source{src};
+            distortRows<T>(d, request, dst, rect, source, top, bottom);
+        });
+    } else {
+        // Tiles come from the request, which is asked on this thread only.
+        fx::TileSource<T> source(request);
+        for (int row = rect.top; row < rect.bottom; ++row) {
+            if (((row - rect.top) & 31) == 0 && !request.progress(row - rect.top, rect.height()))
+                return;
+            distortRows<T>(d, request, dst, rect, source, row, row + 1);
+        }
+    }
+}
+
+void LensDistortion::render(fx::Plugin::RenderInfo& request) {
+    RenderSource in;
+    if (!renderSource(*this, kInput, request, in) || in.rect.isEmpty()) return;
+    fx::PixelBuffer& dst = *in.destination;
+    if (request.fullWidth <= 0 || request.fullHeight <= 0 ||
+        (dst.bytesPerChannel != 1 && dst.bytesPerChannel != 2))
+        return;
+    // The distortion reads the source while it writes the buffer: it reads an untouched copy.
+    fx::PixelBufferPtr src = in.source.get() == &dst ? dst.clone() : in.source;
+    if (fx::listIndex(*this, kView) == kViewOriginal) {
+        dst.copyRect(*src, in.rect);
+        return;
+    }
+    Distortion d;
+    d.k = fx::rangeValue(*this, kAmount) / 10.0;
+    d.kv = d.k / fx::rangeValue(*this, kSqueeze);
+    d.ax = fx::rangeValue(*this, kCurvatureX);
+    d.ay = fx::rangeValue(*this, kCurvatureY);
+    d.width = request.fullWidth;
+    d.height = request.fullHeight;
+    d.g = request.intParam1 == 0 ? 2.0 : 1.0;
+    const double W = d.width, Hg = double(d.height) * d.g;
+    d.t = std::sqrt((W / 2) * (W / 2) + (Hg / 2) * (Hg / 2));
+    double px = 0, py = 0;
+    pointValue(kCenter, px, py);
+    d.cx = (px + 0.5) * W;
+    d.cy = (py + 0.5) * Hg;
+    if (dst.bytesPerChannel == 1)
+        renderDepth<uint8_t>(d, request, *src, dst, in.rect);
+    else
+        renderDepth<uint16_t>(d, request, *src, dst, in.rect);
+}
+
+const char* name() {
+    return "Vexo Lens Distortion";
+}
+const char* category() {
+    return "Carrowin Vexo v1 Lens";
+}
+
+}  // namespace
+
+const fx::PluginDescriptor lensDistortionDescriptor =
+    fx::module::describe<LensDistortion>(name, category);

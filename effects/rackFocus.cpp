@@ -1,0 +1,527 @@
+// A lens thrown out of focus: the picture is box-blurred in linear light, and every bright spot
+// that a luminance matte (broken up by Perlin noise) selects becomes an out-of-focus highlight in
+// the shape of the lens aperture, screened over the blurred picture and optionally boosted.
+//
+// The highlights are built on the picture's half-size grid: the matte and the blurred picture are
+// reduced to half size, each selected half-size pixel stamps the aperture in its colour (the
+// per-channel maximum of all stamps that cover a pixel, so the order of stamping does not
+// matter), the layer is softened and enlarged back. Every step is windowed to the buffer on the
+// picture's own grid, so a band renders as the same part of the whole picture does.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "effectkit/aperture.h"
+#include "effectkit/blurFilter.h"
+#include "effectkit/halfGrid.h"
+#include "effectkit/maskView.h"
+#include "effectkit/matte.h"
+#include "effectkit/module.h"
+#include "effectkit/perlinNoise.h"
+#include "effectkit/pixelKernels.h"
+#include "effectkit/reach.h"
+#include "effectkit/renderSource.h"
+#include "effectkit/srgbConverter.h"
+#include "effectkit/storedValue.h"
+#include "effects/modules.h"
+#include "fx/rowBands.h"
+
+namespace {
+
+enum Record {
+    kInput = 0,
+    kView = 1,
+    kBlur = 2,
+    kApertureGroup = 3,
+    kBoost = 4,
+    kFacets = 5,
+    kCurvature = 6,
+    kAngle = 7,
+    kSize = 8,
+    kApertureBlur = 9,
+    kNoise = 10,
+    kDensity = 11,
+    kApertureEnd = 12,
+    kMatteGroup = 13,
+    kMattePosition = 14,
+    kMatteRange = 15,
+    kMatteBlur = 16,
+    kMatteEnd = 17,
+    kRecordCount = 18,
+};
+enum View { kViewOutput = 0, kViewSelection = 1, kViewAperture = 2, kViewOriginal = 3 };
+
+const char* const kViewItems[] = {"Output", "Selection", "Aperture", "Original"};
+constexpr uint32_t kAngleSlider = 0x1000, kGreySlider = 0x4000;
+
+class RackFocus : public fx::Plugin {
+public:
+    RackFocus() : fx::Plugin(&rackFocusDescriptor) {
+        addFlags(0x18);
+        define();
+    }
+    // A clone has the module's defaults and an empty aperture cache.
+    RackFocus(const RackFocus& source) : fx::Plugin(source) { define(); }
+
+    bool isActive() const { return fx::listIndex(*this, kView) != kViewOriginal; }
+    void prepare(fx::Plugin::RenderInfo& request) { ensureAperture(request); }
+    void render(fx::Plugin::RenderInfo& request);
+    void expandRect(fx::Plugin::RenderInfo& request, fx::Rect& rect) const {
+        reach(request).expand(rect);
+    }
+
+    fx::ParamRecord records[kRecordCount];
+    SrgbConverter converter;
+    fx::ApertureShape cached;
+    fx::PixelBufferPtr aperture;
+
+    // The aperture's extent for this request: the size (percent of the picture height) grown
+    // with the blur. Held to twice the picture's diagonal (an aperture that large covers the
+    // whole picture from any highlight already) and to the aperture limit.
+    float extent(const fx::Plugin::RenderInfo& request) const;
+    fx::Reach reach(const fx::Plugin::RenderInfo& request) const;
+    void ensureAperture(const fx::Plugin::RenderInfo& request);
+    void configureMatte(Matte& matte) const;
+
+private:
+    void define();
+};
+
+void RackFocus::define() {
+    records[kInput].initInput("input", "Input");
+    records[kView].initList("view", "View", kViewItems, 4, 0);
+    records[kBlur].initRange("blur", "Blur", 0, 100, 20, 1);
+    records[kApertureGroup].initGroup("aperture", "Aperture", true);
+    records[kBoost].initRange("boost", "Boost", 0, 800, 0, 1);
+    records[kFacets].initRange("facets", "Facets", 3, 15, 5, 1);
+    records[kFacets].addFlags(fx::ParamInteger);
+    records[kCurvature].initRange("curvature", "Curvature", 0, 100, 100, 1);
+    records[kAngle].initRange("angle", "Angle", -360, 360, 0, 1);
+    records[kAngle].addFlags(kAngleSlider);
+    records[kSize].initRange("size", "Size", 0, 50, 5, 1);
+    records[kApertureBlur].initRange("apertureBlur", "Blur", 0, 100, 5, 1);
+    records[kNoise].initRange("noise", "Noise", 0, 100, 50, 1);
+    records[kDensity].initRange("density", "Density", 0, 100, 50, 1);
+    records[kApertureEnd].initGroupEnd();
+    records[kMatteGroup].initGroup("matte", "Selection", true);
+    records[kMattePosition].initRange("mattePosition", "Position", 0, 100, 90, 1);
+    records[kMattePosition].addFlags(kGreySlider);
+    records[kMatteRange].initRange("matteRange", "Range", 0, 100, 15, 1);
+    records[kMatteRange].addFlags(kGreySlider);
+    records[kMatteBlur].initRange("matteBlur", "Blur", 0, 100, 5, 1);
+    records[kMatteEnd].initGroupEnd();
+    setParams(records, kRecordCount);
+}
+
+float RackFocus::extent(const fx::Plugin::RenderInfo& request) const {
+    const double h = std::max(request.fullHeight, 0);
+    const double w = std::max(request.fullWidth, 0);
+    const double d =
+        fx::rangeValue(*this, kSize) / 100.0 * h * 0.5 * (fx::rangeValue(*this, kBlur) / 20.0);
+    const double limit = std::min(2.0 * std::sqrt(w * w + h * h), double(fx::kMaxApertureExtent));
+    return float(std::clamp(d, 0.0, limit));
+}
+
+void RackFocus::configureMatte(Matte& matte) const {
+    matte.setChannel(ExtractLuminance);
+    matte.setPosition(fx::rangeValueF(*this, kMattePosition) / 100.0f);
+    matte.setRange(fx::rangeValueF(*this, kMatteRange) / 50.0f);
+    matte.setBlur(fx::rangeValueF(*this, kMatteBlur));
+    matte.updateCurve();
+}
+
+// What a highlight pixel reads: the matte and the blurred picture (whichever reaches farther),
+// the reduction's four taps, then on the half-size grid the aperture, the highlight blur and the
+// enlargement's four taps, each half-size pixel two of the picture's.
+fx::Reach RackFocus::reach(const fx::Plugin::RenderInfo& request) const {
+    const double blur = fx::rangeValue(*this, kBlur);
+    const int iterations = request.intParam0;
+    const fx::Reach main =
+        fx::Reach().blur(request.scaleX(blur), request.scaleY(blur), false, iterations);
+    Matte matte;
+    configureMatte(matte);
+    const fx::Reach selection = fx::Reach().matte(matte, request);
+
+    int kw = 1, kh = 1;
+    fx::apertureKernelSize(extent(request), fx::rangeValueF(*this, kAngle), request, &kw, &kh);
+    const double apertureBlur = fx::rangeValue(*this, kApertureBlur) * 0.5;
+    const fx::Reach half =
+        fx::Reach(kw / 2, kh / 2)
+            .blur(request.scaleX(apertureBlur), request.scaleY(apertureBlur), false, iterations)
+            .pixels(3, 3);
+    return fx::Reach(std::max(main.x(), selection.x()), std::max(main.y(), selection.y()))
+        .pixels(3, 3)
+        .then(half)
+        .then(half);
+}
+
+void RackFocus::ensureAperture(const fx::Plugin::RenderInfo& request) {
+    fx::ApertureShape shape;
+    shape.facets = std::clamp(fx::saturateInt(fx::rangeValue(*this, kFacets)), 3, 15);
+    shape.curvature = fx::rangeValueF(*this, kCurvature) / 100.0f;
+    shape.angle = fx::rangeValueF(*this, kAngle);
+    shape.extent = extent(request);
+    shape.scaleX = request.intParam1 == 0 ? 2.0f : 1.0f;
+    shape.scaleY = 1.0f;
+    int w = 1, h = 1;
+    fx::apertureKernelSize(shape.extent, shape.angle, request, &w, &h);
+    const int depth = request.is16Bit ? 2 : 1;
+    const bool same = shape.facets == cached.facets && shape.curvature == cached.curvature &&
+                      shape.angle == cached.angle && shape.extent == cached.extent &&
+                      shape.scaleX == cached.scaleX && shape.scaleY == cached.scaleY;
+    if (!same || (aperture && (aperture->width != w || aperture->height != h ||
+                               aperture->bytesPerChannel != depth)))
+        aperture = fx::PixelBufferPtr();
+    cached = shape;
+    if (aperture) return;
+    fx::PixelBufferPtr image(new fx::PixelBuffer(w, h, 1, depth));
+    for (int y = 0; y < h; ++y) std::memset(image->scanLine(y), 0, image->pixelRowBytes());
+    fx::drawAperture(*image, shape);
+    aperture = image;
+}
+
+// The aperture as runs of covered columns, row by row.
+struct ApertureRuns {
+    struct Run {
+        int begin, end;  // columns [begin, end)
+        int level;       // the largest power of two within the run's width, as an exponent
+    };
+    int width = 0, height = 0;
+    std::vector<std::vector<Run>> rows;
+    int levels = 1;  // sparse-table levels the runs need
+
+    explicit ApertureRuns(const fx::PixelBuffer& a)
+        : width(a.width), height(a.height), rows(a.height) {
+        for (int y = 0; y < a.height; ++y) {
+            int start = -1;
+            for (int x = 0; x <= a.width; ++x) {
+                bool on = false;
+                if (x < a.width)
+                    on = a.bytesPerChannel == 1
+                             ? a.scanLine(y)[x] != 0
+                             : reinterpret_cast<const uint16_t*>(a.scanLine(y))[x] != 0;
+                if (on && start < 0) start = x;
+                if (!on && start >= 0) {
+                    int level = 0;
+                    while ((2 << level) <= x - start) ++level;
+                    rows[size_t(y)].push_back(Run{start, x, level});
+                    levels = std::max(levels, level + 1);
+                    start = -1;
+                }
+            }
+        }
+    }
+};
+
+// Full scale of a sample type.
+template <class T>
+constexpr int fullOf() {
+    return sizeof(T) == 1 ? 255 : 32768;
+}
+
+// The colour each half-size pixel stamps: the blurred picture weighted by how far the matte
+// lies above a third of full scale; 0 (nothing) below it.
+template <class T>
+void highlightColours(const fx::PixelBuffer& matte, const fx::PixelBuffer& picture,
+                      fx::PixelBuffer& colours, std::vector<uint8_t>& lit, int top, int bottom) {
+    constexpr int full = fullOf<T>();
+    constexpr int floor = sizeof(T) == 1 ? 85 : 10922;
+    constexpr int span = sizeof(T) == 1 ? 170 : 21846;
+    for (int y = top; y < bottom; ++y) {
+        const T* m = reinterpret_cast<const T*>(matte.scanLine(y));
+        const T* e = reinterpret_cast<const T*>(picture.scanLine(y));
+        T* c = reinterpret_cast<T*>(colours.scanLine(y));
+        bool any = false;
+        for (int x = 0; x < colours.width; ++x, e += 4, c += 4) {
+            const int s = std::min<int>(m[x], full);
+            if (s <= floor) {
+                c[0] = c[1] = c[2] = c[3] = 0;
+                continue;
+            }
+            const int64_t a = int64_t(s - floor) * full / span;
+            for (int k = 0; k < 3; ++k) c[k] = T(std::min<int64_t>(e[k], full) * a / full);
+            c[3] = T(a);
+            any = true;
+        }
+        lit[size_t(y)] = any ? 1 : 0;
+    }
+}
+
+// Stamps the aperture at every lit half-size pixel: each pixel of the layer takes, per channel,
+// the largest colour of the stamps that cover it. A row of output takes, for each aperture row
+// and each run of it, the maximum over a window of one source row, found in two reads of that
+// row's sparse table of power-of-two maxima.
+template <class T>
+class Stamper {
+public:
+    Stamper(const fx::PixelBuffer& colours, const std::vector<uint8_t>& lit,
+            const ApertureRuns& runs)
+        : colours_(colours), lit_(lit), runs_(runs), pad_(runs.width) {}
+
+    // Output rows [top, bottom) of layer; false when stopped.
+    template <class Stop>
+    bool stampRows(fx::PixelBuffer& layer, int top, int bottom, Stop stop) const {
+        const int kh = runs_.height, kw = runs_.width;
+        const int width = layer.width;
+        const size_t length = size_t(width) + 2 * size_t(pad_);
+        std::vector<T> table(length * 4 * size_t(runs_.levels));
+        const int first = std::max(0, top + kh / 2 - kh + 1);
+        const int last = std::min(colours_.height - 1, bottom - 1 + kh / 2);
+        for (int ys = first; ys <= last; ++ys) {
+            if (stop(ys - first, last - first + 1)) return false;
+            if (!lit_[size_t(ys)]) continue;
+            build(ys, table, length);
+            const int kyBegin = std::max(0, top - ys + kh / 2);
+            const int kyEnd = std::min(kh, bottom - ys + kh / 2);
+            for (int ky = kyBegin; ky < kyEnd; ++ky) {
+                T* out = reinterpret_cast<T*>(layer.scanLine(ys - kh / 2 + ky));
+                for (const ApertureRuns::Run& run : runs_.rows[size_t(ky)]) {
+                    const int w = run.end - run.begin;
+                    const T* level = table.data() + size_t(run.level) * length * 4;
+                    // Output x takes the sources x + kw/2 - end + 1 .. x + kw/2 - begin.
+                    const T* a = level + size_t(kw / 2 - run.end + 1 + pad_) * 4;
+                    const T* b = a + size_t(w - (1 << run.level)) * 4;
+                    const size_t n = size_t(width) * 4;
+                    for (size_t i = 0; i < n; ++i) {
+                        const T m = a[i] > b[i] ? a[i] : b[i];
+                        if (m > out[i]) out[i] = m;
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    // Level l of the table holds, at padded column x, the maxima of columns x .. x + 2^l - 1.
+    void build(int ys, std::vector<T>& table, size_t length) const {
+        T* level0 = table.data();
+        std::fill(level0, level0 + length * 4, T(0));
+        std::memcpy(level0 + size_t(pad_) * 4, colours_.scanLine(ys),
+                    size_t(colours_.width) * 4 * sizeof(T));
+        for (int l = 1; l < runs_.levels; ++l) {
+            const T* below = table.data() + size_t(l - 1) * length * 4;
+            T* here = table.data() + size_t(l) * length * 4;
+            const size_t shift = size_t(1) << (l - 1);
+            const size_t n = (length - shift) * 4;
+            for (size_t i = 0; i < n; ++i) {
+                const T p = below[i], q = below[i + shift * 4];
+                here[i] = p > q ? p : q;
+            }
+            std::fill(here + n, here + length * 4, T(0));
+        }
+    }
+
+    const fx::PixelBuffer& colours_;
+    const std::vector<uint8_t>& lit_;
+    const ApertureRuns& runs_;
+    int pad_;
+};
+
+// The noise that breaks up the selection, fixed to the whole picture. It is only sampled where
+// the selection is not 0 (elsewhere the product is 0 whatever the noise) and left 0 there.
+template <class T>
+void noiseMask(fx::PixelBuffer& mask, const fx::PixelBuffer& selection, const fx::Rect& rect,
+               const fx::Point& origin, double t, double density, double sx, double sy) {
+    constexpr int full = fullOf<T>();
+    static const PerlinNoise perlin;
+    fx::forEachRowBand(rect, [&](int top, int bottom) {
+        for (int j = top; j < bottom; ++j) {
+            T* row = reinterpret_cast<T*>(mask.scanLine(j));
+            const T* s = reinterpret_cast<const T*>(selection.scanLine(j));
+            const double y = double(j) + origin.y;
+            for (int i = rect.left; i < rect.right; ++i) {
+                if (s[i] == 0) {
+                    row[i] = 0;
+                    continue;
+                }
+                const double x = double(i) + origin.x;
+                const double p = perlin.noise(t * x / sx / 5.0, t * y / sy / 5.0, 0.0);
+                const double v = ((p + 0.5) * density + (1.0 - t)) * full;
+                row[i] = T(fx::clampInt(v, 0, full));
+            }
+        }
+    });
+}
+
+template <class T>
+void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::PixelBuffer& dst,
+                      const fx::PixelBuffer& matte, const fx::Rect& rect, const fx::Point& origin,
+                      int view) {
+    constexpr int full = fullOf<T>();
+    BlurFilter::BlurCallbacks callbacks;
+    callbacks.request = &request;
+
+    // The half-size matte and picture on the picture's own grid.
+    const fx::Rect window = fx::halfWindow(rect, origin);
+    fx::PixelBufferPtr a = fx::reduceToHalf(matte, rect, origin, window);
+    fx::PixelBufferPtr e = fx::reduceToHalf(dst, rect, origin, window);
+    if (!a || !e) return;
+    fx::PixelBufferPtr colours(new fx::PixelBuffer(window.width(), window.height(), 4, sizeof(T)));
+    std::vector<uint8_t> lit(size_t(window.height()), 0);
+    const fx::Rect halfRows{0, 0, window.height(), 1};
+    fx::forEachRowBand(halfRows, [&](int top, int bottom) {
+        highlightColours<T>(*a, *e, *colours, lit, top, bottom);
+    });
+    a = e = fx::PixelBufferPtr();
+
+    fx::PixelBufferPtr layer(new fx::PixelBuffer(window.width(), window.height(), 4, sizeof(T)));
+    for (int y = 0; y < layer->height; ++y)
+        std::memset(layer->scanLine(y), 0, layer->pixelRowBytes());
+    self.ensureAperture(request);
+    if (self.aperture) {
+        const ApertureRuns runs(*self.aperture);
+        const Stamper<T> stamper(*colours, lit, runs);
+        // A few large bands: each band reads the source rows its aperture rows reach, so small
+        // ones would read them over and over. The calling thread polls the request every source
+        // row; the others stop when it has.
+        const std::thread::id caller = std::this_thread::get_id();
+        std::atomic<bool> stopped{false};
+        const int bands = std::min(window.height(), 16);
+        const fx::Rect bandIndex{0, 0, bands, 1};
+        fx::forEachRowBand(bandIndex, [&](int firstBand, int lastBand) {
+            for (int b = firstBand; b < lastBand; ++b) {
+                const int top = int(int64_t(window.height()) * b / bands);
+                const int bottom = int(int64_t(window.height()) * (b + 1) / bands);
+                stamper.stampRows(*layer, top, bottom, [&](int done, int total) {
+                    if (std::this_thread::get_id() == caller && !stopped.load() &&
+                        !request.progress(done, total))
+                        stopped = true;
+                    return stopped.load();
+                });
+            }
+        });
+        // What was stamped is kept and finished, as the request asked to stop only.
+        (void)stopped;
+    }
+    colours = fx::PixelBufferPtr();
+
+    const double apertureBlur = fx::rangeValue(self, kApertureBlur) * 0.5;
+    if (apertureBlur != 0.0) {
+        BlurFilter soften(&request);
+        soften.setIterations(request.intParam0);
+        soften.setRadius(request.scaleX(apertureBlur), request.scaleY(apertureBlur));
+        soften.blur(*layer, layer->bounds);
+        if (soften.cancelled()) return;
+    }
+
+    const double boost = fx::rangeValue(self, kBoost) / 100.0;
+    const fx::HalfEnlarger enlarger(*layer, window, origin);
+    fx::forEachRowBand(
+        rect,
+        [&](int top, int bottom) {
+            std::vector<float> scratch, k(size_t(rect.width()) * 4);
+            for (int y = top; y < bottom; ++y) {
+                enlarger.row(y, rect.left, rect.right, scratch, k.data());
+                T* d = reinterpret_cast<T*>(dst.scanLine(y)) + size_t(rect.left) * 4;
+                const float* p = k.data();
+                for (int x = rect.left; x < rect.right; ++x, d += 4, p += 4) {
+                    int kc[4];
+                    for (int c = 0; c < 4; ++c) kc[c] = fx::clampInt(p[c] + 0.5f, 0, full);
+                    if (view == kViewAperture) {
+                        d[0] = T(kc[0]), d[1] = T(kc[1]), d[2] = T(kc[2]);
+                        continue;
+                    }
+                    for (int c = 0; c < 3; ++c) {
+                        const int64_t v = std::min<int>(d[c], full);
+                        int64_t out = kc[c] + (full - kc[c]) * v / full;
+                        if (kc[3] != 0 && boost != 0.0)
+                            out = std::min<int64_t>(full, out + fx::saturateInt(kc[c] * boost));
+                        d[c] = T(out);
+                    }
+                }
+            }
+        },
+        &callbacks);
+}
+
+void RackFocus::render(fx::Plugin::RenderInfo& request) {
+    RenderSource in;
+    if (!renderSource(*this, kInput, request, in) || in.rect.isEmpty()) return;
+    fx::PixelBuffer& dst = *in.destination;
+    const fx::PixelBuffer& src = *in.source;
+    const fx::Rect rect = in.rect;
+    if (&src != &dst) dst.copyRect(src, rect);
+    const int view = fx::listIndex(*this, kView);
+    if (view == kViewOriginal) return;
+    const bool sixteen = dst.bytesPerChannel == 2;
+    if (dst.bytesPerChannel != 1 && !sixteen) return;
+
+    Matte matte;
+    configureMatte(matte);
+    fx::PixelBufferPtr m = matte.render(src, rect, &request);
+    const fx::Point origin = fx::patternOrigin(request, reach(request));
+    const double density = fx::rangeValue(*this, kDensity) / 100.0;
+    if (density != 0.0) {
+        const double t = fx::rangeValue(*this, kNoise) / 100.0;
+        const double sx = request.proxyScaleX > 0.0f ? request.proxyScaleX : 1.0;
+        const double sy = request.proxyScaleY > 0.0f ? request.proxyScaleY : 1.0;
+        fx::PixelBufferPtr n(new fx::PixelBuffer(m->width, m->height, 1, m->bytesPerChannel));
+        if (sixteen) {
+            noiseMask<uint16_t>(*n, *m, rect, origin, t, density, sx, sy);
+            multiplyMask16(*m, *n, rect);
+        } else {
+            noiseMask<uint8_t>(*n, *m, rect, origin, t, density, sx, sy);
+            multiplyMask8(*m, *n, rect);
+        }
+    }
+    if (view == kViewSelection) {
+        fx::showGreyView(*m, dst, rect);
+        return;
+    }
+
+    if (request.isCanceled()) return;
+    const double blur = fx::rangeValue(*this, kBlur);
+    if (blur != 0.0) {
+        // The blur mixes light, not sRGB levels: out-of-focus light spreads as light does.
+        fx::PixelBufferPtr linear;
+        fx::PixelBuffer* work = &dst;
+        if (!sixteen) {
+            linear = new fx::PixelBuffer(dst.width, dst.height, 4, 2);
+            work = linear.get();
+        }
+        // The conversions are per pixel: they run in row bands.
+        auto rows = [&rect](int top, int bottom) {
+            return fx::Rect{top, rect.left, bottom, rect.right};
+        };
+        fx::forEachRowBand(
+            rect, [&](int top, int bottom) { converter.toLinear(dst, *work, rows(top, bottom)); });
+        BlurFilter filter(&request);
+        filter.setIterations(request.intParam0);
+        filter.setRadius(request.scaleX(blur), request.scaleY(blur));
+        filter.blur(*work, rect);
+        if (filter.cancelled()) return;
+        fx::forEachRowBand(rect, [&](int top, int bottom) {
+            converter.fromLinear(*work, dst, rows(top, bottom));
+        });
+        // The layer mask stays the source's: the defocus is a look of the picture, not a move
+        // of it.
+        fx::keepLayerMask(src, dst, rect);
+    }
+
+    if (request.isCanceled()) return;
+    if (sixteen)
+        renderHighlights<uint16_t>(*this, request, dst, *m, rect, origin, view);
+    else
+        renderHighlights<uint8_t>(*this, request, dst, *m, rect, origin, view);
+}
+
+const char* name() {
+    return "Vexo Rack Focus";
+}
+const char* category() {
+    return "Carrowin Vexo v1 Blurs";
+}
+const char* description() {
+    return "Film defocus";
+}
+
+}  // namespace
+
+const fx::PluginDescriptor rackFocusDescriptor =
+    fx::module::describe<RackFocus>(name, category, description);

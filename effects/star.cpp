@@ -1,0 +1,243 @@
+// Star: an eight-point star filter. A luminance matte picks the highlights; the matte is smeared
+// into rays along the horizontal, the vertical and both diagonals, and the ray mask is screened
+// over the picture in a colour and brightness.
+//
+// The diagonal rays blur the matte along the diagonals in picture coordinates: each row is
+// shifted sideways by its own row number, so that a diagonal becomes a column, the columns are
+// blurred, and the rows are shifted back. Shifts by whole pixels are undone exactly, and a
+// band's rays are those of the whole picture.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "effectkit/blurFilter.h"
+#include "effectkit/lights.h"
+#include "effectkit/maskView.h"
+#include "effectkit/module.h"
+#include "effectkit/reach.h"
+#include "effectkit/renderSource.h"
+#include "effectkit/storedValue.h"
+#include "effects/modules.h"
+#include "effects/softRecords.h"
+#include "fx/numeric.h"
+#include "fx/rowBands.h"
+
+namespace {
+
+enum Record {
+    kInput = 0,
+    kView = 1,
+    kStarGroup = 2,
+    kBrightness = 3,
+    kSize = 4,
+    kColor = 5,
+    kStarEnd = 6,
+    kMatteGroup = 7,
+    kMattePosition = 8,
+    kMatteRange = 9,
+    kMatteBlur = 10,
+    kMatteEnd = 11,
+    kRecordCount = 12,
+};
+enum View { kViewOutput = 0, kViewSelection = 1, kViewStars = 2, kViewOriginal = 3 };
+constexpr TonalMatte kMatte{kMattePosition};
+constexpr uint32_t kGroupMark = 0x200;
+constexpr uint32_t kModuleMark = 0x4000;
+constexpr double kSqrtHalf = 0.70710678118654752;
+
+const char* const kViewItems[] = {"Output", "Selection", "Stars", "Original"};
+
+// a = screen(a, b) over rect: full - (full - a)(full - b) / full.
+template <class T, int64_t Full>
+void screenInto(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect) {
+    fx::forEachRowBand(rect, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            T* p = reinterpret_cast<T*>(a.scanLine(y));
+            const T* q = reinterpret_cast<const T*>(b.scanLine(y));
+            for (int x = rect.left; x < rect.right; ++x) {
+                const int64_t u = std::min<int64_t>(p[x], Full), v = std::min<int64_t>(q[x], Full);
+                p[x] = T(Full - (Full - u) * (Full - v) / Full);
+            }
+        }
+    });
+}
+
+void screenInto(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect) {
+    if (a.bytesPerChannel == 1)
+        screenInto<uint8_t, 255>(a, b, rect);
+    else
+        screenInto<uint16_t, 32768>(a, b, rect);
+}
+
+// A one-channel buffer cleared to 0.
+fx::PixelBufferPtr blankMask(int width, int height, int bytesPerChannel) {
+    fx::PixelBufferPtr b(new fx::PixelBuffer(width, height, 1, bytesPerChannel));
+    for (int y = 0; y < height; ++y) std::memset(b->scanLine(y), 0, b->pixelRowBytes());
+    return b;
+}
+
+// The matte blurred along one diagonal over rect: down-right (rising = false) or up-right.
+// Row y of rect moves to start at column (h - 1 - y) or y of a sheared buffer, where the
+// diagonal through a pixel is a column; the columns are box-blurred by `radius` diagonal steps
+// and the rows moved back. Null when the blur was stopped.
+fx::PixelBufferPtr diagonalBlur(const fx::PixelBuffer& m, const fx::Rect& rect, bool rising,
+                                float radius, BlurFilter& blur) {
+    const int w = rect.width(), h = rect.height();
+    const size_t bytes = size_t(m.bytesPerChannel);
+    const fx::PixelBufferPtr sheared = blankMask(w + h - 1, h, m.bytesPerChannel);
+    auto shift = [&](int row) { return rising ? row : h - 1 - row; };
+    for (int y = 0; y < h; ++y)
+        std::memcpy(sheared->pixelAddress(shift(y), y), m.pixelAddress(rect.left, rect.top + y),
+                    size_t(w) * bytes);
+    blur.setRadius(0, radius);
+    blur.blur(*sheared, sheared->bounds);
+    if (blur.cancelled()) return nullptr;
+    const fx::PixelBufferPtr out = blankMask(m.width, m.height, m.bytesPerChannel);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out->pixelAddress(rect.left, rect.top + y), sheared->pixelAddress(shift(y), y),
+                    size_t(w) * bytes);
+    return out;
+}
+
+class Star : public fx::Plugin {
+public:
+    Star() : fx::Plugin(&starDescriptor) {
+        addFlags(0x8);
+        define();
+    }
+    // A clone has the module's defaults.
+    Star(const Star& source) : fx::Plugin(source) { define(); }
+
+    bool isActive() const { return true; }
+    void render(fx::Plugin::RenderInfo& request);
+    // The matte, then the ray blurs side by side: the diagonal rays reach no further along
+    // either axis than the longer of the straight ones.
+    void expandRect(fx::Plugin::RenderInfo& request, fx::Rect& rect) const {
+        float x, y;
+        lengths(request, x, y);
+        const fx::Reach rays = fx::Reach().blur(x, y, false, request.intParam0);
+        const int both = std::max(rays.x(), rays.y());
+        kMatte.reach(*this, request).then(fx::Reach(both, both)).expand(rect);
+    }
+
+    fx::ParamRecord records[kRecordCount];
+
+private:
+    void define();
+    void lengths(const fx::Plugin::RenderInfo& request, float& x, float& y) const {
+        const double s = fx::rangeValue(*this, kSize);
+        x = request.scaleX(s);
+        y = request.scaleY(s);
+    }
+    fx::PixelBufferPtr rays(fx::Plugin::RenderInfo& request, const fx::PixelBufferPtr& m,
+                            const fx::Rect& r) const;
+};
+
+void Star::define() {
+    records[kInput].initInput("background", "Background");
+    records[kView].initList("view", "View", kViewItems, 4, kViewOutput);
+    records[kStarGroup].initGroup("star", "Star", true);
+    records[kStarGroup].addFlags(kGroupMark);
+    records[kBrightness].initRange("StarBrightness", "Brightness", 0, 800, 200, 1);
+    records[kSize].initRange("StarSize", "Size", 0, 500, 100, 1);
+    records[kColor].initColor("StarColor", "Color", 1.0, 1.0, 1.0);
+    records[kStarEnd].initGroupEnd();
+    records[kStarEnd].addFlags(kGroupMark);
+    records[kMatteGroup].initGroup("matte", "Selection", true);
+    records[kMatteGroup].addFlags(kGroupMark);
+    records[kMattePosition].initRange("mattePosition", "Position", 0, 100, 90, 1);
+    records[kMattePosition].addFlags(kModuleMark);
+    records[kMatteRange].initRange("matteRange", "Range", 0, 100, 15, 1);
+    records[kMatteRange].addFlags(kModuleMark);
+    records[kMatteBlur].initRange("matteBlur", "Blur", 0, 300, 0, 1);
+    records[kMatteEnd].initGroupEnd();
+    records[kMatteEnd].addFlags(kGroupMark);
+    setParams(records, kRecordCount);
+}
+
+// The ray mask of the matte m over r; null when a blur was stopped.
+fx::PixelBufferPtr Star::rays(fx::Plugin::RenderInfo& request, const fx::PixelBufferPtr& m,
+                              const fx::Rect& r) const {
+    float x, y;
+    lengths(request, x, y);
+    if ((!(x > 0) && !(y > 0)) || r.isEmpty()) return m;
+    BlurFilter blur(&request);
+    blur.setIterations(request.intParam0);
+    const fx::PixelBufferPtr u = m->clone();
+    blur.setRadius(x, 0);
+    blur.blur(*u, r);
+    if (blur.cancelled()) return nullptr;
+    const fx::PixelBufferPtr d = m->clone();
+    blur.setRadius(0, y);
+    blur.blur(*d, r);
+    if (blur.cancelled()) return nullptr;
+    screenInto(*u, *d, r);
+    // A ray of length s along a diagonal spans s / sqrt 2 pixels along each axis.
+    const fx::PixelBufferPtr falling = diagonalBlur(*m, r, false, float(x * kSqrtHalf), blur);
+    if (!falling) return nullptr;
+    const fx::PixelBufferPtr rising = diagonalBlur(*m, r, true, float(y * kSqrtHalf), blur);
+    if (!rising) return nullptr;
+    screenInto(*falling, *rising, r);
+    screenInto(*u, *falling, r);
+    return u;
+}
+
+void Star::render(fx::Plugin::RenderInfo& request) {
+    RenderSource in;
+    if (!renderSource(*this, kInput, request, in)) return;
+    fx::PixelBuffer& dst = *in.destination;
+    const fx::PixelBuffer& src = *in.source;
+    const fx::Rect r = in.rect;
+    const int view = fx::listIndex(*this, kView);
+    const float brightness = fx::rangeValueF(*this, kBrightness) / 100.0f;
+    const bool eight = dst.bytesPerChannel == 1;
+    if (view == kViewOriginal || (!eight && dst.bytesPerChannel != 2)) {
+        dst.copyRect(src, r);
+        return;
+    }
+    if (view == kViewOutput) {
+        dst.copyRect(src, r);
+        if (!(brightness > 0)) return;
+    }
+    const fx::PixelBufferPtr m = kMatte.render(*this, src, r, request);
+    if (view == kViewSelection) {
+        fx::showGreyView(*m, dst, r);
+        return;
+    }
+    const fx::PixelBufferPtr light = rays(request, m, r);
+    if (!light) return;
+    if (view == kViewStars) {
+        fx::showGreyView(*light, dst, r);
+        return;
+    }
+    double colour[3];
+    fx::unitColor(*this, kColor, colour);
+    if (eight) {
+        const uint8_t c[4] = {uint8_t(fx::truncToInt(colour[2] * 255.0)),
+                              uint8_t(fx::truncToInt(colour[1] * 255.0)),
+                              uint8_t(fx::truncToInt(colour[0] * 255.0)), 255};
+        screenMaskColor8(dst, *light, r, c, brightness);
+    } else {
+        const uint16_t c[4] = {uint16_t(fx::truncToInt(colour[2] * 32768.0)),
+                               uint16_t(fx::truncToInt(colour[1] * 32768.0)),
+                               uint16_t(fx::truncToInt(colour[0] * 32768.0)), 0x8000};
+        screenMaskColor16(dst, *light, r, c, brightness);
+    }
+}
+
+const char* name() {
+    return "Vexo Star";
+}
+const char* category() {
+    return "Carrowin Vexo v1 Light";
+}
+const char* description() {
+    return "Creates atmosphere by reducing contrast and sharpness and creating a glow around the "
+           "highlights.";
+}
+
+}  // namespace
+
+const fx::PluginDescriptor starDescriptor = fx::module::describe<Star>(name, category, description);

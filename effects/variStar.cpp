@@ -1,0 +1,437 @@
+// Vari-Star: a star filter with a chosen number of spokes. A luminance matte, thinned out by a
+// Perlin-noise mask, picks the bright spots; each becomes a star stamped from a rasterised star
+// polygon into a half-size star mask, which is blurred, enlarged, tinted and screened or added
+// over the picture.
+//
+// The half-size grid is anchored at even picture coordinates (each half cell covers picture
+// columns 2i and 2i + 1, rows likewise) and enlarged with fixed taps, so that a band's stars are
+// those of the whole picture.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "effectkit/blurFilter.h"
+#include "effectkit/maskView.h"
+#include "effectkit/matte.h"
+#include "effectkit/module.h"
+#include "effectkit/perlinNoise.h"
+#include "effectkit/reach.h"
+#include "effectkit/renderSource.h"
+#include "effectkit/storedValue.h"
+#include "effects/modules.h"
+#include "effects/rackFocus.h"
+#include "fx/blurFilter.h"
+#include "fx/rowBands.h"
+#include "fx/zPath.h"
+#include "fx/zRenderer.h"
+#include "fx/zStencil.h"
+#include "fx/zTransform.h"
+
+namespace {
+
+enum Record {
+    kInput = 0,
+    kView = 1,
+    kStarGroup = 2,
+    kBlend = 3,
+    kBrightness = 4,
+    kSpokes = 5,
+    kSize = 6,
+    kAngle = 7,
+    kStarBlur = 8,
+    kNoise = 9,
+    kDensity = 10,
+    kColor = 11,
+    kStarEnd = 12,
+    kMatteGroup = 13,
+    kMattePosition = 14,
+    kMatteRange = 15,
+    kMatteBlur = 16,
+    kMatteEnd = 17,
+    kRecordCount = 18,
+};
+enum View { kViewOutput = 0, kViewSelection = 1, kViewStars = 2, kViewOriginal = 3 };
+enum Blend { kScreen = 0, kAdd = 1 };
+constexpr uint32_t kIntegerSlider = 0x2000;
+constexpr uint32_t kAngleSlider = 0x1000;
+constexpr uint32_t kModuleMark = 0x4000;
+
+const char* const kViewItems[] = {"Output", "Selection", "Stars", "Original"};
+const char* const kBlendItems[] = {"Screen", "Add"};
+
+const PerlinNoise kPerlin;
+
+struct Brush {
+    int spokes = 0;
+    float inner = 0, outer = 0, angle = 0;
+    bool operator==(const Brush&) const = default;
+};
+
+class VariStar : public fx::Plugin {
+public:
+    VariStar() : fx::Plugin(&variStarDescriptor) {
+        addFlags(0x18);
+        define();
+    }
+    // A clone has the module's defaults and draws its own brush.
+    VariStar(const VariStar& source) : fx::Plugin(source) { define(); }
+
+    bool isActive() const {
+        const int view = fx::listIndex(*this, kView);
+        if (view == kViewOriginal) return false;
+        return view != kViewOutput || fx::rangeValue(*this, kBrightness) != 0;
+    }
+    void prepare(fx::Plugin::RenderInfo& request) { brush(request); }
+    void render(fx::Plugin::RenderInfo& request);
+    void expandRect(fx::Plugin::RenderInfo& request, fx::Rect& rect) const {
+        reach(request).expand(rect);
+    }
+
+    fx::ParamRecord records[kRecordCount];
+
+private:
+    void define();
+    void configureMatte(Matte& matte) const {
+        matte.setPosition(fx::rangeValueF(*this, kMattePosition) / 100.0f);
+        matte.setRange(fx::rangeValueF(*this, kMatteRange) / 50.0f);
+        matte.setBlur(fx::rangeValueF(*this, kMatteBlur));
+        matte.updateCurve();
+    }
+    Brush brushFor(const fx::Plugin::RenderInfo& request, int& w, int& h) const;
+    // The matte, the halving, the stars (stamped at half size, so a star reaches about the
+    // brush's full side in picture pixels), their blur at half size, and the enlargement: each
+    // step reads around what the one before it wrote.
+    fx::Reach reach(const fx::Plugin::RenderInfo& request) const {
+        Matte matte;
+        configureMatte(matte);
+        int w, h;
+        brushFor(request, w, h);
+        const double blur = fx::rangeValue(*this, kStarBlur) * 0.5;
+        const int bx = fx::BlurFilter::margin(request.scaleX(blur), false, request.intParam0);
+        const int by = fx::BlurFilter::margin(request.scaleY(blur), false, request.intParam0);
+        return fx::Reach().matte(matte, request).pixels(w + 4 + 2 * bx, h + 4 + 2 * by);
+    }
+    const fx::PixelBufferPtr& brush(const fx::Plugin::RenderInfo& request);
+
+    Brush brushKey_;
+    fx::PixelBufferPtr brush_;
+};
+
+void VariStar::define() {
+    brushKey_ = Brush();
+    brush_ = fx::PixelBufferPtr();
+    records[kInput].initInput("input", "Input");
+    records[kView].initList("view", "View", kViewItems, 4, kViewOutput);
+    records[kStarGroup].initGroup("starGroup", "Star", true);
+    records[kBlend].initList("blend", "Blend", kBlendItems, 2, kScreen);
+    records[kBrightness].initRange("brightness", "Brightness", 0, 800, 200, 1);
+    records[kSpokes].initRange("spokes", "Spokes", 2, 12, 4, 1);
+    records[kSpokes].addFlags(kIntegerSlider);
+    records[kSize].initRange("radius1", "Size", 0, 50, 10, 1);
+    records[kAngle].initRange("angle", "Angle", -360, 360, 0, 1);
+    records[kAngle].addFlags(kAngleSlider);
+    records[kStarBlur].initRange("starBlur", "Blur", 0, 100, 0, 1);
+    records[kNoise].initRange("noise", "Noise", 0, 100, 50, 1);
+    records[kDensity].initRange("density", "Density", 0, 100, 50, 1);
+    records[kColor].initColor("color", "Color", 1.0, 1.0, 1.0);
+    records[kStarEnd].initGroupEnd();
+    records[kMatteGroup].initGroup("matte", "Selection", true);
+    records[kMattePosition].initRange("mattePosition", "Position", 0, 100, 90, 1);
+    records[kMattePosition].addFlags(kModuleMark);
+    records[kMatteRange].initRange("matteRange", "Range", 0, 100, 15, 1);
+    records[kMatteRange].addFlags(kModuleMark);
+    records[kMatteBlur].initRange("matteBlur", "Blur", 0, 100, 0, 1);
+    records[kMatteEnd].initGroupEnd();
+    setParams(records, kRecordCount);
+}
+
+Brush VariStar::brushFor(const fx::Plugin::RenderInfo& request, int& w, int& h) const {
+    const float H = float(std::max(request.fullHeight, 1));
+    Brush b;
+    b.spokes = fx::clampInt(fx::rangeValue(*this, kSpokes), 2, 12);
+    b.inner = H * 0.001f * 0.5f;
+    b.outer = float(fx::rangeValue(*this, kSize) / 100.0) * H * 0.5f;
+    if (!(b.inner > 0)) b.inner = 0.01f;
+    if (!(b.outer > 0)) b.outer = 0.01f;
+    b.angle = fx::rangeValueF(*this, kAngle);
+    apertureKernelSize(2.0 * (double(b.outer) + b.inner), b.angle, request, w, h);
+    return b;
+}
+
+const fx::PixelBufferPtr& VariStar::brush(const fx::Plugin::RenderInfo& request) {
+    int w, h;
+    const Brush key = brushFor(request, w, h);
+    if (brush_ && key == brushKey_ && brush_->width == w && brush_->height == h) return brush_;
+    brushKey_ = key;
+    brush_ = new fx::PixelBuffer(w, h, 1, 1);
+    for (int y = 0; y < h; ++y) std::memset(brush_->scanLine(y), 0, brush_->pixelRowBytes());
+    ZPath path;
+    const float e = 6.2831855f / float(key.spokes), quarter = 1.5707964f;
+    for (int i = 0; i < key.spokes; ++i) {
+        const float a = float(i) * e - quarter;
+        if (i == 0)
+            path.moveTo(key.outer * std::cos(a), key.outer * std::sin(a));
+        else
+            path.lineTo(key.outer * std::cos(a), key.outer * std::sin(a));
+        path.lineTo(key.inner * std::cos(a + e / 2), key.inner * std::sin(a + e / 2));
+    }
+    path.close();
+    path.finish();
+    ZTransform transform;
+    transform.setRotation(key.angle * 3.1415927f / 180.0f);
+    transform.setTranslation(float(w) * 0.5f, float(h) * 0.5f);
+    ZRaster raster;
+    raster.data = brush_->scanLine(0);
+    raster.width = w;
+    raster.height = h;
+    raster.rowBytes = int32_t(brush_->stride);
+    ZRenderer renderer;
+    renderer.setTarget(raster);
+    renderer.maskTarget = true;
+    ZColorStencil white(255, 255, 255, 255);
+    renderer.render(path, &transform, &white);
+    return brush_;
+}
+
+template <class T>
+T* row(fx::PixelBuffer& b, int y) {
+    return reinterpret_cast<T*>(b.scanLine(y));
+}
+
+// The noise mask multiplied into the matte over rect, at picture coordinates.
+template <class T, int64_t Full>
+void thin(fx::PixelBuffer& m, const fx::Rect& rect, fx::Point origin, double t, double d,
+          double sx, double sy) {
+    fx::forEachRowBand(rect, [&](int top, int bottom) {
+        for (int j = top; j < bottom; ++j) {
+            T* p = row<T>(m, j);
+            const double y = j + origin.y;
+            for (int i = rect.left; i < rect.right; ++i) {
+                const double x = i + origin.x;
+                const double n = kPerlin.noise(t * x / sx / 5, t * y / sy / 5, 0);
+                const int64_t v = std::clamp<int64_t>(
+                    fx::saturateInt(((n + 0.5) * d + (1 - t)) * double(Full)), 0, Full);
+                p[i] = T(std::min<int64_t>(p[i], Full) * v / Full);
+            }
+        }
+    });
+}
+
+// Half cells (2 x 2 picture pixels, anchored at even picture coordinates) of the part of m that
+// lies in the buffer; cells at the buffer's edge average what they hold.
+template <class T>
+fx::PixelBufferPtr halve(const fx::PixelBuffer& m, fx::Point origin, fx::Point& cell0) {
+    auto half = [](int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); };
+    cell0 = {half(origin.x), half(origin.y)};
+    const int w = half(origin.x + m.width - 1) - cell0.x + 1;
+    const int h = half(origin.y + m.height - 1) - cell0.y + 1;
+    fx::PixelBufferPtr a(new fx::PixelBuffer(w, h, 1, m.bytesPerChannel));
+    for (int j = 0; j < h; ++j) {
+        T* out = row<T>(*a, j);
+        for (int i = 0; i < w; ++i) {
+            int64_t sum = 0, count = 0;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int x = 2 * (cell0.x + i) + dx - origin.x;
+                    const int y = 2 * (cell0.y + j) + dy - origin.y;
+                    if (x < 0 || y < 0 || x >= m.width || y >= m.height) continue;
+                    sum += reinterpret_cast<const T*>(m.scanLine(y))[x];
+                    ++count;
+                }
+            out[i] = T(count ? sum / count : 0);
+        }
+    }
+    return a;
+}
+
+// Every cell above a third of full scale stamps the brush, weighted by how far above it lies;
+// the mask keeps the brightest stamp. The brush's spokes are thin, so only its lit pixels are
+// visited. Stops early when the request asks to.
+template <class T, int64_t Full>
+void stamp(const fx::PixelBuffer& a, fx::PixelBuffer& s, const fx::PixelBuffer& brush,
+           fx::Plugin::RenderInfo& request) {
+    const int64_t floor = Full == 255 ? 85 : 10922, span = Full == 255 ? 170 : 21846;
+    struct Tap {
+        int dx, dy;
+        int64_t weight;  // the brush value at this depth: b (8-bit), trunc(b x 128.5 + 0.5)
+    };
+    std::vector<Tap> taps;
+    for (int by = 0; by < brush.height; ++by) {
+        const uint8_t* b = brush.scanLine(by);
+        for (int bx = 0; bx < brush.width; ++bx)
+            if (b[bx])
+                taps.push_back({bx - brush.width / 2, by - brush.height / 2,
+                                Full == 255 ? int64_t(b[bx]) : int64_t(b[bx] * 128.5 + 0.5)});
+    }
+    for (int r = 0; r < a.height; ++r) {
+        const T* in = reinterpret_cast<const T*>(a.scanLine(r));
+        for (int x = 0; x < a.width; ++x) {
+            const int64_t v = std::min<int64_t>(in[x], Full);
+            if (v <= floor) continue;
+            const int64_t k = (v - floor) * Full / span;
+            for (const Tap& t : taps) {
+                const int y = r + t.dy, column = x + t.dx;
+                if (y < 0 || y >= s.height || column < 0 || column >= s.width) continue;
+                const int64_t value = Full == 255 ? t.weight * k / 255 : k * t.weight / 32768;
+                T& out = row<T>(s, y)[column];
+                if (value > out) out = T(value);
+            }
+        }
+        if (r % 100 == 0 && !request.progress(r, a.height)) return;
+    }
+}
+
+// The half-size mask enlarged over the buffer with fixed taps: picture pixel 2i takes 1/4 of
+// cell i - 1 and 3/4 of cell i, pixel 2i + 1 3/4 of cell i and 1/4 of cell i + 1; cells beyond
+// the half buffer repeat its edge.
+template <class T>
+fx::PixelBufferPtr enlarge(const fx::PixelBuffer& s, int width, int height, fx::Point origin,
+                           fx::Point cell0) {
+    fx::PixelBufferPtr t(new fx::PixelBuffer(width, height, 1, s.bytesPerChannel));
+    auto taps = [](int p, int first, int count, int& a, int& b, int& wa) {
+        const int i = p >= 0 ? p / 2 : -((1 - p) / 2);
+        if (p - 2 * i == 0) a = i - 1, b = i, wa = 1;
+        else a = i, b = i + 1, wa = 3;
+        a = std::clamp(a - first, 0, count - 1);
+        b = std::clamp(b - first, 0, count - 1);
+    };
+    const size_t columns = size_t(width);
+    std::vector<int> xa(columns), xb(columns), xw(columns);
+    for (int x = 0; x < width; ++x) taps(x + origin.x, cell0.x, s.width, xa[x], xb[x], xw[x]);
+    fx::forEachRowBand(fx::Rect{0, 0, height, width}, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            int ya, yb, yw;
+            taps(y + origin.y, cell0.y, s.height, ya, yb, yw);
+            const T* ra = reinterpret_cast<const T*>(s.scanLine(ya));
+            const T* rb = reinterpret_cast<const T*>(s.scanLine(yb));
+            T* out = row<T>(*t, y);
+            for (int x = 0; x < width; ++x) {
+                const int64_t top4 = int64_t(ra[xa[x]]) * xw[x] + int64_t(ra[xb[x]]) * (4 - xw[x]);
+                const int64_t bot4 = int64_t(rb[xa[x]]) * xw[x] + int64_t(rb[xb[x]]) * (4 - xw[x]);
+                out[x] = T((top4 * yw + bot4 * (4 - yw) + 8) / 16);
+            }
+        }
+    });
+    return t;
+}
+
+// The stars, premultiplied into the picture's colours, tinted and screened or added.
+template <class T, int64_t Full>
+void blendStars(fx::PixelBuffer& dst, const fx::PixelBuffer& t, const fx::Rect& rect, int blend,
+                const double colour[3], double b) {
+    const double tint[3] = {colour[2], colour[1], colour[0]};  // blue, green, red
+    const int64_t n0 = fx::saturateInt(b * double(Full));
+    fx::forEachRowBand(rect, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            T* p = row<T>(dst, y) + 4 * rect.left;
+            const T* m = reinterpret_cast<const T*>(t.scanLine(y)) + rect.left;
+            for (int x = rect.left; x < rect.right; ++x, p += 4, ++m) {
+                const int64_t alpha = std::min<int64_t>(*m, Full);
+                if (alpha == 0) continue;
+                for (int c = 0; c < 3; ++c) {
+                    int64_t v = std::min<int64_t>(p[c], Full);
+                    const int64_t e = alpha == Full ? v : v * alpha / Full;
+                    const int64_t l = fx::saturateInt(double(e) * tint[c] * b);
+                    if (blend == kAdd) {
+                        v = std::min<int64_t>(v + l, Full);
+                    } else {
+                        int64_t n = n0;
+                        const int64_t pass = Full == 255 ? 256 : 32769;
+                        for (; n > Full; n -= pass)
+                            v = std::clamp<int64_t>(v + l - v * l / Full, 0, Full);
+                        if (n > 0) {
+                            const int64_t part = l * n / Full;
+                            v = std::clamp<int64_t>(v + part - v * part / Full, 0, Full);
+                        }
+                    }
+                    p[c] = T(v);
+                }
+            }
+        }
+    });
+}
+
+void VariStar::render(fx::Plugin::RenderInfo& request) {
+    RenderSource in;
+    if (!renderSource(*this, kInput, request, in)) return;
+    fx::PixelBuffer& dst = *in.destination;
+    const fx::PixelBuffer& src = *in.source;
+    const fx::Rect r = in.rect;
+    dst.copyRect(src, r);
+    const int view = fx::listIndex(*this, kView);
+    const double b = fx::rangeValue(*this, kBrightness) / 100.0;
+    const bool eight = dst.bytesPerChannel == 1;
+    if (view == kViewOriginal || (!eight && dst.bytesPerChannel != 2)) return;
+    if (view == kViewOutput && !(b > 0)) return;
+    Matte matte;
+    configureMatte(matte);
+    const fx::PixelBufferPtr m = matte.render(src, r, &request);
+    if (!m) return;
+    m->clearOutside(r);  // the halving reads around the rectangle
+    const fx::Point origin = fx::patternOrigin(request, reach(request));
+    const double d = fx::rangeValue(*this, kDensity) / 100.0;
+    if (d != 0) {
+        const double t = fx::rangeValue(*this, kNoise) / 100.0;
+        const double sx = request.proxyScaleX > 0 ? request.proxyScaleX : 1.0;
+        const double sy = request.proxyScaleY > 0 ? request.proxyScaleY : 1.0;
+        if (eight)
+            thin<uint8_t, 255>(*m, r, origin, t, d, sx, sy);
+        else
+            thin<uint16_t, 32768>(*m, r, origin, t, d, sx, sy);
+    }
+    if (view == kViewSelection) {
+        fx::showGreyView(*m, dst, r);
+        return;
+    }
+    if (request.isCanceled()) return;
+    fx::Point cell0;
+    const fx::PixelBufferPtr a =
+        eight ? halve<uint8_t>(*m, origin, cell0) : halve<uint16_t>(*m, origin, cell0);
+    const fx::PixelBufferPtr s(new fx::PixelBuffer(a->width, a->height, 1, a->bytesPerChannel));
+    for (int y = 0; y < s->height; ++y) std::memset(s->scanLine(y), 0, s->pixelRowBytes());
+    const fx::PixelBufferPtr& star = brush(request);
+    if (eight)
+        stamp<uint8_t, 255>(*a, *s, *star, request);
+    else
+        stamp<uint16_t, 32768>(*a, *s, *star, request);
+    const double blur = fx::rangeValue(*this, kStarBlur) * 0.5;
+    if (blur != 0) {
+        BlurFilter filter(&request);
+        filter.setIterations(request.intParam0);
+        filter.setRadius(request.scaleX(blur), request.scaleY(blur));
+        filter.blur(*s, s->bounds);
+        if (filter.cancelled()) return;
+    }
+    const fx::PixelBufferPtr t = eight ? enlarge<uint8_t>(*s, dst.width, dst.height, origin, cell0)
+                                       : enlarge<uint16_t>(*s, dst.width, dst.height, origin, cell0);
+    if (view == kViewStars) {
+        fx::showGreyView(*t, dst, r);
+        return;
+    }
+    if (request.isCanceled()) return;
+    double colour[3];
+    fx::unitColor(*this, kColor, colour);
+    const int blend = fx::listIndex(*this, kBlend);
+    if (eight)
+        blendStars<uint8_t, 255>(dst, *t, r, blend, colour, b);
+    else
+        blendStars<uint16_t, 32768>(dst, *t, r, blend, colour, b);
+}
+
+const char* name() {
+    return "Vexo Vari-Star";
+}
+const char* category() {
+    return "Carrowin Vexo v1 Light";
+}
+const char* description() {
+    return "Stars";
+}
+
+}  // namespace
+
+const fx::PluginDescriptor variStarDescriptor =
+    fx::module::describe<VariStar>(name, category, description);

@@ -1,0 +1,68 @@
+#pragma once
+
+// The editor of a range: a horizontal slider and a small text field side by side, editing a
+// real number with a fixed number of decimals through an integer slider (the position is the
+// value times 10^decimals, truncated toward zero). The field reads, checks and shows numbers in
+// one locale, the widget's, and is as wide as the range's longest value needs. A typed value
+// is announced as a whole gesture: sliderPressed, valueChanged, sliderReleased.
+
+#include <QLocale>
+#include <QWidget>
+
+class CustomSlider;
+class QDoubleValidator;
+class SliderLineEdit;
+
+class Slider : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Slider(QWidget* parent = nullptr);
+    // A drag still held ends here, so that whoever follows the gesture sees its release.
+    ~Slider() override;
+
+    void setDecimals(int decimals);
+    int decimals() const { return decimals_; }
+    void setRange(float minimum, float maximum);
+    void setPageStep(float step);
+    float value() const;
+    // The slider position as a value.
+    float toFloat(int position) const;
+    // The text the field shows for a value.
+    QString text(float value) const;
+
+    CustomSlider* slider() const { return slider_; }
+    SliderLineEdit* lineEdit() const { return edit_; }
+    QDoubleValidator* validator() const { return validator_; }
+
+signals:
+    void valueChanged(int position);
+    void sliderPressed();
+    void sliderReleased();
+
+public slots:
+    void setValue(float value);
+    void setValue(int position);
+    void onValueChanged(int position);
+    void onEdited();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    float scale() const;
+    int toPosition(float value) const;
+    void updateText(float value);
+    // The field's length and width from the texts of the range's ends.
+    void fitText();
+    // Ends a drag that can no longer end by itself (the slider hidden or going).
+    void releaseDrag();
+    void useLocale();
+
+    CustomSlider* slider_;
+    SliderLineEdit* edit_;
+    QDoubleValidator* validator_;
+    int decimals_ = 0;
+    QLocale locale_;
+};

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "effectkit/renderInfo.h"
+#include "effects/modules.h"
+#include "tests/support/effectHarness.h"
+#include "tests/support/pictures.h"
+
+using vtest::EffectInstance;
+using vtest::maxDifference;
+using vtest::sample;
+
+namespace {
+
+TEST(LensDistortion, RecordsAndActivity) {
+    EffectInstance e(lensDistortionDescriptor);
+    EXPECT_EQ(e->paramCount, 7);
+    EXPECT_EQ(e->flags & 0x148u, 0x148u);
+    const char* keys[] = {"input",      "view",       "amount", "squeeze",
+                          "asymetricX", "asymetricY", "center"};
+    for (int i = 0; i < 7; ++i) EXPECT_STREQ(e->param(i)->key, keys[i]);
+    EXPECT_FALSE(e.isActive());
+    e.set("squeeze", 4);  // squeeze and centre alone do nothing
+    e.record("center").v.point.value[0] = 0.3;
+    EXPECT_FALSE(e.isActive());
+    e.set("asymetricY", 1);
+    EXPECT_TRUE(e.isActive());
+    e.set("view", 1);
+    EXPECT_FALSE(e.isActive());
+}
+
+// Without distortion the map is the identity, also with the curvatures set (they scale k).
+TEST(LensDistortion, ZeroAmountIsTheIdentity) {
+    for (int bytes : {1, 2}) {
+        fx::PixelBufferPtr picture = vtest::makeScene(50, 40, bytes);
+        EffectInstance e(lensDistortionDescriptor);
+        e.set("asymetricX", 3);
+        EXPECT_EQ(maxDifference(*vtest::renderWhole(e.get(), *picture), *picture), 0);
+        EXPECT_EQ(maxDifference(*vtest::renderBanded(e.get(), *picture, 7), *picture), 0);
+    }
+}
+
+// Strong barrel distortion samples beyond the picture near the corners: they come out
+// transparent black (alpha too), while the centre keeps the picture.
+TEST(LensDistortion, BarrelLeavesBlackCorners) {
+    fx::PixelBufferPtr picture = vtest::makePicture(60, 40, 1, [](int, int, int) { return 200; });
+    EffectInstance e(lensDistortionDescriptor);
+    e.set("amount", 40);
+    fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *picture);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(sample(*out, 0, 0, c), 0);
+        EXPECT_EQ(sample(*out, 59, 39, c), 0);
+        EXPECT_EQ(sample(*out, 30, 20, c), 200);
+    }
+}
+
+// The squeeze divides the vertical terms: at squeeze 10 a pixel above the centre moves a tenth
+// as far as one beside it.
+TEST(LensDistortion, SqueezeWeakensTheVerticalDistortion) {
+    fx::PixelBufferPtr picture = vtest::makePicture(
+        201, 201, 2, [](int x, int y, int c) { return c == 0 ? x * 100 : y * 100; });
+    EffectInstance e(lensDistortionDescriptor);
+    e.set("amount", 10);
+    e.set("squeeze", 10);
+    fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *picture);
+    // Column 150 on the centre row samples farther out; row 150 on the centre column a tenth.
+    const double dx = sample(*out, 150, 100, 0) / 100.0 - 150;
+    const double dy = sample(*out, 100, 150, 1) / 100.0 - 150;
+    EXPECT_GT(dx, 1.0);
+    EXPECT_NEAR(dy * 10, dx, 0.2 * dx);
+}
+
+// A wild centre or a squeeze that makes the terms infinite gives transparent black, never a
+// crash or an undefined conversion.
+TEST(LensDistortion, NonFiniteSamplesAreOutside) {
+    fx::PixelBufferPtr picture = vtest::makeScene(30, 20, 1);
+    EffectInstance e(lensDistortionDescriptor);
+    e.set("amount", 100);
+    e.record("center").v.point.value[0] = 1e300;
+    e.record("center").v.point.value[1] = -std::numeric_limits<double>::infinity();
+    fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *picture);
+    EXPECT_EQ(sample(*out, 10, 10, 3), 0);
+    fx::PixelBufferPtr banded = vtest::renderBanded(e.get(), *picture, 4);
+    EXPECT_EQ(maxDifference(*out, *banded), 0);
+}
+
+// Through the final render's tiles (a band) the pixels are those of the whole render; without
+// tiles the samples beyond the band are black.
+TEST(LensDistortion, TilesGiveTheWholeRender) {
+    for (int bytes : {1, 2}) {
+        fx::PixelBufferPtr picture = vtest::makeScene(80, 60, bytes, 6);
+        EffectInstance e(lensDistortionDescriptor);
+        e.set("amount", -8);
+        e.set("asymetricY", 2);
+        fx::PixelBufferPtr whole = vtest::renderWhole(e.get(), *picture);
+        fx::PixelBufferPtr banded = vtest::renderBanded(e.get(), *picture, 5);
+        EXPECT_EQ(maxDifference(*whole, *banded), 0) << vtest::firstDifference(*whole, *banded);
+
+        vtest::PictureCaller noTiles(*picture, 2);
+        noTiles.withoutTiles();
+        fx::PixelBuffer band(80, 10, 4, bytes);
+        band.blit(*picture, fx::Rect{20, 0, 30, 80}, fx::Point{0, 0});
+        RenderInfo request(&noTiles);
+        request.setImage(&band, band.bounds);
+        request.regionRect = fx::Rect{20, 0, 30, 80};
+        request.fullWidth = 80;
+        request.fullHeight = 60;
+        fx::renderInstance(e.get(), request);
+        EXPECT_EQ(sample(band, 40, 5, 3), 0);
+    }
+}
+
+}  // namespace

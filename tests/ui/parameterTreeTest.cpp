@@ -1,0 +1,460 @@
+// The parameter tree over the probe effect (a record of every kind) in the main window: rows,
+// editors, one undo step per gesture driven through the widgets as a user drives them, the
+// faults of cut-short and crossing gestures, reset, presets and the dock's pages.
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStyleOptionButton>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include "effectkit/effectUI.h"
+#include "pellux/globals.h"
+#include "pellux/layer.h"
+#include "pellux/parameter.h"
+#include "pellux/parameterItem.h"
+#include "pellux/parameterModel.h"
+#include "pellux/preset.h"
+#include "tests/ui/windowTest.h"
+#include "ui/colorController.h"
+#include "ui/customSlider.h"
+#include "ui/imageController.h"
+#include "ui/listController.h"
+#include "ui/paramDock.h"
+#include "ui/parameterView.h"
+#include "ui/rangeController.h"
+#include "ui/slider.h"
+#include "ui/sliderLineEdit.h"
+#include "ui/toggleController.h"
+
+namespace vtest {
+namespace {
+
+const char* const kProbeCatalogue = R"(<!DOCTYPE filters>
+<filters>
+ <filter name="Probe Filter" category="Tests" effect="Probe">
+  <preset name="Wide"><parameter id="Probe.margin">30</parameter></preset>
+  <preset name="Loud"><parameter id="Probe.gain">80</parameter></preset>
+ </filter>
+ <filter name="Blur" category="Blur" effect="FastBlur"/>
+</filters>
+)";
+
+class ParameterTreeTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        startRun(kProbeCatalogue);
+        window->resize(1000, 700);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        MainWindow::createDefaultComposition();
+        choose("Probe Filter");
+    }
+
+    // The "Current" layer takes the filter at its defaults.
+    void choose(const QString& filterName) {
+        const FilterPtr filter = filters->filter(filterName);
+        ASSERT_TRUE(filter);
+        composition->activeLayer()->setPreset(new Preset(filter->effectId(), filter->name()));
+        QCoreApplication::processEvents();
+    }
+
+    ParameterModel* model() const { return Globals::instance()->parameterModel(); }
+    ParamDock* dock() const { return window->paramDock(); }
+    ParameterView* view() const { return dock()->view(); }
+    Effect* effect() const { return model()->currentEffect().effect.get(); }
+    Parameter* parameter(const char* key) const {
+        return effect()->parameter(QStringLiteral("Probe.") + QLatin1String(key));
+    }
+    ParameterItem* item(const char* key) const { return model()->findItem(parameter(key)); }
+    template <class C>
+    C* controller(const char* key) const {
+        ParameterItem* found = item(key);
+        return found ? qobject_cast<C*>(found->controller()) : nullptr;
+    }
+    size_t steps() const { return undo->undoStack().size(); }
+
+    // Presses the slider's handle, moves it by dx pixels in `moves` steps and releases it.
+    static void drag(Slider* slider, int dx, int moves = 10, bool release = true) {
+        CustomSlider* bar = slider->slider();
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->value();
+        option.orientation = Qt::Horizontal;
+        const QPoint start =
+            bar->style()
+                ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar)
+                .center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, start);
+        for (int i = 1; i <= moves; ++i) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx * i / moves, 0)),
+                             bar->mapToGlobal(QPointF(start + QPoint(dx * i / moves, 0))),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+        }
+        if (release) QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(dx, 0));
+    }
+    static void type(Slider* slider, const QString& text, bool pressReturn = true) {
+        SliderLineEdit* edit = slider->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        if (pressReturn) QTest::keyClick(edit, Qt::Key_Return);
+    }
+};
+
+TEST_F(ParameterTreeTest, RowsFollowTheRecordsWithGroupsAndHiddenPoints) {
+    ASSERT_EQ(model()->rowCount(), 7);  // View, Margin, Gain, Echo, Stop, More, Curve
+    const QModelIndex group = model()->index(5, 0);
+    EXPECT_EQ(model()->data(group, Qt::DisplayRole).toString(), "More");
+    ASSERT_EQ(model()->rowCount(group), 3);  // Tint, Center, Texture
+    EXPECT_TRUE(view()->isExpanded(group));
+    // The point is edited on the viewer only: a hidden row, no editor; it and the custom value
+    // are known to the viewer by index.
+    EXPECT_TRUE(view()->isRowHidden(1, group));
+    EXPECT_EQ(item("center")->controller(), nullptr);
+    ASSERT_EQ(model()->pointIndexes().size(), 1);
+    EXPECT_EQ(model()->pointIndexes().first(), model()->index(1, 1, group));
+    ASSERT_EQ(model()->customIndexes().size(), 1);
+    // Column 1 carries the value for editing, never a text of its own.
+    const QModelIndex margin = model()->index(1, 1);
+    EXPECT_FALSE(model()->data(margin, Qt::DisplayRole).isValid());
+    EXPECT_EQ(model()->data(margin, Qt::EditRole), parameter("margin")->value());
+    EXPECT_TRUE(model()->flags(margin) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model()->flags(model()->index(1, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model()->setData(model()->index(1, 0), 5, Qt::EditRole));
+    EXPECT_FALSE(model()->setData(margin, 5, Qt::DisplayRole));
+    EXPECT_EQ(steps(), 0u);
+    // Every shown row of a kind with an editor has its widget in place.
+    for (const char* key : {"view", "margin", "gain", "echo", "stop", "tint", "texture"}) {
+        ParameterItem* it = item(key);
+        ASSERT_NE(it, nullptr) << key;
+        ASSERT_NE(it->controller(), nullptr) << key;
+        EXPECT_EQ(view()->indexWidget(model()->indexOf(it, 1)), it->controller()->widget()) << key;
+    }
+}
+
+TEST_F(ParameterTreeTest, ADragIsOneStepWhoseUndoRestoresTheValueBeforeThePress) {
+    auto* range = controller<RangeController>("margin");
+    ASSERT_NE(range, nullptr);
+    const double before = parameter("margin")->value().toDouble();
+    QSignalSpy edits(ui.get(), &UiMgr::editStarted);
+    drag(range->slider(), 60);
+    const double after = parameter("margin")->value().toDouble();
+    EXPECT_GT(after, before);
+    EXPECT_EQ(edits.size(), 1);
+    EXPECT_FALSE(ui->isEditing());
+    ASSERT_EQ(steps(), 1u);
+    EXPECT_EQ(range->slider()->slider()->value(), int(after));
+    undo->undo();
+    EXPECT_EQ(parameter("margin")->value().toDouble(), before);
+    // The editor follows the undo.
+    EXPECT_EQ(range->slider()->slider()->value(), int(before));
+    undo->redo();
+    EXPECT_EQ(parameter("margin")->value().toDouble(), after);
+}
+
+TEST_F(ParameterTreeTest, AGestureIsOneBeginManyChangesOneEnd) {
+    auto* range = controller<RangeController>("margin");
+    QStringList signalsSeen;
+    QObject scope;  // the connections end with the test's body
+    auto note = [&](const char* what) { return [&signalsSeen, what] { signalsSeen << what; }; };
+    QObject::connect(range, &ParamController::beginChange, &scope, note("begin"));
+    QObject::connect(range, &ParamController::changed, &scope, note("change"));
+    QObject::connect(range, &ParamController::endChange, &scope, note("end"));
+    drag(range->slider(), 60);
+    ASSERT_GE(signalsSeen.size(), 3);
+    EXPECT_EQ(signalsSeen.first(), "begin");
+    EXPECT_EQ(signalsSeen.last(), "end");
+    EXPECT_EQ(signalsSeen.count("begin"), 1);
+    EXPECT_EQ(signalsSeen.count("end"), 1);
+    signalsSeen.clear();
+    type(range->slider(), "7");
+    EXPECT_EQ(signalsSeen, QStringList({"begin", "change", "end"}));
+    // A refresh after a change made elsewhere moves the editor and emits nothing.
+    undo->undo();
+    EXPECT_EQ(signalsSeen, QStringList({"begin", "change", "end"}));
+    EXPECT_EQ(range->slider()->slider()->value(), parameter("margin")->value().toInt());
+}
+
+TEST_F(ParameterTreeTest, APressWithoutChangeRecordsNothingAndKeepsRedo) {
+    auto* range = controller<RangeController>("margin");
+    type(range->slider(), "12");
+    ASSERT_EQ(steps(), 1u);
+    undo->undo();
+    ASSERT_EQ(undo->redoStack().size(), 1u);
+    // Press and release on the handle; a drag back to where it began; Return on the text.
+    drag(range->slider(), 0, 0);
+    EXPECT_EQ(steps(), 0u);
+    drag(range->slider(), 0, 4);
+    EXPECT_EQ(steps(), 0u);
+    type(range->slider(), range->slider()->lineEdit()->text());
+    EXPECT_EQ(steps(), 0u);
+    EXPECT_EQ(undo->redoStack().size(), 1u);
+    EXPECT_FALSE(ui->isEditing());
+}
+
+TEST_F(ParameterTreeTest, EachEditorSetsItsValueAsOneStep) {
+    // Typed, clicked, chosen from a list, set in the colour dialog.
+    type(controller<RangeController>("margin")->slider(), "17");
+    EXPECT_EQ(parameter("margin")->value().toInt(), 17);
+    QCheckBox* box = controller<ToggleController>("stop")->checkBox();
+    QStyleOptionButton boxOption;
+    boxOption.initFrom(box);
+    QTest::mouseClick(
+        box, Qt::LeftButton, {},
+        box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &boxOption, box).center());
+    EXPECT_TRUE(parameter("stop")->value().toBool());
+    QComboBox* combo = controller<ListController>("view")->comboBox();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(parameter("view")->value().toString(), "Original");
+    QColorPot* pot = controller<ColorController>("tint")->colorPot();
+    whenModalShows([](QWidget* dialog) {
+        auto* colours = qobject_cast<QColorDialog*>(dialog);
+        ASSERT_NE(colours, nullptr);
+        colours->setCurrentColor(QColor(0x33, 0x66, 0x99));
+        colours->accept();
+    });
+    QTest::mouseClick(pot, Qt::LeftButton, {}, QPoint(6, pot->height() / 2));
+    EXPECT_EQ(parameter("tint")->value().value<QColor>(), QColor(0x33, 0x66, 0x99));
+    EXPECT_EQ(steps(), 4u);
+    // Keyboard and wheel steps on the slider are steps of their own too.
+    CustomSlider* bar = controller<RangeController>("margin")->slider()->slider();
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Right);
+    EXPECT_EQ(parameter("margin")->value().toInt(), 18);
+    QTest::keyClick(bar, Qt::Key_PageUp);
+    EXPECT_EQ(parameter("margin")->value().toInt(), 23);
+    QWheelEvent wheel(QPointF(5, 5), bar->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bar, &wheel);
+    EXPECT_GT(parameter("margin")->value().toInt(), 23);
+    EXPECT_EQ(steps(), 7u);
+    for (int i = 0; i < 7; ++i) undo->undo();
+    EXPECT_TRUE(parameter("margin")->isDefault());
+    EXPECT_TRUE(parameter("tint")->isDefault());
+    EXPECT_TRUE(parameter("view")->isDefault());
+}
+
+TEST_F(ParameterTreeTest, AnotherParametersChangeEndsTheGestureFirst) {
+    auto* margin = item("margin");
+    auto* echo = item("echo");
+    const QVariant marginBefore = parameter("margin")->value();
+    emit margin->beginChange();
+    emit margin->changed(10.0);
+    // A change of another parameter in the middle: not routed into the margin's command.
+    emit echo->changed(42.0);
+    emit margin->endChange();
+    EXPECT_EQ(parameter("echo")->value().toDouble(), 42.0);
+    ASSERT_EQ(steps(), 2u);
+    undo->undo();
+    EXPECT_NE(parameter("echo")->value().toDouble(), 42.0);
+    EXPECT_EQ(parameter("margin")->value().toDouble(), 10.0);
+    undo->undo();
+    EXPECT_EQ(parameter("margin")->value(), marginBefore);
+}
+
+TEST_F(ParameterTreeTest, ARebuildUnderADragEndsTheGesture) {
+    auto* range = controller<RangeController>("margin");
+    drag(range->slider(), 60, 5, false);
+    ASSERT_TRUE(ui->isEditing());
+    ASSERT_TRUE(model()->isChanging());
+    const double dragged = parameter("margin")->value().toDouble();
+    const EffectPtr probe = model()->currentEffect().effect;
+    QPointer<ParamController> old = range;
+    choose("Blur");
+    EXPECT_FALSE(ui->isEditing());
+    EXPECT_FALSE(model()->isChanging());
+    // The controllers went with their rows.
+    EXPECT_TRUE(old.isNull());
+    ASSERT_EQ(steps(), 1u);
+    EXPECT_EQ(probe->parameter("Probe.margin")->value().toDouble(), dragged);
+    // The next edit is applied as well as recorded.
+    auto* blur = qobject_cast<RangeController*>(
+        model()->findItem(effect()->parameter("FastBlur.blurX"))->controller());
+    ASSERT_NE(blur, nullptr);
+    type(blur->slider(), "45");
+    EXPECT_EQ(effect()->parameter("FastBlur.blurX")->value().toDouble(), 45.0);
+    EXPECT_EQ(steps(), 2u);
+}
+
+TEST_F(ParameterTreeTest, UndoAndRedoWaitWhileAGestureRuns) {
+    type(controller<RangeController>("echo")->slider(), "20");
+    ASSERT_TRUE(window->undoAction()->isEnabled());
+    auto* range = controller<RangeController>("margin");
+    drag(range->slider(), 40, 3, false);
+    EXPECT_FALSE(window->undoAction()->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(parameter("echo")->value().toDouble(), 20.0);
+    QTest::mouseRelease(range->slider()->slider(), Qt::LeftButton);
+    EXPECT_TRUE(window->undoAction()->isEnabled());
+    EXPECT_EQ(steps(), 2u);
+}
+
+TEST_F(ParameterTreeTest, ANotifyingChangeRefreshesTheRowsTheModuleRewrote) {
+    type(controller<RangeController>("gain")->slider(), "60");
+    EXPECT_EQ(parameter("echo")->value().toDouble(), 30.0);
+    EXPECT_FLOAT_EQ(controller<RangeController>("echo")->slider()->value(), 30.0f);
+    EXPECT_EQ(controller<RangeController>("echo")->slider()->lineEdit()->text(),
+              QLocale().toString(30.0, 'f', 1));
+}
+
+TEST_F(ParameterTreeTest, AGroupClosedByAPresetRefreshesWithoutAnEditor) {
+    // A hand-edited preset may close the group: its row refreshes and has no controller.
+    effect()->setValue("Probe.more", false);
+    model()->refreshAll();
+    EXPECT_EQ(item("more")->controller(), nullptr);
+    EXPECT_EQ(steps(), 0u);
+    // A controller without a parameter shows a disabled widget.
+    ToggleController orphan(nullptr, nullptr);
+    orphan.refresh();
+    EXPECT_FALSE(orphan.checkBox()->isEnabled());
+}
+
+TEST_F(ParameterTreeTest, ResetRestoresTheChosenPresetOrDefaultsAndNothingWhenEqual) {
+    dock()->resetButton()->click();
+    EXPECT_EQ(steps(), 0u);
+    type(controller<RangeController>("margin")->slider(), "5");
+    ui->selectPreset(preset("Probe Filter", "Wide"));
+    dock()->resetButton()->click();
+    EXPECT_EQ(parameter("margin")->value().toInt(), 30);
+    EXPECT_EQ(steps(), 2u);
+    dock()->resetButton()->click();
+    EXPECT_EQ(steps(), 2u);
+    // A preset of another filter counts as none.
+    ui->selectPreset(new Preset("Other", "FastBlur", "Blur"));
+    dock()->resetButton()->click();
+    EXPECT_TRUE(parameter("margin")->isDefault());
+    EXPECT_EQ(steps(), 3u);
+}
+
+TEST_F(ParameterTreeTest, AddPresetFindsDuplicatesByValueAndKeepsNewOnesOnTheShownFilter) {
+    const FilterPtr filter = filters->filter("Probe Filter");
+    const int before = int(filter->presets().size());
+    // The catalogue holds "30" as text; the effect holds 30.0: the same preset.
+    type(controller<RangeController>("margin")->slider(), "30");
+    QString told;
+    whenModalShows([&](QWidget* box) {
+        told = qobject_cast<QMessageBox*>(box)->text();
+        press(box, QMessageBox::Ok);
+    });
+    QSignalSpy selected(ui.get(), &UiMgr::presetSelected);
+    dock()->addButton()->click();
+    EXPECT_EQ(told, "A preset with these parameters already exists.");
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().first().value<PresetPtr>()->name(), "Wide");
+    EXPECT_EQ(int(filter->presets().size()), before);
+
+    type(controller<RangeController>("margin")->slider(), "31");
+    dock()->nameField()->setText("Mine");
+    dock()->addButton()->click();
+    ASSERT_EQ(int(filter->presets().size()), before + 1);
+    EXPECT_EQ(filter->presets().last()->name(), "Mine");
+    EXPECT_EQ(filter->presets().last()->filterName(), "Probe Filter");
+    EXPECT_NE(filters->changeCount(), 0);
+    // An empty field names it after the filter.
+    type(controller<RangeController>("margin")->slider(), "32");
+    dock()->nameField()->clear();
+    dock()->addButton()->click();
+    EXPECT_EQ(filter->presets().last()->name(), "Probe Filter");
+}
+
+TEST_F(ParameterTreeTest, TheStoredNameWidthIsHeldInsideTheView) {
+    window.reset();
+    QSettings().setValue("parameters/nameWidth", 100000);
+    window = std::make_unique<MainWindow>();
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+    EXPECT_LT(view()->header()->sectionSize(0), view()->viewport()->width());
+    EXPECT_GT(view()->header()->sectionSize(0), 0);
+    // The tree of the effect chosen before this window has its editors again.
+    auto* range = controller<RangeController>("margin");
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(view()->indexWidget(model()->indexOf(item("margin"), 1)), range->widget());
+    view()->header()->resizeSection(0, 77);
+    window.reset();
+    EXPECT_EQ(QSettings().value("parameters/nameWidth").toInt(), 77);
+}
+
+class TestPanel : public QWidget, public EffectUI {
+public:
+    static EffectUI* make() { return new TestPanel; }
+};
+
+TEST_F(ParameterTreeTest, AnEffectsOwnPanelHidesTheTreeAcrossRebuilds) {
+    registerEffectUI("FastBlur", &TestPanel::make);
+    choose("Blur");
+    QWidget* panel = dock()->stack()->currentWidget();
+    ASSERT_NE(panel, view());
+    EXPECT_EQ(dynamic_cast<EffectUI*>(panel)->model(), model());
+    EXPECT_FALSE(view()->isVisible());
+    // Another Blur effect rebuilds the tree behind the panel: it stays hidden.
+    choose("Blur");
+    EXPECT_EQ(dock()->stack()->currentWidget(), panel);
+    EXPECT_FALSE(view()->isVisible());
+    choose("Probe Filter");
+    EXPECT_EQ(dock()->stack()->currentWidget(), view());
+    EXPECT_TRUE(view()->isVisible());
+    EXPECT_EQ(dynamic_cast<EffectUI*>(panel)->model(), nullptr);
+    registerEffectUI("FastBlur", nullptr);
+}
+
+TEST_F(ParameterTreeTest, ATypedValueCountsWhenDoneIsPressedWithoutReturn) {
+    type(controller<RangeController>("margin")->slider(), "21", false);
+    window->onOk();
+    EXPECT_EQ(parameter("margin")->value().toInt(), 21);
+    EXPECT_EQ(steps(), 1u);
+}
+
+TEST_F(ParameterTreeTest, BrowsingForAnImageKeepsItsFolderAndCancelChangesNothing) {
+    auto* image = controller<ImageController>("texture");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->lineEdit()->text(), "default.png");
+    QDir().mkpath(appDir.filePath("pictures"));
+    const QString file = appDir.filePath("pictures/grain.png");
+    QImage(4, 4, QImage::Format_Grayscale8).save(file);
+    whenModalShows([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+    image->browseButton()->click();
+    EXPECT_EQ(parameter("texture")->value().toString(), "default.png");
+    EXPECT_FALSE(QSettings().contains("imageParamDirectory"));
+    whenModalShows([file](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        files->selectFile(file);
+        static_cast<QDialog*>(files)->accept();
+    });
+    image->browseButton()->click();
+    EXPECT_EQ(parameter("texture")->value().toString(), file);
+    EXPECT_EQ(image->lineEdit()->text(), file);
+    EXPECT_EQ(QSettings().value("imageParamDirectory").toString(), appDir.filePath("pictures"));
+    EXPECT_EQ(steps(), 1u);
+}
+
+TEST_F(ParameterTreeTest, ClosingTheWindowEndsAColourSampling) {
+    QColorPot* pot = controller<ColorController>("tint")->colorPot();
+    QTest::mousePress(pot, Qt::LeftButton, {}, pot->pickerRect().center());
+    ASSERT_EQ(QColorPot::samplingButton(), pot);
+    window->close();
+    EXPECT_EQ(QColorPot::samplingButton(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(steps(), 0u);
+}
+
+}  // namespace
+}  // namespace vtest
