@@ -177,16 +177,26 @@ bool accepts(const Parameter& parameter, const QString& text) {
 }  // namespace
 
 FilterMgr::FilterMgr() : Singleton<FilterMgr>(this) {
-    if (!loadFilters(userFiltersPath())) {
-        loadFilters(dataFilePath(QStringLiteral("data/filters.xml")));
-        // The preset catalogues attach presets to the filters just read.
-        const QDir presets(dataFilePath(QStringLiteral("data/presets")));
-        const QFileInfoList files = presets.entryInfoList(
-            {QStringLiteral("*.xml")}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo& file : files) loadPresets(file.filePath());
-    }
+    if (!loadFilters(userFiltersPath())) loadFactoryFilters();
     // What was just read is the catalogue as it stands on disk: nothing to save yet.
     changeCount_ = 0;
+}
+
+void FilterMgr::loadFactoryFilters() {
+    loadFilters(dataFilePath(QStringLiteral("data/filters.xml")));
+    // The preset catalogues attach presets to the filters just read.
+    const QDir presets(dataFilePath(QStringLiteral("data/presets")));
+    const QFileInfoList files = presets.entryInfoList(
+        {QStringLiteral("*.xml")}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& file : files) loadPresets(file.filePath());
+}
+
+void FilterMgr::reloadFactoryFilters() {
+    categories_.clear();
+    filters_.clear();
+    loadFactoryFilters();
+    changeCount_ = 0;
+    emit reloaded();
 }
 
 FilterMgr::~FilterMgr() = default;

@@ -53,6 +53,11 @@ public:
     // catalogue in memory stays as it is. A file that cannot be deleted is reported and the
     // counter kept.
     bool restoreFactoryDefaults();
+    // Replaces the catalogue in memory by the shipped one (after restoreFactoryDefaults, so that
+    // nothing of the user's old catalogue can be written again) and announces it with
+    // reloaded(). The filters and presets held before are no longer the catalogue's; the
+    // change counter is 0 afterwards.
+    void reloadFactoryFilters();
 
     // Reads one catalogue file and adds its filters. False when the file cannot be opened,
     // does not parse (reported with the parser's line and column), has another root than
@@ -90,7 +95,13 @@ public:
     // The user's catalogue file, "filters.xml" in the user data folder.
     static QString userFiltersPath();
 
+signals:
+    // The catalogue was replaced: filters and presets held from it are stale.
+    void reloaded();
+
 private:
+    // The shipped catalogue and the preset catalogues of "data/presets/".
+    void loadFactoryFilters();
     void readBuilder(const QDomElement& builder, const QString& catalogueFolder);
     void readValues(const QDomElement& values, const FilterPtr& filter, const Parameter& parameter,
                     const QMap<QString, QString>& fixedValues);

@@ -1,5 +1,7 @@
 #include "pellux/job.h"
 
+#include <exception>
+
 Job::Job(int priority) : priority_(priority) {}
 
 Job::~Job() = default;
@@ -8,7 +10,16 @@ bool Job::execute() {
     timer_.start();
     if (canceled_) return false;
     state_ = Running;
-    const bool ok = run();
+    // A job that throws has failed: the exception stops here, so that the queue and the
+    // event loop that run it go on.
+    bool ok = false;
+    try {
+        ok = run();
+    } catch (const std::exception&) {
+        ok = false;
+    } catch (...) {
+        ok = false;
+    }
     elapsed_ = int(timer_.elapsed());
     if (ok && !canceled_) finish();
     state_ = Ran;

@@ -25,7 +25,8 @@ public:
     int elapsed() const { return elapsed_; }
 
     // Runs the job unless it was canceled; emits finished() after a successful run that was not
-    // canceled. True when it was not canceled.
+    // canceled. True when it was not canceled. An exception out of the work counts as a failed
+    // run and goes no further.
     bool execute();
 
 signals:

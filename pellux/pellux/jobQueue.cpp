@@ -25,6 +25,9 @@ void JobQueue::add(Job* job) {
 
 void JobQueue::clear() {
     stopTimer();
+    // A job running now (this is called from inside its render) stops at its next poll and
+    // is deleted when it returns.
+    cancelRunning();
     // Taken off the list before deleting, so that nothing reached from a destructor sees a
     // job that is half gone.
     const QList<Job*> pending = std::exchange(jobs_, {});
@@ -36,14 +39,20 @@ void JobQueue::stopTimer() {
     timerId_ = 0;
 }
 
+void JobQueue::cancelRunning() {
+    if (running_) running_->cancel();
+}
+
 void JobQueue::timerEvent(QTimerEvent*) {
     if (running_) return;
     if (!jobs_.isEmpty()) {
-        Job* job = jobs_.takeFirst();
-        running_ = true;
-        job->execute();
-        running_ = false;
-        delete job;
+        // The running mark and the job go however the run ends.
+        struct Running {
+            JobQueue& queue;
+            ~Running() { delete std::exchange(queue.running_, nullptr); }
+        } running{*this};
+        running_ = jobs_.takeFirst();
+        running_->execute();
     }
     // A job that was added while one ran may have found the timer running: it goes on then.
     if (jobs_.isEmpty()) stopTimer();

@@ -29,9 +29,15 @@ public:
     bool isRunning() const { return running_; }
     bool isBusy() const { return running_ || !jobs_.isEmpty(); }
     bool isTimerRunning() const { return timerId_ != 0; }
+    // The job running now (taken off the list), or null.
+    Job* runningJob() const { return running_; }
+    // Cancels the running job, if any, so that its render stops at its next poll: done before
+    // a modal dialog opens, so that the dialog does not wait inside a render.
+    void cancelRunning();
 
 public slots:
-    // Stops the timer and deletes every waiting job without running it.
+    // Stops the timer and deletes every waiting job without running it; a running job is
+    // canceled.
     void clear();
 
 protected:
@@ -45,5 +51,5 @@ private:
     int timerId_ = 0;
     // A job that processes events lets the timer fire again; the queue then waits for it
     // instead of running a second job inside the first.
-    bool running_ = false;
+    Job* running_ = nullptr;
 };

@@ -35,10 +35,12 @@
 #include "pellux/uiMgr.h"
 #include "pellux/undoMgr.h"
 #include "pellux/variationMgr.h"
+#include "ui/categoryView.h"
 #include "ui/dock.h"
 #include "ui/dockMgr.h"
 #include "ui/glowIcon.h"
 #include "ui/paramDock.h"
+#include "ui/presetPane.h"
 #include "ui/qColorPot.h"
 
 namespace {
@@ -82,6 +84,21 @@ CatalogueCount countCatalogue() {
         for (const FilterPtr& filter : filters) count.presets += int(filter->presets().size());
     }
     return count;
+}
+
+// A dock around one of the browsers.
+void addBrowserDock(QMainWindow* window, const QString& title, const QString& name,
+                    Qt::DockWidgetArea area, QWidget* browser) {
+    auto* dock = new Dock(title, window);
+    dock->setObjectName(name);
+    dock->setWidget(browser);
+    window->addDockWidget(area, dock);
+}
+
+// Stops a thumbnail that is rendering now, before a modal dialog opens: the dialog's event
+// loop would otherwise run inside the render.
+void stopRunningThumbnail() {
+    if (JobQueue* jobs = JobQueue::instance()) jobs->cancelRunning();
 }
 
 // The one filter of a catalogue that holds exactly one, else null.
@@ -198,24 +215,16 @@ void MainWindow::buildToolBar() {
     done->setStatusTip(done->toolTip());
 }
 
-void MainWindow::addPanel(const QString& title, const QString& name, Qt::DockWidgetArea area) {
-    auto* dock = new Dock(title, this);
-    dock->setObjectName(name);
-    // Until the panel's own view fills it, an empty area of a sensible size holds its place.
-    auto* content = new QWidget;
-    content->setMinimumSize(220, 120);
-    dock->setWidget(content);
-    addDockWidget(area, dock);
-}
-
 void MainWindow::buildDocks() {
     // The docks enter themselves in the dock directory as they are made, which gives the
     // windows menu its order.
     const CatalogueCount count = countCatalogue();
     if (count.filters > 1)
-        addPanel(tr("Filters"), QStringLiteral("Filters"), Qt::BottomDockWidgetArea);
+        addBrowserDock(this, tr("Filters"), QStringLiteral("Filters"), Qt::BottomDockWidgetArea,
+                       new CategoryView);
     if (count.presets > 0)
-        addPanel(tr("Presets"), QStringLiteral("Presets"), Qt::LeftDockWidgetArea);
+        addBrowserDock(this, tr("Presets"), QStringLiteral("Presets"), Qt::LeftDockWidgetArea,
+                       new PresetPane);
     paramDock_ = new ParamDock(this);
     addDockWidget(Qt::RightDockWidgetArea, paramDock_);
     paramDock_->enablePresets(count.presets > 0);
@@ -320,6 +329,7 @@ void MainWindow::doProgress(int value, int total) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     FilterMgr* catalogue = FilterMgr::instance();
     if (catalogue && catalogue->changeCount() != 0) {
+        stopRunningThumbnail();
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, applicationName(), tr("Save preset changes?"),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
@@ -350,12 +360,14 @@ QString MainWindow::startFolder() {
 }
 
 void MainWindow::onLoad() {
+    stopRunningThumbnail();
     const QString path = QFileDialog::getOpenFileName(this, tr("Open Preset"), startFolder(),
                                                       tr("Preset Files (*.preset)"));
     if (!path.isEmpty()) loadPresetFile(path);
 }
 
 void MainWindow::onSave() {
+    stopRunningThumbnail();
     const QString path = QFileDialog::getSaveFileName(this, tr("Save Preset"), startFolder(),
                                                       tr("Preset Files (*.preset)"));
     if (!path.isEmpty()) savePresetFile(path);

@@ -92,7 +92,6 @@ protected:
 private:
     void buildToolBar();
     void buildDocks();
-    void addPanel(const QString& title, const QString& name, Qt::DockWidgetArea area);
     QString applicationName() const;
     // The folder the file dialogs start in.
     static QString startFolder();

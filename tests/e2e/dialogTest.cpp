@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QDomDocument>
 #include <QFile>
 #include <QImage>
@@ -81,14 +82,18 @@ protected:
     }
 
     // Runs filterhost --dialog with the driver running the script on the window (with the
-    // extra environment); returns the exit status.
-    int runDialog(const char* answer, QStringList arguments,
+    // extra environment); without a script (null or empty), filterhost alone replays the
+    // settings without a window. Returns the exit status.
+    int runDialog(const char* script, QStringList arguments,
                   const QMap<QString, QString>& extra = {}) {
+        const bool window = script && *script;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("VORLIX_WINDOW_DRIVER", answer);
         for (auto it = extra.cbegin(); it != extra.cend(); ++it) env.insert(it.key(), it.value());
-        env.insert("LD_PRELOAD", VORLIX_WINDOW_DRIVER_PATH);
+        if (window) {
+            env.insert("VORLIX_WINDOW_DRIVER", script);
+            env.insert("LD_PRELOAD", VORLIX_WINDOW_DRIVER_PATH);
+        }
         for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
             QDir().mkpath(path(folder));
             env.insert(folder, path(folder));
@@ -98,11 +103,11 @@ protected:
         QProcess host;
         host.setProcessEnvironment(env);
         host.setProcessChannelMode(QProcess::MergedChannels);
-        if (answer) arguments.prepend("--dialog");
+        if (window) arguments.prepend("--dialog");
         arguments.prepend(VORLIX_PLUGIN_PATH);
         arguments.prepend("--plugin");
         host.start(VORLIX_FILTERHOST_PATH, arguments);
-        if (!host.waitForFinished(120000)) {
+        if (!host.waitForFinished(60000)) {
             host.kill();
             ADD_FAILURE() << "filterhost did not finish";
             return -1;
@@ -125,6 +130,22 @@ protected:
     // Replays preset text without a window, as a recorded action does.
     int replay(const QString& preset, const QString& out) {
         return runDialog(nullptr, {"--params", path(preset), path("in.png"), path(out)});
+    }
+    // The user's own filter catalogue, where the plug-in keeps it.
+    QString userCatalogue() const {
+        for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+            QDirIterator files(path(folder), {"filters.xml"}, QDir::Files,
+                               QDirIterator::Subdirectories);
+            if (files.hasNext()) return files.next();
+        }
+        return QString();
+    }
+    // The Presets dock's entries as the driver's "list" step printed them.
+    QStringList listedPresets() const {
+        const int at = output.indexOf("presets: ");
+        if (at < 0) return {"(not listed)"};
+        const int end = output.indexOf('\n', at);
+        return QString::fromUtf8(output.mid(at + 9, end - at - 9)).split('|');
     }
     QImage picture(const QString& name) const {
         return QImage(path(name)).convertToFormat(QImage::Format_RGB32);
@@ -209,6 +230,66 @@ TEST_F(DialogTest, DoneWithoutAnEffectRendersNothing) {
     EXPECT_EQ(recorded.layers, (QStringList{"Original", "Current"}));
     EXPECT_TRUE(recorded.filter.isEmpty());
     EXPECT_EQ(picture("out.png"), picture("in.png"));
+}
+
+TEST_F(DialogTest, ChoosingAFilterAndAPresetRecordsAndRendersThem) {
+    const QStringList files = {"--record", path("recorded.preset"), path("in.png"), path("out.png")};
+    ASSERT_EQ(runDialog("filter:Blur; preset:Strong; done", files), 0) << output.toStdString();
+    const RecordedDocument recorded = readRecorded(read("recorded.preset"));
+    EXPECT_EQ(recorded.filter, "Blur");
+    EXPECT_EQ(recorded.values.value("FastBlur.blurX"), "90") << "the values of \"Strong\"";
+    EXPECT_EQ(recorded.values.value("FastBlur.blurY"), "90");
+    // The same picture as the recorded settings replayed without a window.
+    ASSERT_EQ(replay("recorded.preset", "replayed.png"), 0)
+        << output.toStdString();
+    EXPECT_EQ(picture("out.png"), picture("replayed.png"));
+    EXPECT_NE(picture("out.png"), picture("in.png"));
+}
+
+TEST_F(DialogTest, DeletingTheAppliedPresetKeepsItsRender) {
+    const QStringList files = {"--record", path("recorded.preset"), path("in.png"), path("out.png")};
+    ASSERT_EQ(runDialog("filter:Blur; preset:Strong; delete:Strong; list; done", files), 0)
+        << output.toStdString();
+    EXPECT_FALSE(listedPresets().contains("Strong"));
+    const RecordedDocument recorded = readRecorded(read("recorded.preset"));
+    EXPECT_EQ(recorded.values.value("FastBlur.blurX"), "90");
+    ASSERT_EQ(replay("recorded.preset", "replayed.png"), 0);
+    EXPECT_EQ(picture("out.png"), picture("replayed.png"));
+    EXPECT_TRUE(userCatalogue().isEmpty()) << "the question on closing was answered No";
+}
+
+TEST_F(DialogTest, PresetChangesKeptOnClosingComeBackUntilTheFactoryDefaultsAreRestored) {
+    const QStringList files = {path("in.png"), path("out.png")};
+    ASSERT_EQ(runDialog("filter:Blur; rename:Medium=Middling; delete:Soft; default:Strong; "
+                        "answer:yes; cancel",
+                        files),
+              1)
+        << output.toStdString();
+    const QString catalogue = userCatalogue();
+    ASSERT_FALSE(catalogue.isEmpty()) << output.toStdString();
+    QFile file(catalogue);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("\"Middling\""));
+    EXPECT_FALSE(text.contains("\"Medium\""));
+    file.close();
+
+    // The next run shows them.
+    ASSERT_EQ(runDialog("filter:Blur; list; cancel", files), 1) << output.toStdString();
+    const QStringList shown = listedPresets();
+    EXPECT_TRUE(shown.contains("Middling")) << shown.join('|').toStdString();
+    EXPECT_FALSE(shown.contains("Medium"));
+    EXPECT_FALSE(shown.contains("Soft"));
+
+    // Restored, then a change kept on closing: nothing of the user's catalogue comes back.
+    ASSERT_EQ(runDialog("filter:Blur; restore; list; answer:yes; cancel", files), 1)
+        << output.toStdString();
+    EXPECT_TRUE(listedPresets().contains("Soft")) << output.toStdString();
+    EXPECT_TRUE(userCatalogue().isEmpty());
+    ASSERT_EQ(runDialog("filter:Blur; list; cancel", files), 1) << output.toStdString();
+    EXPECT_TRUE(userCatalogue().isEmpty()) << "it stays gone";
+    EXPECT_TRUE(listedPresets().contains("Medium"));
+    EXPECT_FALSE(listedPresets().contains("Middling"));
 }
 
 TEST_F(DialogTest, WhatTheUserSetsIsRecordedAndRenderedAsRecorded) {

@@ -301,6 +301,25 @@ TEST_F(HostBridgeTest, StartsThreeTimesInOneProcessAndUnloads) {
     EXPECT_EQ(QCoreApplication::applicationName(), "Vorlix");
 }
 
+TEST_F(HostBridgeTest, StartsThreeTimesWithTheWindowAndItsThumbnails) {
+    // The browsers queue thumbnails of the host's picture as the window shows; the window
+    // closes while they are pending or running, and the next run starts afresh.
+    const fh::Document original = host.document();
+    host.settings().parameters = e2e::blurPreset();
+    host.settings().playInfo = PA_PLAY_DISPLAY_DIALOG;
+    std::optional<fh::Document> first;
+    for (int run = 0; run < 3; ++run) {
+        host.document() = original;
+        DialogWatcher::reset(e2e::WindowAnswer::Done);
+        const fh::CallRecord r = host.runFilter();
+        EXPECT_TRUE(DialogWatcher::saw("MainWindow")) << "run " << run;
+        ASSERT_EQ(r.result, 0) << "run " << run;
+        if (!first) first = host.document();
+        EXPECT_EQ(host.document().planes, first->planes) << "run " << run;
+    }
+    expectBalanced();
+}
+
 TEST_F(HostBridgeTest, DesktopSettingsAreOffBeforeTheApplicationIsMade) {
     // The flag belongs to the process: put it back as a fresh host has it before every call, or
     // an earlier run would have switched it off already.

@@ -15,6 +15,15 @@
 //   "file LABEL=PATH"      clicks the row's "Browse..." button and answers the file dialog;
 //   "undo", "redo"         presses Ctrl+Z, Ctrl+Y;
 //   "reset", "add"         clicks the Parameters dock's "Reset to Defaults", "Add Preset";
+//   "filter:NAME"          clicks that filter in the Filters dock (its tab brought forward first);
+//   "preset:NAME"          clicks that entry of the Presets dock;
+//   "rename:OLD=NEW"       renames an entry through its context menu and the editor in place;
+//   "delete:NAME", "default:NAME"
+//                          chooses Delete or Make Default in the context menu of that entry;
+//   "restore"              chooses Restore Factory Defaults and answers Yes (then OK);
+//   "list"                 prints the Presets dock's entries ("presets: A|B|C") to stderr;
+//   "answer:yes"           answers Yes to the question on the way out ("Save preset
+//                          changes?"), which is answered No otherwise ("answer:no");
 //   "viewer"               works the viewer: the keys "h" (100 %), "i" (zoom in, to the limit),
 //                          "o" and "f", then its side-by-side, horizontal split and A/B
 //                          buttons; grabs the viewer after each step and writes
@@ -25,8 +34,9 @@
 // Rows are found by their name in the parameter tree, the first in tree order. A step that
 // cannot be done (no such row, no such item) is reported on stderr and the window is closed,
 // so that the run ends as cancelled. A question box that the window asks on its way out
-// ("Save preset changes?") is answered No, information boxes OK. Nothing else of the plug-in
-// knows of it: widgets are found by their Qt class names.
+// ("Save preset changes?") is answered No unless "answer:yes" came before, information boxes OK;
+// a context menu a step opens is answered with the entry the step chose. Nothing else of the
+// plug-in knows of it: widgets are found by their Qt class names.
 
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -37,20 +47,25 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QWidget>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -61,6 +76,11 @@ struct Driver {
     bool started = false;
     QColor colour;
     QString file;
+    // The entry of the next context menu to choose, the answers of the next message boxes and
+    // the answer to the question on the way out.
+    QString menuEntry;
+    QList<QMessageBox::StandardButton> answers;
+    QMessageBox::StandardButton closeAnswer = QMessageBox::No;
 };
 
 QWidget* shownMainWindow() {
@@ -76,12 +96,35 @@ QToolButton* toolButton(QWidget* window, const QString& text) {
     return nullptr;
 }
 
-// Answers the box or dialog on show; false when none is up.
+void key(QWidget* target, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+         const QString& text = QString());
+
+// Chooses the wanted entry of the context menu on show (or closes it); false when none is up.
+bool answerPopup(Driver& driver) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return false;
+    const QString wanted = std::exchange(driver.menuEntry, QString());
+    for (QAction* action : menu->actions())
+        if (action->text() == wanted && action->isEnabled()) {
+            menu->setActiveAction(action);
+            key(menu, Qt::Key_Return);
+            return true;
+        }
+    menu->close();
+    return true;
+}
+
+// Answers the menu, box or dialog on show; false when none is up.
 bool answerModal(Driver& driver) {
+    if (answerPopup(driver)) return true;
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible()) return false;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        if (QAbstractButton* no = box->button(QMessageBox::No))
+        QMessageBox::StandardButton answer = driver.closeAnswer;
+        if (!driver.answers.isEmpty()) answer = driver.answers.takeFirst();
+        if (QAbstractButton* button = box->button(answer))
+            button->click();
+        else if (QAbstractButton* no = box->button(QMessageBox::No))
             no->click();
         else
             box->done(QMessageBox::Ok);
@@ -130,8 +173,7 @@ W* part(QWidget* editor) {
     return editor->findChild<W*>();
 }
 
-void key(QWidget* target, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-         const QString& text = QString()) {
+void key(QWidget* target, int code, Qt::KeyboardModifiers modifiers, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
@@ -186,7 +228,6 @@ bool chooseItem(QComboBox* combo, const QString& text) {
     return true;
 }
 
-// Runs one step; false when it cannot be done.
 QWidget* childOfClass(QWidget* root, const char* className) {
     for (QWidget* w : root->findChildren<QWidget*>())
         if (qstrcmp(w->metaObject()->className(), className) == 0) return w;
@@ -274,7 +315,104 @@ void workViewer(QWidget* window) {
     report(QStringLiteral("split unfiltered to column %1 of %2").arg(first).arg(split.width()));
 }
 
+// The lists of one class (by its class name), and an entry of them by its text.
+QList<QListWidget*> lists(QWidget* window, const char* className) {
+    QList<QListWidget*> found;
+    for (QListWidget* list : window->findChildren<QListWidget*>())
+        if (list->inherits(className)) found << list;
+    return found;
+}
+
+QListWidgetItem* entry(QListWidget* list, const QString& text) {
+    const QList<QListWidgetItem*> items = list->findItems(text, Qt::MatchExactly);
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+QPoint centreOf(QListWidget* list, QListWidgetItem* item) {
+    list->scrollToItem(item);
+    return list->visualItemRect(item).center();
+}
+
+void contextMenu(Driver& driver, QListWidget* list, QListWidgetItem* item, const QString& choice) {
+    driver.menuEntry = choice;
+    const QPoint point = centreOf(list, item);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, list->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(list->viewport(), &event);
+}
+
+// The steps of the browsers ("verb:argument", "restore", "list"); false when it cannot be done.
+bool runBrowserStep(Driver& driver, QWidget* window, const QString& verb, const QString& argument) {
+    if (verb == QLatin1String("answer")) {
+        if (argument != QLatin1String("yes") && argument != QLatin1String("no")) return false;
+        driver.closeAnswer = argument == QLatin1String("yes") ? QMessageBox::Yes : QMessageBox::No;
+        return true;
+    }
+    if (verb == QLatin1String("filter")) {
+        for (QListWidget* list : lists(window, "FilterView")) {
+            QListWidgetItem* item = entry(list, argument);
+            if (!item) continue;
+            for (QWidget* p = list->parentWidget(); p; p = p->parentWidget())
+                if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
+                    tabs->setCurrentWidget(list);
+                    break;
+                }
+            click(list->viewport(), centreOf(list, item));
+            return true;
+        }
+        return false;
+    }
+    const QList<QListWidget*> presetLists = lists(window, "PresetView");
+    QListWidget* presets = presetLists.isEmpty() ? nullptr : presetLists.first();
+    if (!presets) return false;
+    if (verb == QLatin1String("list")) {
+        QStringList names;
+        for (int row = 0; row < presets->count(); ++row) names << presets->item(row)->text();
+        std::fprintf(stderr, "presets: %s\n", qPrintable(names.join(QLatin1Char('|'))));
+        return true;
+    }
+    if (verb == QLatin1String("restore")) {
+        if (presets->count() == 0) return false;
+        driver.answers = {QMessageBox::Yes, QMessageBox::Ok};
+        contextMenu(driver, presets, presets->item(0), QStringLiteral("Restore Factory Defaults"));
+        return true;
+    }
+    const bool rename = verb == QLatin1String("rename");
+    QListWidgetItem* item = entry(presets, rename ? argument.section('=', 0, 0) : argument);
+    if (!item) return false;
+    if (verb == QLatin1String("preset")) {
+        click(presets->viewport(), centreOf(presets, item));
+        return true;
+    }
+    if (verb == QLatin1String("delete")) {
+        contextMenu(driver, presets, item, QStringLiteral("Delete"));
+        return true;
+    }
+    if (verb == QLatin1String("default")) {
+        contextMenu(driver, presets, item, QStringLiteral("Make Default"));
+        return true;
+    }
+    if (rename) {
+        contextMenu(driver, presets, item, QStringLiteral("Rename"));
+        auto* editor = presets->viewport()->findChild<QLineEdit*>();
+        if (!editor) return false;
+        editor->setText(argument.section('=', 1));
+        key(editor, Qt::Key_Return);
+        return true;
+    }
+    return false;
+}
+
+// Runs one step; false when it cannot be done.
 bool runStep(Driver& driver, QWidget* window, const QString& step) {
+    // The browsers' steps: "verb:argument" (a verb without spaces), "restore" and "list".
+    const int colon = step.indexOf(QLatin1Char(':'));
+    const QString head = colon < 0 ? step : step.left(colon).trimmed();
+    static const QStringList browserVerbs = {"filter", "preset",  "rename", "delete",
+                                             "default", "answer", "restore", "list"};
+    if (browserVerbs.contains(head) && (colon >= 0) != (head == "restore" || head == "list"))
+        return runBrowserStep(driver, window, head,
+                              colon < 0 ? QString() : step.mid(colon + 1).trimmed());
+
     const int space = step.indexOf(QLatin1Char(' '));
     const QString verb = space < 0 ? step : step.left(space);
     const QString rest = space < 0 ? QString() : step.mid(space + 1).trimmed();

@@ -6,6 +6,7 @@
 #include <QTimerEvent>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "pellux/job.h"
@@ -218,6 +219,34 @@ TEST_F(JobQueueTest, JobAddedWhileAnotherRunsIsRunLater) {
     queue->add(first);
     drain();
     EXPECT_EQ(runs(), (Names{"first", "late"}));
+}
+
+TEST_F(JobQueueTest, AJobThatThrowsFailsAndTheQueueGoesOn) {
+    LogJob* bad = job("bad");
+    bad->work = []() -> bool { throw std::runtime_error("broken render"); };
+    queue->add(bad);
+    queue->add(job("next"));
+    drain();
+    EXPECT_EQ(log, (QStringList{"run bad", "run next", "finished next"}));
+    EXPECT_EQ(queue->runningJob(), nullptr);
+    EXPECT_FALSE(queue->isTimerRunning());
+}
+
+TEST_F(JobQueueTest, ClearingFromInsideARunCancelsTheRunningJob) {
+    // Loading a document from inside a render (its events are processed) clears the queue.
+    LogJob* running = job("running");
+    bool canceledInside = false;
+    running->work = [&] {
+        queue->clear();
+        canceledInside = running->isCanceled();
+        return true;
+    };
+    queue->add(running);
+    queue->add(job("waiting"));
+    drain();
+    EXPECT_TRUE(canceledInside);
+    EXPECT_EQ(runs(), (Names{"running"}));
+    EXPECT_EQ(queue->runningJob(), nullptr);
 }
 
 }  // namespace

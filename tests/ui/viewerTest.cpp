@@ -106,6 +106,18 @@ TEST_F(ViewerTest, GeometryFromPictureWidgetAndZoom) {
     }
 }
 
+// The picture the handler selects reaches the viewer through the run's target source, and a
+// closed picture leaves it empty.
+TEST_F(ViewerTest, TheSelectedPictureComesFromTheTargetSource) {
+    ViewerView* shown = makeView(nullptr);
+    EXPECT_TRUE(shown->viewer()->sourceSize().isEmpty());
+    emit world->handler().imageSelected(&world->image());
+    EXPECT_EQ(shown->viewer()->sourceSize(), world->source().size());
+    globals->target = nullptr;
+    world->handler().close();
+    EXPECT_TRUE(shown->viewer()->sourceSize().isEmpty());
+}
+
 TEST_F(ViewerTest, ZoomStepsWheelAndRange) {
     StillSource big(QImage(4000, 3000, QImage::Format_ARGB32));
     StillSource small(QImage(100, 80, QImage::Format_ARGB32));

@@ -104,12 +104,16 @@ void WindowTest::startRun(const char* catalogue) {
     jobs = std::make_unique<JobQueue>();
     ui = std::make_unique<UiMgr>();
     undo = std::make_unique<UndoMgr>();
+    world = std::make_unique<picture::PictureWorld>(QSize(96, 64));
+    globals->target = &world->source();
     window = std::make_unique<MainWindow>();
 }
 
 void WindowTest::closeRun() {
     // In the filter run's order: the window, then the model.
     window.reset();
+    if (globals) globals->target = nullptr;
+    world.reset();
     undo.reset();
     ui.reset();
     jobs.reset();

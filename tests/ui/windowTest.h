@@ -4,7 +4,8 @@
 // dark style, globals whose data folder is a temporary folder with a catalogue the test
 // chooses, the effect manager over Blur, Chromatic Aberration, a gel-list probe ("Gels") and
 // the probe module (a record of every kind), the filter catalogue, the document, the job queue,
-// the selection manager and the undo history. Messages to the user are caught instead of shown.
+// the selection manager and the undo history, and a small picture drawn in code behind the image
+// handler (for the thumbnails and the viewer). Messages to the user are caught instead of shown.
 
 #include <QByteArray>
 #include <QStringList>
@@ -22,6 +23,7 @@
 #include "tests/pellux/testGlobals.h"
 #include "tests/support/memoryHandlers.h"
 #include "tests/ui/uiTest.h"
+#include "pictureWorld/pictureWorld.h"
 #include "ui/mainWindow.h"
 
 namespace vtest {
@@ -65,6 +67,7 @@ protected:
     std::unique_ptr<JobQueue> jobs;
     std::unique_ptr<UiMgr> ui;
     std::unique_ptr<UndoMgr> undo;
+    std::unique_ptr<picture::PictureWorld> world;
     std::unique_ptr<MainWindow> window;
 };
 

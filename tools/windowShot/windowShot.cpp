@@ -5,14 +5,19 @@
 // or its defaults), so that the picture shows the filter's parameters.
 // The viewer shows a drawn scene (with a layer mask that hides its lower right quarter when
 // --mask is given); --preset puts that preset of the shipped catalogue on the current layer.
+// Without --filter or --preset the current layer takes the Blur filter, so that the preset browser
+// shows its presets too.
 //
 // It builds the world of a filter run (style, globals over the built data folder, every effect,
-// the shipped catalogue, the default document), shows the window and saves what it painted.
+// the shipped catalogue, a picture drawn in code behind the image handler for the thumbnails, the
+// default document), shows the window, lets the thumbnails on screen render and saves what it
+// painted.
 // Settings and user data go to a temporary folder, never the user's own. Run it under Xvfb
 // (scripts/screenshot.sh) or with QT_QPA_PLATFORM=offscreen.
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QImage>
 #include <QSettings>
@@ -36,12 +41,14 @@
 #include "pellux/preset.h"
 #include "pellux/stillSource.h"
 #include "pellux/jobQueue.h"
+#include "pellux/setPresetCommand.h"
 #include "pellux/uiMgr.h"
 #include "pellux/undoMgr.h"
 #include "ui/mainWindow.h"
 #include "ui/pelluxStyle.h"
 #include "ui/viewer.h"
 #include "ui/viewerView.h"
+#include "pictureWorld/pictureWorld.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -178,7 +185,7 @@ int main(int argcIn, char** argvIn) {
         JobQueue jobs;
         UiMgr ui;
         UndoMgr undo;
-        ImageHandler images;
+        picture::PictureWorld world;
         {
             MainWindow window;
             MainWindow::createDefaultComposition();
@@ -191,7 +198,7 @@ int main(int argcIn, char** argvIn) {
                 }
                 PresetPtr preset = filter->defaultPreset();
                 if (!preset) preset = new Preset(filter->effectId(), filter->name());
-                current->setPreset(preset);
+                undo.execute(CommandPtr(new SetPresetCommand(current, preset)));
             }
             if (!presetPath.empty()) {
                 const QString path = QString::fromStdString(presetPath);
@@ -205,8 +212,13 @@ int main(int argcIn, char** argvIn) {
                     std::fprintf(stderr, "windowShot: no preset %s\n", presetPath.c_str());
                     return 2;
                 }
-                composition.activeLayer()->setPreset(chosen);
+                // Through the command, as a click does, so that the browsers follow.
+                undo.execute(CommandPtr(new SetPresetCommand(composition.activeLayer(), chosen)));
             }
+            if (filterName.isEmpty() && presetPath.empty())
+                if (const FilterPtr blur = filters.filter(QStringLiteral("Blur")))
+                    if (Layer* current = composition.activeLayer())
+                        undo.execute(CommandPtr(new SetPresetCommand(current, blur->defaultPreset())));
             window.resize(width, height);
             window.show();
             auto* view = window.findChild<ViewerView*>();
@@ -220,7 +232,16 @@ int main(int argcIn, char** argvIn) {
                 if (compare == "ab") view->onCyclePressed();
                 if (zoomText != "fit") view->viewer()->zoom(float(std::atof(zoomText.c_str()) / 100.0));
             });
-            QTimer::singleShot(700, &window, [&] {
+            // The picture is taken once the thumbnails on screen have rendered (or after 20 s).
+            QElapsedTimer waited;
+            waited.start();
+            auto* poll = new QTimer(&window);
+            poll->setInterval(100);
+            QObject::connect(poll, &QTimer::timeout, &window, [&, poll] {
+                if (waited.elapsed() < 700 ||
+                    ((!jobs.isEmpty() || jobs.runningJob()) && waited.elapsed() < 20000))
+                    return;
+                poll->stop();
                 if (!window.grab().save(output)) {
                     std::fprintf(stderr, "windowShot: cannot write %s\n", argv[1]);
                     result = 1;
@@ -228,6 +249,7 @@ int main(int argcIn, char** argvIn) {
                 window.hide();
                 QCoreApplication::quit();
             });
+            poll->start();
             QApplication::exec();
         }
     } catch (const std::exception& e) {

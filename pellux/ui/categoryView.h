@@ -1,0 +1,28 @@
+#pragma once
+
+// The effect browser: one tab per category of the filter catalogue, each a list of its filters
+// as thumbnails. It remembers the current category and whether the lists wrap.
+
+#include <QTabWidget>
+
+class FilterView;
+class Layer;
+class QToolButton;
+
+class CategoryView : public QTabWidget {
+    Q_OBJECT
+
+public:
+    explicit CategoryView(QWidget* parent = nullptr);
+    ~CategoryView() override;
+
+    FilterView* page(int index) const;
+    QToolButton* wrapButton() const { return wrapButton_; }
+
+public slots:
+    void onActiveLayer(Layer* layer);
+    void onWrap(bool on);
+
+private:
+    QToolButton* wrapButton_ = nullptr;
+};
