@@ -162,72 +162,6 @@ BENCHMARK(softEffects)
     ->ArgsProduct({{1, 2}, {0, 1}})
     ->ArgNames({"bytes", "warm"})
     ->Unit(benchmark::kMillisecond);
-// The mist and glow family at each filter's default preset, over a 6000 x 4000 picture: one
-// whole-picture render into a buffer made once (as for the colour effects), and the banded
-// render of the final render (512-row bands with the effect's margins, each band read and
-// written back).
-void renderGlowEffect(benchmark::State& state, const fx::PluginDescriptor& descriptor,
-                      void (*settings)(const vtest::EffectInstance&)) {
-    if (state.range(1) == 0) {
-        renderColourEffect(state, descriptor, settings);
-        return;
-    }
-    const int bytes = int(state.range(0));
-    fx::PixelBufferPtr picture = vtest::makeScene(6000, 4000, bytes);
-    vtest::EffectInstance e(descriptor);
-    settings(e);
-    for (auto _ : state) {
-        fx::PixelBufferPtr out = vtest::renderBanded(e.get(), *picture, 512);
-        benchmark::DoNotOptimize(out->data);
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(picture->width) * picture->height);
-}
-
-#define GLOW_BENCHMARK(function, descriptor, body)                                  \
-    void function(benchmark::State& state) {                                          \
-        renderGlowEffect(state, descriptor, [](const vtest::EffectInstance& e) body); \
-    }                                                                                 \
-    BENCHMARK(function)                                                               \
-        ->ArgsProduct({{1, 2}, {0, 1}})                                               \
-        ->ArgNames({"bytes", "banded"})                                               \
-        ->Unit(benchmark::kMillisecond)
-
-GLOW_BENCHMARK(blackMist, blackMistDescriptor, {
-    e.set("glowBrightness", 75);
-    e.set("glowBlurH", 50);
-});
-GLOW_BENCHMARK(coolMist, coolMistDescriptor, {
-    e.set("glowBrightness", 75);
-    e.set("coolingOpacity", 40);
-});
-GLOW_BENCHMARK(mist, mistDescriptor, {
-    e.set("glowBrightness", 60);
-    e.set("glowBlurH", 40);
-});
-GLOW_BENCHMARK(warmMist, warmMistDescriptor, {
-    e.set("glowBrightness", 75);
-    e.set("warmingOpacity", 40);
-});
-GLOW_BENCHMARK(warmBlackMist, warmBlackMistDescriptor, {
-    e.set("glowBrightness", 40);
-    e.set("warmingOpacity", 35);
-});
-GLOW_BENCHMARK(glow, glowDescriptor, {
-    e.set("glowBrightness", 75);
-    e.set("glowHBlur", 40);
-});
-GLOW_BENCHMARK(fog, fogDescriptor, {
-    e.set("fogLevel", 100);
-    e.set("fogBlurH", 75);
-});
-GLOW_BENCHMARK(doubleFog, doubleFogDescriptor, {
-    e.set("density", 10);
-    e.set("glowBrightness", 100);
-});
-GLOW_BENCHMARK(edgeGlow, edgeGlowDescriptor, {
-    e.set("glowBrightness", 75);
-    e.set("glowHBlur", 20);
-});
 // Rack Focus over 6000 x 4000 at the catalogue's default preset ("Soft Bokeh": boost 50, size
 // 6) and at the largest aperture the sliders give (size 50 with blur 100).
 void rackFocus(benchmark::State& state) {
@@ -342,11 +276,6 @@ COLOUR_BENCHMARK(splitTone, splitToneDescriptor, {
 COLOUR_BENCHMARK(oldPhoto, oldPhotoDescriptor, { e.set("preset", 6); });
 COLOUR_BENCHMARK(xRay, xRayDescriptor, { e.set("contrast", 10); });
 COLOUR_BENCHMARK(colorInfrared, colorInfraredDescriptor, { e.set("contrast", 80); });
-GLOW_BENCHMARK(infrared, infraredDescriptor, { e.set("glowBrightness", 100); });
-GLOW_BENCHMARK(nightVision, nightVisionDescriptor, {
-    e.set("glowBrightness", 100);
-    e.set("GrainAmount", 30);
-});
 
 }  // namespace
 
