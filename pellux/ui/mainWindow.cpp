@@ -344,10 +344,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             return;
         }
     }
-    // Nothing of the run's editing outlives the window: a colour sampling ends, and a gesture
-    // still open is recorded.
+    // Nothing of the run's editing outlives the window: a colour sampling ends, a gesture still
+    // open is recorded, and then the window's transient state goes (mask editing, the viewer's
+    // mode, waiting thumbnail jobs, the undo history, the image).
     QColorPot::endSampling();
     if (Globals* globals = Globals::instance()) globals->parameterModel()->endChange();
+    if (UiMgr* ui = UiMgr::instance()) ui->close();
     QMainWindow::closeEvent(event);
 }
 

@@ -448,6 +448,53 @@ TEST_F(MainWindowTest, UnwritableCatalogueKeepsTheWindowOpen) {
     QDir(FilterMgr::userFiltersPath()).removeRecursively();
 }
 
+// A close takes the window's transient state with it (the mask being edited, the viewer's mode,
+// the undo history, the image); a refused close leaves it all, and the document stays as it was.
+TEST_F(MainWindowTest, ClosingClearsTheWindowsTransientState) {
+    static const char kMode = 0;
+    const struct {
+        const char* name;
+        bool changes;
+        QMessageBox::StandardButton answer;
+        bool closes;
+    } cases[] = {
+        {"no changes", false, QMessageBox::NoButton, true},
+        {"changes kept open", true, QMessageBox::Cancel, false},
+        {"changes dropped", true, QMessageBox::No, true},
+    };
+    for (const auto& c : cases) {
+        startRun();
+        window->show();
+        makeEditedDocument();
+        Layer* active = composition->activeLayer();
+        ASSERT_NE(active, nullptr);
+        active->setActiveMask(0);
+        ui->setMode(&kMode);
+        ASSERT_NE(world->handler().proxy(QSize(8, 8)), nullptr);
+        const QByteArray document = documentXml();
+        QSignalSpy modeChanges(ui.get(), &UiMgr::modeChanged);
+        QSignalSpy imageSelections(&world->handler(), &ImageHandler::imageSelected);
+        if (c.changes) {
+            filters->setModified();
+            whenModalShows([&](QWidget* box) { press(box, c.answer); });
+        }
+
+        window->close();
+        EXPECT_EQ(window->isVisible(), !c.closes) << c.name;
+        EXPECT_EQ(active->activeMask(), c.closes ? -1 : 0) << c.name;
+        EXPECT_EQ(ui->mode(), c.closes ? nullptr : &kMode) << c.name;
+        EXPECT_EQ(modeChanges.size(), c.closes ? 1 : 0) << c.name;
+        EXPECT_EQ(undo->undoCommand() == nullptr, c.closes) << c.name;
+        EXPECT_EQ(world->handler().proxy(QSize(8, 8)) == nullptr, c.closes) << c.name;
+        ASSERT_EQ(imageSelections.size(), c.closes ? 1 : 0) << c.name;
+        if (c.closes) {
+            EXPECT_EQ(imageSelections[0][0].value<const Image*>(), nullptr);
+        }
+        EXPECT_EQ(documentXml(), document) << c.name;
+        closeRun();
+    }
+}
+
 TEST_F(MainWindowTest, ClosingWithoutChangesAsksNothing) {
     startRun();
     window->show();

@@ -417,9 +417,14 @@ TEST_F(ParameterTreeTest, AnEffectsOwnPanelHidesTheTreeAcrossRebuilds) {
 
 TEST_F(ParameterTreeTest, ATypedValueCountsWhenDoneIsPressedWithoutReturn) {
     type(controller<RangeController>("margin")->slider(), "21", false);
+    // The closing window clears its history; the step is seen on its way in.
+    size_t most = 0;
+    QObject::connect(undo.get(), &UndoMgr::changed, window.get(),
+                     [&] { most = std::max(most, steps()); });
     window->onOk();
     EXPECT_EQ(parameter("margin")->value().toInt(), 21);
-    EXPECT_EQ(steps(), 1u);
+    EXPECT_EQ(most, 1u);
+    EXPECT_EQ(steps(), 0u);
 }
 
 TEST_F(ParameterTreeTest, BrowsingForAnImageKeepsItsFolderAndCancelChangesNothing) {
