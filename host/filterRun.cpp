@@ -148,6 +148,17 @@ private:
     PSGlobals& globals_;
 };
 
+// The replay without a window. Recorded text that does not read is passed over without a word
+// (a box would hold up the action or script that replays it): the last-used settings apply when
+// the action's text replaced them and they read, and are recorded in its place, so that the
+// registry keeps settings that work; otherwise the composition stays empty and nothing renders.
+void replay(PluginContext& context, Composition& composition, const QByteArray& bytes) {
+    if (PresetDocument::read(bytes, composition)) return;
+    const QByteArray lastUsed = lastUsedBytes(context);
+    if (lastUsed.isEmpty() || !PresetDocument::read(lastUsed, composition)) return;
+    storeParameterText(context, lastUsed);
+}
+
 // The document part of the run: from the About dialog or the missing target to the final render.
 void runDocument(PluginContext& context, PSGlobals& globals, QSettings& settings, QWidget& wrapper,
                  RunMessages& messages, bool headless) {
@@ -211,9 +222,8 @@ void runDocument(PluginContext& context, PSGlobals& globals, QSettings& settings
         composition.activate(nullptr);
         images.setImage(nullptr);
         window.saveSettings(settings);
-    } else if (!PresetDocument::read(bytes, composition) && !bytes.isEmpty()) {
-        messages.critical(
-            QStringLiteral("The recorded settings are not preset XML; nothing was rendered."));
+    } else {
+        replay(context, composition, bytes);
     }
 
     Layer* top = composition.lastLayer();

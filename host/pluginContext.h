@@ -40,6 +40,9 @@ struct PluginContext {
     const LayerRecord* currentLayer = nullptr;
     int bytesPerChannel = 1;
     PAHandle parameterText = nullptr;
+    // The registry's last-used text when the action descriptor's replaced it; owned like the
+    // parameter text.
+    PAHandle lastUsedText = nullptr;
     int imageHeight = 0;
     int imageWidth = 0;
     int tileHeight = 0;

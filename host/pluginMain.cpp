@@ -56,14 +56,15 @@ public:
     ChannelPortsScope& operator=(const ChannelPortsScope&) = delete;
 };
 
-// Disposes of the context's parameter text however the call ends.
+// Disposes of the context's parameter texts however the call ends.
 class ParameterTextScope {
 public:
     explicit ParameterTextScope(PluginContext& context) : context_(context) {}
     ~ParameterTextScope() {
-        if (context_.parameterText && context_.handleProcs)
-            context_.handleProcs->dispose(context_.parameterText);
-        context_.parameterText = nullptr;
+        for (PAHandle* text : {&context_.parameterText, &context_.lastUsedText}) {
+            if (*text && context_.handleProcs) context_.handleProcs->dispose(*text);
+            *text = nullptr;
+        }
     }
     ParameterTextScope(const ParameterTextScope&) = delete;
     ParameterTextScope& operator=(const ParameterTextScope&) = delete;
@@ -189,7 +190,8 @@ void start(PAFilterRecord& record, int16_t* result) {
 
     ParameterTextScope textScope(context);
     bool play = true;
-    context.parameterText = readParameters(context.handleProcs, &record, play);
+    context.parameterText =
+        readParameters(context.handleProcs, &record, play, &context.lastUsedText);
     if (!play) context.showDialog = 0;
 
     runFilter(context);

@@ -62,7 +62,9 @@ void writeRegistryText(const PAHandleProcs* handles, const DescriptorSuites& sui
 
 }  // namespace
 
-PAHandle readParameters(const PAHandleProcs* handles, PAFilterRecord* record, bool& showDialog) {
+PAHandle readParameters(const PAHandleProcs* handles, PAFilterRecord* record, bool& showDialog,
+                        PAHandle* lastUsed) {
+    if (lastUsed) *lastUsed = nullptr;
     if (!handles || !record) return nullptr;
     PAHandle text = nullptr;
     try {
@@ -82,7 +84,10 @@ PAHandle readParameters(const PAHandleProcs* handles, PAFilterRecord* record, bo
                 if (key != PA_KEY_PARAMETERS) continue;
                 PAHandle found = nullptr;
                 if (block->readProcs->getText(token, &found) != PA_NO_ERROR || !found) continue;
-                if (text) handles->dispose(text);
+                if (text && lastUsed && !*lastUsed)
+                    *lastUsed = text;
+                else if (text)
+                    handles->dispose(text);
                 text = found;
             }
             block->readProcs->close(token);
@@ -118,10 +123,22 @@ void writeParameters(const PAHandleProcs* handles, PAFilterRecord* record, PAHan
     block->recordInfo = PA_RECORD_DIALOG_OPTIONAL;
 }
 
-QByteArray parameterBytes(const PluginContext& context) {
-    if (!context.parameterText || !context.handleProcs) return QByteArray();
-    const int64_t size = context.handleProcs->size(context.parameterText);
-    HandleLock lock(context.handleProcs, context.parameterText);
+namespace {
+
+QByteArray handleBytes(const PAHandleProcs* handles, PAHandle text) {
+    if (!text || !handles) return QByteArray();
+    const int64_t size = handles->size(text);
+    HandleLock lock(handles, text);
     if (size <= 0 || !lock.data()) return QByteArray();
     return QByteArray(static_cast<const char*>(lock.data()), qsizetype(size));
+}
+
+}  // namespace
+
+QByteArray parameterBytes(const PluginContext& context) {
+    return handleBytes(context.handleProcs, context.parameterText);
+}
+
+QByteArray lastUsedBytes(const PluginContext& context) {
+    return handleBytes(context.handleProcs, context.lastUsedText);
 }

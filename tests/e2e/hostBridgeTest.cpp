@@ -227,13 +227,40 @@ TEST_F(HostBridgeTest, RecordedBytesGoOutExactlyAsTheyCameIn) {
     expectBalanced();
 }
 
-TEST_F(HostBridgeTest, TextThatIsNotPresetXmlRendersNothingAndIsKept) {
-    const std::string text = "<filters><layer name=\"A\"/></filters>";
-    host.settings().parameters = text;
+// A silent replay passes over recorded text that does not read without a word (a box would hold
+// up the action or script): without last-used settings nothing renders and the text is kept.
+TEST_F(HostBridgeTest, UnreadableTextWithoutLastUsedSettingsRendersNothingSilently) {
+    for (const std::string text :
+         {"not XML", "<filters><layer name=\"A\"/></filters>", "<preset><layer>"}) {
+        host.registry() = fh::Registry();
+        const fh::Document before = host.document();
+        host.settings().parameters = text;
+        const fh::CallRecord r = host.runFilter();
+        EXPECT_EQ(r.result, PA_ERR_USER_CANCELED) << text;
+        EXPECT_EQ(host.document().planes, before.planes) << text;
+        EXPECT_EQ(r.recordedText, text);
+        EXPECT_EQ(registryText(), text);
+        EXPECT_TRUE(DialogWatcher::shown().empty()) << text;
+    }
+    expectBalanced();
+}
+
+// ...and with last-used settings in the registry, those render and are recorded in its place,
+// so that the registry keeps settings that work.
+TEST_F(HostBridgeTest, UnreadableTextReplaysTheLastUsedSettingsSilently) {
+    const fh::Document original = host.document();
+    host.settings().parameters = e2e::aberrationPreset();
+    ASSERT_EQ(host.runFilter().result, 0);
+    const fh::Document lastUsed = host.document();
+
+    host.document() = original;
+    host.settings().parameters = "<preset><layer name=\"Original\">";
     const fh::CallRecord r = host.runFilter();
-    EXPECT_EQ(r.result, PA_ERR_USER_CANCELED);
-    EXPECT_EQ(r.recordedText, text);
-    EXPECT_TRUE(DialogWatcher::saw("MessageBox"));
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(host.document().planes, lastUsed.planes);
+    EXPECT_TRUE(DialogWatcher::shown().empty());
+    EXPECT_EQ(r.recordedText, e2e::aberrationPreset());
+    EXPECT_EQ(registryText(), e2e::aberrationPreset());
     expectBalanced();
 }
 
