@@ -13,6 +13,7 @@
 #include "filterhost/filterHost.h"
 #include "filterhost/hostError.h"
 #include "filterhost/picture.h"
+#include "filterhost/pluginProperties.h"
 
 namespace filterhost {
 
@@ -127,12 +128,14 @@ int runFilter(const CommandLine& line, FilterHost& host, std::ostream& out, std:
 std::string usage() {
     return "usage: filterhost [options] INPUT OUTPUT\n"
            "       filterhost [--plugin PATH] --about\n"
+           "       filterhost [--plugin PATH] --properties\n"
            "Runs a filter plug-in over INPUT (PNG of 8 or 16 bits, or JPEG) as a host would and\n"
            "writes the result to OUTPUT (PNG; 16-bit stays 16-bit).\n"
            "  --plugin PATH          the plug-in (default: Vorlix.8bf beside this program)\n"
            "  --params FILE          preset XML replayed without a window\n"
            "  --dialog               ask the plug-in for its dialog\n"
            "  --about                show the plug-in's About box\n"
+           "  --properties           print the property list the plug-in carries\n"
            "  --depth 8|16           bits per channel of the document (default: INPUT's)\n"
            "  --tile-height N        the host's output tile height (default 256)\n"
            "  --rect T,L,B,R         the area to filter, bottom and right exclusive\n"
@@ -175,7 +178,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
          }},
     };
     const std::map<std::string, bool*> flags = {
-        {"--dialog", &line.dialog}, {"--about", &line.about}, {"--help", &line.help}};
+        {"--dialog", &line.dialog}, {"--about", &line.about}, {"--help", &line.help},
+        {"--properties", &line.properties}};
 
     std::vector<std::string> positional;
     bool optionsEnded = false;
@@ -209,6 +213,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         if (!positional.empty()) throw HostError("--about takes no pictures");
         return line;
     }
+    if (line.properties) {
+        if (!positional.empty()) throw HostError("--properties takes no pictures");
+        return line;
+    }
     if (positional.size() != 2) throw HostError("give one INPUT and one OUTPUT picture");
     line.input = positional[0];
     line.output = positional[1];
@@ -231,6 +239,10 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     try {
         FilterHost host;
         host.load(line.plugin.empty() ? besideProgram("Vorlix.8bf") : line.plugin);
+        if (line.properties) {
+            out << describeProperties(*host.properties());
+            return kExitSuccess;
+        }
         return line.about ? runAbout(host, out, err) : runFilter(line, host, out, err);
     } catch (const HostError& e) {
         err << "filterhost: error: " << e.what() << "\n";

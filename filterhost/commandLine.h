@@ -21,6 +21,7 @@ struct CommandLine {
     std::string record;
     bool dialog = false;
     bool about = false;
+    bool properties = false;
     bool help = false;
     int32_t depth = 0;  // 0: the input picture's own
     int32_t tileHeight = 256;

@@ -7,7 +7,7 @@
 
 #include "filterhost/hostError.h"
 #include "filterhost/hostSession.h"
-#include "pluginapi/pluginProperties.h"
+#include "filterhost/pluginProperties.h"
 
 namespace filterhost {
 
@@ -186,14 +186,23 @@ void FilterHost::load(const std::string& pluginPath) {
         const char* why = ::dlerror();
         throw HostError("cannot load the plug-in " + pluginPath + ": " + (why ? why : "unknown"));
     }
-    const char* entryName = paPluginProperties()->entryPoint;
-    auto entry = reinterpret_cast<PAPluginEntry>(::dlsym(library, entryName));
-    if (!entry) {
+    const PAPluginProperties* properties = nullptr;
+    PAPluginEntry entry = nullptr;
+    try {
+        properties = &checkedProperties(static_cast<const PAPluginProperties*>(
+                                            ::dlsym(library, PA_PLUGIN_PROPERTIES_SYMBOL)),
+                                        pluginPath);
+        entry = reinterpret_cast<PAPluginEntry>(::dlsym(library, properties->entryPoint));
+        if (!entry)
+            throw HostError("the plug-in " + pluginPath + " has no entry point " +
+                            properties->entryPoint);
+    } catch (...) {
         ::dlclose(library);
-        throw HostError("the plug-in " + pluginPath + " has no entry point " + entryName);
+        throw;
     }
     session_->library = library;
     session_->entry = entry;
+    session_->properties = properties;
     session_->path = resolved;
     session_->data = 0;
 }
@@ -202,6 +211,7 @@ void FilterHost::unload() {
     if (session_->library) ::dlclose(session_->library);
     session_->library = nullptr;
     session_->entry = nullptr;
+    session_->properties = nullptr;
 }
 
 bool FilterHost::isLoaded() const {
@@ -209,6 +219,9 @@ bool FilterHost::isLoaded() const {
 }
 const std::string& FilterHost::pluginPath() const {
     return session_->path;
+}
+const PAPluginProperties* FilterHost::properties() const {
+    return session_->properties;
 }
 HostSettings& FilterHost::settings() {
     return session_->settings;
@@ -225,9 +238,10 @@ CallRecord FilterHost::about() {
 }
 
 CallRecord FilterHost::runFilter() {
+    if (!session_->properties) throw HostError("no plug-in is loaded");
     const Document& d = session_->document;
     const int32_t mode = d.depth == 16 ? PA_IMAGE_MODE_RGB48 : PA_IMAGE_MODE_RGB;
-    if (!(paPluginProperties()->enabledModes & PA_ENABLED_MODE(mode)))
+    if (!(session_->properties->enabledModes & PA_ENABLED_MODE(mode)))
         throw HostError("the plug-in does not take RGB documents of " + std::to_string(d.depth) +
                         " bits per channel");
     CallRecord prepare = call(PA_SELECTOR_PREPARE);

@@ -14,6 +14,8 @@
 #include "filterhost/document.h"
 #include "pluginapi/pluginapi.h"
 
+struct PAPluginProperties;
+
 namespace filterhost {
 
 // How the host plays its part in the next calls.
@@ -80,12 +82,16 @@ public:
     FilterHost(const FilterHost&) = delete;
     FilterHost& operator=(const FilterHost&) = delete;
 
-    // Loads the plug-in and finds its entry point. Throws HostError.
+    // Loads the plug-in, checks the property list it exports and finds the entry point the list
+    // names. Throws HostError (and keeps nothing loaded) for a library without a property list
+    // this host can use, or without that entry point.
     void load(const std::string& pluginPath);
     void unload();
     bool isLoaded() const;
     // The loaded plug-in's full path.
     const std::string& pluginPath() const;
+    // The loaded plug-in's property list, read from the library; null when none is loaded.
+    const PAPluginProperties* properties() const;
 
     HostSettings& settings();
     Document& document();

@@ -64,9 +64,9 @@ int32_t pollAbort() {
     });
 }
 
-std::string_view progressLabel() {
+std::string_view progressLabel(const Session& s) {
     // The menu entry without the ellipsis that announces its dialog.
-    std::string_view name = paPluginProperties()->name;
+    std::string_view name = s.properties ? s.properties->name : "";
     if (name.ends_with("...")) name.remove_suffix(3);
     return name;
 }
@@ -75,7 +75,7 @@ void reportProgress(int32_t done, int32_t total) {
     withSession<int>(0, [=](Session& s) {
         s.current.progress.emplace_back(done, total);
         if (s.settings.progressOutput)
-            *s.settings.progressOutput << progressLabel() << ": " << done << "/" << total
+            *s.settings.progressOutput << progressLabel(s) << ": " << done << "/" << total
                                        << std::endl;
         return 0;
     });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "filterhost/filterHost.h"
+#include "pluginapi/pluginProperties.h"
 
 namespace filterhost {
 
@@ -24,6 +25,7 @@ struct FilterHost::Session {
     // The plug-in.
     void* library = nullptr;
     PAPluginEntry entry = nullptr;
+    const PAPluginProperties* properties = nullptr;  // checked, inside the library
     std::string path;
     intptr_t data = 0;
     char pluginTag = 0;  // its address is the plug-in reference the host hands out

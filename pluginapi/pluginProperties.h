@@ -1,9 +1,11 @@
 /*
- * What the host learns about Vorlix before it ever calls it: kind, menu name and category, entry
- * point, accepted image modes, how it handles transparency and layer masks, and the scripting
- * terminology under which its settings are recorded in actions. The stand-in host reads this
- * table; the plug-in's own code relies only on the entry point, the key 'parM' and the product
- * identifier, which it shares with the table.
+ * What the host learns about a plug-in before it ever calls it: kind, menu name and category,
+ * entry point, accepted image modes, how it handles transparency and layer masks, and the
+ * scripting terminology under which its settings are recorded in actions. The plug-in carries
+ * this table itself, exported as PA_PLUGIN_PROPERTIES_SYMBOL; a host looks it up in the loaded
+ * library, reads its version first and nothing else of a version it does not know. The plug-in's
+ * own code relies only on the entry point, the key 'parM' and the product identifier, which it
+ * shares with the table.
  */
 #ifndef VORLIX_PLUGIN_PROPERTIES_H
 #define VORLIX_PLUGIN_PROPERTIES_H
@@ -65,7 +67,12 @@ typedef struct PATerminology {
     const PAScriptParameter* parameters;
 } PATerminology;
 
+/* The exported table's name, and the layout version this header describes. */
+#define PA_PLUGIN_PROPERTIES_SYMBOL "PluginProperties"
+#define PA_PLUGIN_PROPERTIES_VERSION 1
+
 typedef struct PAPluginProperties {
+    int32_t version; /* PA_PLUGIN_PROPERTIES_VERSION */
     int16_t resourceId;
     PAKey kind;
     const char* name;          /* the menu entry */
@@ -84,55 +91,8 @@ typedef struct PAPluginProperties {
     PATerminology terminology;
 } PAPluginProperties;
 
-static inline const PAPluginProperties* paPluginProperties(void) {
-    static const PAScriptParameter parameters[1] = {
-        {"parameters", PA_KEY_PARAMETERS, PA_TYPE_TEXT, "", 0},
-    };
-    static const PAPluginProperties properties = {
-        16000,
-        PA_KIND_FILTER,
-        "Vorlix v7.5...",
-        "Halvane",
-        (uint32_t)4 << 16,
-        PA_ENTRY_POINT_NAME,
-        PA_MODE_FLAG_RGB,
-        "in (PSHOP_ImageMode, RGBMode, RGB48Mode)",
-        PA_ENABLED_MODE(PA_IMAGE_MODE_RGB) | PA_ENABLED_MODE(PA_IMAGE_MODE_RGB48),
-        PA_FOURCC('z', 'q', 'v', 'F'),
-        PA_FOURCC('z', 'q', 'v', 'F'),
-        16000,
-        PA_VORLIX_PRODUCT_ID,
-        0x80,
-        {{4, 4, 4, 0},
-         {4, 4, 4, 0},
-         {4, 4, 4, 0},
-         {4, 4, 4, 0},
-         {4, 4, 4, 0},
-         {4, 4, 4, 0},
-         {4, 4, 4, 0}},
-        {
-            16000,
-            "ZQV",
-            "Vorlix v7.5",
-            PA_FOURCC('z', 'q', 'v', 'F'),
-            1,
-            1,
-            "ZQV Vorlix v7.5",
-            "",
-            PA_FOURCC('z', 'q', 'v', 'F'),
-            PA_FOURCC('z', 'q', 'v', 'F'),
-            PA_FOURCC('n', 'u', 'l', 'l'),
-            "",
-            0,
-            PA_FOURCC('#', 'I', 'm', 'R'),
-            "",
-            0xb000,
-            1,
-            parameters,
-        },
-    };
-    return &properties;
-}
+/* The plug-in's table, read-only; defined by the plug-in, looked up by the host by name. */
+PA_EXPORT extern const PAPluginProperties PluginProperties;
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -70,7 +70,8 @@ typedef int32_t PAError;
  */
 typedef void (*PAPluginEntry)(int16_t selector, void* record, intptr_t* data, int16_t* result);
 
-/* What the plug-in exports, the one symbol of its library that the host looks up. */
+/* What the plug-in exports: the host looks it up by the name its property list gives
+ * (pluginProperties.h). */
 #if defined(__GNUC__)
 #define PA_EXPORT __attribute__((visibility("default")))
 #else

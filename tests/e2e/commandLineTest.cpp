@@ -96,6 +96,66 @@ TEST_F(CommandLineTest, CancelsAreReportedAsSuch) {
     }
 }
 
+// What a host learns from the plug-in file before it calls it, read from the built library.
+TEST_F(CommandLineTest, PrintsThePropertyListThePluginCarries) {
+    EXPECT_EQ(run({"--properties"}), fh::kExitSuccess) << err.str();
+    EXPECT_EQ(out.str(),
+              "kind: 8BFM\n"
+              "name: \"Vorlix v7.5...\"\n"
+              "category: \"Halvane\"\n"
+              "version: 4.0\n"
+              "entry point: PluginMain\n"
+              "modes: RGB, RGB48 (mode flags 0x1000)\n"
+              "enabled when: \"in (PSHOP_ImageMode, RGBMode, RGB48Mode)\"\n"
+              "scripting: class zqvF, event zqvF, terminology 16000, scope "
+              "d6a0ba73-c23a-4e45-8357-0dbdf983d627\n"
+              "filter layers: 0x80\n"
+              "filter cases: 4 4 4 0, 4 4 4 0, 4 4 4 0, 4 4 4 0, 4 4 4 0, 4 4 4 0, 4 4 4 0\n"
+              "suite: \"ZQV\" \"Vorlix v7.5\" zqvF, level 1, version 1\n"
+              "event: \"ZQV Vorlix v7.5\" \"\" zqvF zqvF\n"
+              "reply: null \"\", flags 0x0\n"
+              "direct parameter: #ImR \"\", flags 0xb000\n"
+              "parameter: \"parameters\" parM TEXT \"\", flags 0x0\n");
+    EXPECT_EQ(err.str(), "");
+    // Read, not called: no Qt application was made.
+    EXPECT_EQ(e2e::DialogWatcher::applications(), 0);
+}
+
+// A script replays recorded text that does not read: the last-used settings of the registry
+// render, without a box or a message, and are what is recorded; without last-used settings
+// nothing renders, just as quietly.
+TEST_F(CommandLineTest, UnreadableRecordedTextReplaysTheLastUsedSettingsSilently) {
+    ASSERT_EQ(run({"--params", path("ca.preset"), "--registry", path("registry"), path("in.png"),
+                   path("first.png")}),
+              fh::kExitSuccess)
+        << err.str();
+    const std::vector<uint16_t> lastUsed = fh::readPicture(path("first.png")).samples;
+    const std::string badTexts[] = {"not XML at all", "<filters><layer name=\"A\"/></filters>",
+                                    "<preset><layer name=\"Original\">"};
+    for (const std::string& text : badTexts) {
+        write(path("bad.preset"), text);
+        e2e::DialogWatcher::reset();
+        EXPECT_EQ(run({"--params", path("bad.preset"), "--registry", path("registry"), "--record",
+                       path("recorded.preset"), path("in.png"), path("out.png")}),
+                  fh::kExitSuccess)
+            << text << ": " << err.str();
+        EXPECT_EQ(fh::readPicture(path("out.png")).samples, lastUsed) << text;
+        EXPECT_FALSE(e2e::DialogWatcher::saw("MessageBox")) << text;
+        EXPECT_EQ(err.str().find("Vorlix:"), std::string::npos) << err.str();
+        EXPECT_EQ(read(path("recorded.preset")), e2e::aberrationPreset()) << text;
+
+        e2e::DialogWatcher::reset();
+        EXPECT_EQ(run({"--params", path("bad.preset"), "--record", path("recorded.preset"),
+                       path("in.png"), path("out.png")}),
+                  fh::kExitCancel)
+            << text;
+        EXPECT_EQ(fh::readPicture(path("out.png")).samples,
+                  fh::readPicture(path("in.png")).samples);
+        EXPECT_FALSE(e2e::DialogWatcher::saw("MessageBox")) << text;
+        EXPECT_EQ(read(path("recorded.preset")), text);
+    }
+}
+
 TEST_F(CommandLineTest, AboutAnswers) {
     EXPECT_EQ(run({"--about"}), fh::kExitSuccess) << err.str();
     EXPECT_TRUE(e2e::DialogWatcher::saw("About"));

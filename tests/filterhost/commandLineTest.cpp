@@ -199,7 +199,7 @@ TEST_F(CommandLineTest, ExitCodesFollowTheResult) {
 TEST_F(CommandLineTest, ProgressGoesToTheTerminal) {
     htest::Run r =
         run({"--tile-height", "10", writeInput("in.png", 8), dir.path("out.png")}, "invert");
-    EXPECT_EQ(r.err, "Vorlix v7.5: 0/3\nVorlix v7.5: 1/3\nVorlix v7.5: 2/3\n");
+    EXPECT_EQ(r.err, "Test Filter: 0/3\nTest Filter: 1/3\nTest Filter: 2/3\n");
 }
 
 TEST_F(CommandLineTest, ImbalancesBecomeWarnings) {

@@ -70,7 +70,7 @@ TEST_F(FilterHostTest, AboutLeavesTheResultAndGivesThePath) {
     EXPECT_EQ(seen().selector, PA_SELECTOR_ABOUT);
     EXPECT_EQ(seen().path, realPath(TEST_PLUGIN_PATH));
     EXPECT_EQ(seen().pathError, PA_NO_ERROR);
-    EXPECT_EQ(seen().menuNameFromC, "Vorlix v7.5...");
+    EXPECT_EQ(seen().menuNameFromC, "Test Filter...");
     EXPECT_EQ(host.window().disables, 1);
     EXPECT_EQ(host.window().enables, 1);
     EXPECT_EQ(host.window().activations, 1);
@@ -422,7 +422,7 @@ TEST_F(FilterHostTest, ProgressIsShownOneLinePerReport) {
     host.settings().progressOutput = &out;
     host.settings().tileHeight = 15;
     run("invert");
-    EXPECT_EQ(out.str(), "Vorlix v7.5: 0/2\nVorlix v7.5: 1/2\n");
+    EXPECT_EQ(out.str(), "Test Filter: 0/2\nTest Filter: 1/2\n");
 }
 
 TEST_F(FilterHostTest, AnEmptyDocumentReachesThePlugin) {
