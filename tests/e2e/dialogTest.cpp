@@ -76,6 +76,12 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
+    // A document whose current layer holds the filter at its defaults.
+    void writeFilterAtDefaults(const QString& name, const char* filter) const {
+        write(name, "<!DOCTYPE preset>\n<preset>\n <layer name=\"Original\"/>\n <layer "
+                    "name=\"Current\">\n  <effect filter=\"" +
+                        QByteArray(filter) + "\"/>\n </layer>\n</preset>\n");
+    }
     QByteArray read(const QString& name) const {
         QFile file(path(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -271,9 +277,7 @@ TEST_F(DialogTest, TheSplitsUnfilteredPartIsTheInputAtThatScale) {
 // The upper-left corner of a grad dragged on the viewer: one undo step, recorded as the point
 // under the pointer, and the handle follows the pointer.
 TEST_F(DialogTest, ADraggedHandleIsOneUndoStepAndRecorded) {
-    write("grad.preset",
-          "<!DOCTYPE preset>\n<preset>\n <layer name=\"Original\"/>\n <layer name=\"Current\">\n"
-          "  <effect filter=\"ND Grad\"/>\n </layer>\n</preset>\n");
+    writeFilterAtDefaults("grad.preset", "ND Grad");
     // 90 x 70 pixels: a drag moves the corner by parts of the picture with endless decimals.
     QImage scene(90, 70, QImage::Format_RGB32);
     for (int y = 0; y < 70; ++y)
@@ -315,9 +319,7 @@ TEST_F(DialogTest, ADraggedHandleIsOneUndoStepAndRecorded) {
 // A colour sampled from the viewer sets the colour parameter to the pixel shown there: left
 // and right of the centre of a picture with two halves.
 TEST_F(DialogTest, AColourSampledFromThePictureIsRecorded) {
-    write("cc.preset",
-          "<!DOCTYPE preset>\n<preset>\n <layer name=\"Original\"/>\n <layer name=\"Current\">\n"
-          "  <effect filter=\"Color Correct\"/>\n </layer>\n</preset>\n");
+    writeFilterAtDefaults("cc.preset", "Color Correct");
     QImage halves(80, 60, QImage::Format_RGB32);
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 80; ++x) halves.setPixel(x, y, x < 40 ? 0xffc04020u : 0xff2080c0u);
@@ -476,9 +478,7 @@ TEST_F(DialogTest, AValueTypedWithoutReturnCountsWhenDoneIsPressed) {
 }
 
 TEST_F(DialogTest, AColourChosenInTheDialogIsRecorded) {
-    write("cc.preset",
-          "<!DOCTYPE preset>\n<preset>\n <layer name=\"Original\"/>\n <layer name=\"Current\">\n"
-          "  <effect filter=\"Color Correct\"/>\n </layer>\n</preset>\n");
+    writeFilterAtDefaults("cc.preset", "Color Correct");
     ASSERT_EQ(
         runDialog("colour Flash Color=#336699; set Flash Amount=50; done", recordArgs("cc.preset")),
         0)
