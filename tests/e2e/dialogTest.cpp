@@ -226,7 +226,7 @@ QPoint placeOf(QRgb colour) {
 }
 
 // The split at 100 %, horizontal and vertical: the unfiltered part of the grab is the input's
-// pixels one to one, the filtered part is not.
+// pixels one to one, the filtered part is not; with A/B held, both parts are the input's.
 TEST_F(DialogTest, TheSplitsUnfilteredPartIsTheInputAtThatScale) {
     QImage placed(900, 700, QImage::Format_RGB32);
     for (int y = 0; y < placed.height(); ++y)
@@ -239,8 +239,10 @@ TEST_F(DialogTest, TheSplitsUnfilteredPartIsTheInputAtThatScale) {
     for (const Case& c : {Case{"hsplit", true}, Case{"vsplit", false}}) {
         SCOPED_TRACE(c.mode);
         const QString grab = path(QStringLiteral("%1.png").arg(c.mode));
-        const QByteArray script =
-            QStringLiteral("key:h; compare:%1; grab:%2; done").arg(c.mode, grab).toUtf8();
+        const QString held = path(QStringLiteral("%1-ab.png").arg(c.mode));
+        const QByteArray script = QStringLiteral("key:h; compare:%1; grab:%2; grab-original:%3; done")
+                                      .arg(c.mode, grab, held)
+                                      .toUtf8();
         ASSERT_EQ(runDialog(script.constData(), {"--params", path("blur.preset"), path("placed.png"),
                                                  path("out.png")}),
                   0)
@@ -248,18 +250,23 @@ TEST_F(DialogTest, TheSplitsUnfilteredPartIsTheInputAtThatScale) {
         EXPECT_TRUE(QRegularExpression("viewer: key h 100%").match(QString(output)).hasMatch())
             << output.toStdString();
         const QImage shown = QImage(grab).convertToFormat(QImage::Format_RGB32);
+        const QImage original = QImage(held).convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(shown.isNull()) << output.toStdString();
+        ASSERT_EQ(original.size(), shown.size()) << output.toStdString();
         // The picture is larger than the viewer at 100 %: every pixel of the grab shows it.
         const QPoint offset = placeOf(shown.pixel(shown.width() / 5, shown.height() / 5)) -
                               QPoint(shown.width() / 5, shown.height() / 5);
         const int across = c.columns ? shown.width() : shown.height();
-        int wrong = 0, checked = 0, filtered = 0;
+        int wrong = 0, checked = 0, filtered = 0, originalWrong = 0;
         for (int y = 0; y < shown.height(); ++y)
             for (int x = 0; x < shown.width(); ++x) {
                 const QPoint at = QPoint(x, y) + offset;
                 if (!placed.valid(at)) continue;
                 const int along = c.columns ? x : y;
                 const bool same = shown.pixel(x, y) == placed.pixel(at);
+                // Beside the sash, where its arrows are drawn, nothing is compared.
+                if (along < across * 2 / 5 || along > across * 3 / 5)
+                    originalWrong += original.pixel(x, y) != placed.pixel(at);
                 if (along < across * 2 / 5) {
                     ++checked;
                     wrong += !same;
@@ -271,6 +278,7 @@ TEST_F(DialogTest, TheSplitsUnfilteredPartIsTheInputAtThatScale) {
         EXPECT_EQ(wrong, 0) << "offset " << offset.x() << "," << offset.y();
         // The blur keeps the picture's ramps; it changes their edges and the blue steps.
         EXPECT_GT(filtered, checked / 10) << "the other part is blurred";
+        EXPECT_EQ(originalWrong, 0) << "A/B shows the input";
     }
 }
 
