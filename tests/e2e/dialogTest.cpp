@@ -78,9 +78,10 @@ protected:
     }
     // A document whose current layer holds the filter at its defaults.
     void writeFilterAtDefaults(const QString& name, const char* filter) const {
-        write(name, "<!DOCTYPE preset>\n<preset>\n <layer name=\"Original\"/>\n <layer "
-                    "name=\"Current\">\n  <effect filter=\"" +
-                        QByteArray(filter) + "\"/>\n </layer>\n</preset>\n");
+        write(name,
+              "<!DOCTYPE preset>\n<preset>\n <layer name=\"Original\"/>\n <layer "
+              "name=\"Current\">\n  <effect filter=\"" +
+                  QByteArray(filter) + "\"/>\n </layer>\n</preset>\n");
     }
     QByteArray read(const QString& name) const {
         QFile file(path(name));
@@ -199,7 +200,8 @@ TEST_F(DialogTest, ViewerStepsShowOpaquePicturesAndTheSplitsOriginalHalf) {
     EXPECT_TRUE(QRegularExpression("viewer: zoom out \\d+ ms 160%").match(text).hasMatch())
         << output.toStdString();
     // "f" comes back to the zoom the window opened with.
-    const QRegularExpressionMatch fit = QRegularExpression("viewer: fit \\d+ ms (\\d+%)").match(text);
+    const QRegularExpressionMatch fit =
+        QRegularExpression("viewer: fit \\d+ ms (\\d+%)").match(text);
     ASSERT_TRUE(fit.hasMatch()) << output.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression("viewer: fit again \\d+ ms " + fit.captured(1))))
         << output.toStdString();
@@ -240,11 +242,12 @@ TEST_F(DialogTest, TheSplitsUnfilteredPartIsTheInputAtThatScale) {
         SCOPED_TRACE(c.mode);
         const QString grab = path(QStringLiteral("%1.png").arg(c.mode));
         const QString held = path(QStringLiteral("%1-ab.png").arg(c.mode));
-        const QByteArray script = QStringLiteral("key:h; compare:%1; grab:%2; grab-original:%3; done")
-                                      .arg(c.mode, grab, held)
-                                      .toUtf8();
-        ASSERT_EQ(runDialog(script.constData(), {"--params", path("blur.preset"), path("placed.png"),
-                                                 path("out.png")}),
+        const QByteArray script =
+            QStringLiteral("key:h; compare:%1; grab:%2; grab-original:%3; done")
+                .arg(c.mode, grab, held)
+                .toUtf8();
+        ASSERT_EQ(runDialog(script.constData(),
+                            {"--params", path("blur.preset"), path("placed.png"), path("out.png")}),
                   0)
             << output.toStdString();
         EXPECT_TRUE(QRegularExpression("viewer: key h 100%").match(QString(output)).hasMatch())
@@ -307,8 +310,7 @@ TEST_F(DialogTest, ADraggedHandleIsOneUndoStepAndRecorded) {
     EXPECT_EQ(dragged.value("NDGrad.ur"), "(0.5,-0.5)") << "only the dragged corner moves";
     EXPECT_EQ(dragged.value("NDGrad.lr"), "(0.5,0.5)");
     const QRegularExpressionMatch moved =
-        QRegularExpression("viewer: handle (\\d+),(\\d+) -> (\\d+),(\\d+)")
-            .match(QString(output));
+        QRegularExpression("viewer: handle (\\d+),(\\d+) -> (\\d+),(\\d+)").match(QString(output));
     ASSERT_TRUE(moved.hasMatch()) << output.toStdString();
     EXPECT_NEAR(moved.captured(3).toInt() - moved.captured(1).toInt(), 40, 1);
     EXPECT_NEAR(moved.captured(4).toInt() - moved.captured(2).toInt(), 30, 1);
@@ -341,7 +343,8 @@ TEST_F(DialogTest, AColourSampledFromThePictureIsRecorded) {
         SCOPED_TRACE(c.script);
         ASSERT_EQ(runDialog(c.script, recordArgs("cc.preset")), 0) << output.toStdString();
         const QRegularExpressionMatch shown =
-            QRegularExpression("viewer: sample \\d+,\\d+ shows (#[0-9a-f]{6})").match(QString(output));
+            QRegularExpression("viewer: sample \\d+,\\d+ shows (#[0-9a-f]{6})")
+                .match(QString(output));
         ASSERT_TRUE(shown.hasMatch()) << output.toStdString();
         EXPECT_EQ(shown.captured(1), c.colour) << "the neutral defaults show the input";
         EXPECT_EQ(readRecorded(read("recorded.preset")).values.value("ColorCorrect.ccTintColor"),

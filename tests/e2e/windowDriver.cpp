@@ -38,8 +38,8 @@
 //                          checked (none: no button);
 //   "grab:PATH", "grab-original:PATH"
 //                          saves what the viewer shows as PATH (PNG), the second with the A/B
-//                          button held; reports "viewer: grab PATH <zoom label>" and transparency
-//                          as the "viewer" step does;
+//                          button held; reports "viewer: grab PATH <ms> ms <zoom label>" and
+//                          transparency as the "viewer" step does;
 //   "handle:DX,DY"         moves the pointer over the viewer, row by row, until it shows the
 //                          pointing hand of a point handle, presses on the handle's centre, moves
 //                          DX,DY pixels in ten moves and releases; reports "viewer: handle X,Y ->
@@ -433,8 +433,8 @@ bool setCompare(QWidget* window, const QString& mode) {
 
 // The viewer's single steps; nothing when the verb is not one of them.
 std::optional<bool> runViewerStep(QWidget* window, const QString& verb, const QString& argument) {
-    static const QStringList verbs = {"key", "compare", "grab", "grab-original", "handle",
-                                      "sample"};
+    static const QStringList verbs = {"key",           "compare", "grab",
+                                      "grab-original", "handle",  "sample"};
     if (!verbs.contains(verb)) return std::nullopt;
     QWidget* viewer = childOfClass(window, "Viewer");
     if (!viewer) {
@@ -442,8 +442,8 @@ std::optional<bool> runViewerStep(QWidget* window, const QString& verb, const QS
         return false;
     }
     if (verb == QLatin1String("key")) {
-        static const QMap<QString, Qt::Key> keys = {{"h", Qt::Key_H}, {"i", Qt::Key_I},
-                                                    {"o", Qt::Key_O}, {"f", Qt::Key_F}};
+        static const QMap<QString, Qt::Key> keys = {
+            {"h", Qt::Key_H}, {"i", Qt::Key_I}, {"o", Qt::Key_O}, {"f", Qt::Key_F}};
         if (!keys.contains(argument)) return false;
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window)) report(QStringLiteral("window not active"));
@@ -558,7 +558,8 @@ bool runStep(Driver& driver, QWidget* window, const QString& step) {
     const int colon = step.indexOf(QLatin1Char(':'));
     const QString head = colon < 0 ? step : step.left(colon).trimmed();
     if (colon >= 0)
-        if (const std::optional<bool> done = runViewerStep(window, head, step.mid(colon + 1).trimmed()))
+        if (const std::optional<bool> done =
+                runViewerStep(window, head, step.mid(colon + 1).trimmed()))
             return *done;
     static const QStringList browserVerbs = {"filter", "preset",  "rename", "delete",
                                              "default", "answer", "restore", "list"};
