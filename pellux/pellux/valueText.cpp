@@ -1,6 +1,7 @@
 #include "pellux/valueText.h"
 
 #include <QColor>
+#include <QLocale>
 #include <QtEndian>
 #include <cmath>
 
@@ -29,8 +30,11 @@ bool isNumericType(int id) {
 }  // namespace
 
 QString pointText(const QPointF& p) {
-    return QStringLiteral("(%1,%2)").arg(QString::number(p.x(), 'g', 6),
-                                         QString::number(p.y(), 'g', 6));
+    // The shortest text that reads back as the same number: a point dragged on the viewer is
+    // recorded exactly, so that its replay renders what the window rendered.
+    return QStringLiteral("(%1,%2)").arg(
+        QString::number(p.x(), 'g', QLocale::FloatingPointShortest),
+        QString::number(p.y(), 'g', QLocale::FloatingPointShortest));
 }
 
 bool parsePoint(const QString& text, QPointF& out) {

@@ -1,6 +1,7 @@
 #include "ui/viewerView.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -184,6 +185,10 @@ ViewerView::ViewerView(QWidget* parent)
     viewer_->setZoomRange(0.05f, 2.0f);
     scroller_->setMaximumSize(1024, 1024);
     connect(viewer_, &ImageViewer::zoomChanged, this, &ViewerView::updateZoom);
+    connect(viewer_, &ImageViewer::zoomChanged, this, [this] {
+        if (!fitting_) keepFit_ = false;
+    });
+    viewer_->installEventFilter(this);
     // The side-by-side fit changes with the size, not only with the zoom.
     connect(viewer_, &ImageViewer::viewChanged, this, &ViewerView::updateZoom);
     updateZoom();
@@ -204,7 +209,20 @@ void ViewerView::updateZoom() {
 void ViewerView::onImageSelected(const Image*) {
     Globals* globals = Globals::instance();
     viewer_->setSource(globals ? globals->targetSource() : nullptr);
+    fitPicture();
+    // The window is still being laid out when the picture arrives.
+    keepFit_ = true;
+}
+
+void ViewerView::fitPicture() {
+    fitting_ = true;
     viewer_->zoomToFit();
+    fitting_ = false;
+}
+
+bool ViewerView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == viewer_ && event->type() == QEvent::Resize && keepFit_) fitPicture();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ViewerView::onSideBySide(bool on) {

@@ -86,10 +86,14 @@ public slots:
     void onHorizontalSash(bool on);
     void onVerticalSash(bool on);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QToolButton* addButton(QWidget* panel, const char* icon, const QString& tip,
                            const char* shortcut, bool checkable);
     void split(bool on, Qt::Orientation orientation);
+    void fitPicture();
 
     ViewerScroller* scroller_;
     Viewer* viewer_;
@@ -103,4 +107,8 @@ private:
     QToolButton* hSplit_ = nullptr;
     QToolButton* vSplit_ = nullptr;
     QToolButton* cycle_ = nullptr;
+    // The picture opens fitted and stays fitted while the window takes its size, until the
+    // user zooms.
+    bool keepFit_ = false;
+    bool fitting_ = false;
 };

@@ -76,6 +76,13 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
+    // A document whose current layer holds the filter at its defaults.
+    void writeFilterAtDefaults(const QString& name, const char* filter) const {
+        write(name,
+              "<!DOCTYPE preset>\n<preset>\n <layer name=\"Original\"/>\n <layer "
+              "name=\"Current\">\n  <effect filter=\"" +
+                  QByteArray(filter) + "\"/>\n </layer>\n</preset>\n");
+    }
     QByteArray read(const QString& name) const {
         QFile file(path(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -192,6 +199,12 @@ TEST_F(DialogTest, ViewerStepsShowOpaquePicturesAndTheSplitsOriginalHalf) {
         << output.toStdString();
     EXPECT_TRUE(QRegularExpression("viewer: zoom out \\d+ ms 160%").match(text).hasMatch())
         << output.toStdString();
+    // "f" comes back to the zoom the window opened with.
+    const QRegularExpressionMatch fit =
+        QRegularExpression("viewer: fit \\d+ ms (\\d+%)").match(text);
+    ASSERT_TRUE(fit.hasMatch()) << output.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("viewer: fit again \\d+ ms " + fit.captured(1))))
+        << output.toStdString();
     EXPECT_FALSE(text.contains("transparent")) << output.toStdString();
     EXPECT_FALSE(text.contains("no button")) << output.toStdString();
     const QRegularExpressionMatch m =
@@ -200,6 +213,143 @@ TEST_F(DialogTest, ViewerStepsShowOpaquePicturesAndTheSplitsOriginalHalf) {
     const int column = m.captured(1).toInt(), width = m.captured(2).toInt();
     EXPECT_GT(column, width * 2 / 5);
     EXPECT_LT(column, width * 3 / 5);
+}
+
+// A picture whose every pixel names its own place: red and green the low bits of x and y, blue
+// their high bits, so that a grab of the viewer at 100 % tells which input pixel each of its
+// pixels shows.
+QRgb placeColour(int x, int y) {
+    return qRgb(x & 255, y & 255, ((x >> 8) << 4) | ((y >> 8) << 6) | 0x0f);
+}
+
+QPoint placeOf(QRgb colour) {
+    const int b = qBlue(colour);
+    return QPoint(qRed(colour) | ((b >> 4) & 3) << 8, qGreen(colour) | ((b >> 6) & 3) << 8);
+}
+
+// The split at 100 %, horizontal and vertical: the unfiltered part of the grab is the input's
+// pixels one to one, the filtered part is not; with A/B held, both parts are the input's.
+TEST_F(DialogTest, TheSplitsUnfilteredPartIsTheInputAtThatScale) {
+    QImage placed(900, 700, QImage::Format_RGB32);
+    for (int y = 0; y < placed.height(); ++y)
+        for (int x = 0; x < placed.width(); ++x) placed.setPixel(x, y, placeColour(x, y));
+    ASSERT_TRUE(placed.save(path("placed.png")));
+    struct Case {
+        const char* mode;
+        bool columns;  // the unfiltered part is on the left (else on top)
+    };
+    for (const Case& c : {Case{"hsplit", true}, Case{"vsplit", false}}) {
+        SCOPED_TRACE(c.mode);
+        const QString grab = path(QStringLiteral("%1.png").arg(c.mode));
+        const QString held = path(QStringLiteral("%1-ab.png").arg(c.mode));
+        const QByteArray script =
+            QStringLiteral("key:h; compare:%1; grab:%2; grab-original:%3; done")
+                .arg(c.mode, grab, held)
+                .toUtf8();
+        ASSERT_EQ(runDialog(script.constData(),
+                            {"--params", path("blur.preset"), path("placed.png"), path("out.png")}),
+                  0)
+            << output.toStdString();
+        EXPECT_TRUE(QRegularExpression("viewer: key h 100%").match(QString(output)).hasMatch())
+            << output.toStdString();
+        const QImage shown = QImage(grab).convertToFormat(QImage::Format_RGB32);
+        const QImage original = QImage(held).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(shown.isNull()) << output.toStdString();
+        ASSERT_EQ(original.size(), shown.size()) << output.toStdString();
+        // The picture is larger than the viewer at 100 %: every pixel of the grab shows it.
+        const QPoint offset = placeOf(shown.pixel(shown.width() / 5, shown.height() / 5)) -
+                              QPoint(shown.width() / 5, shown.height() / 5);
+        const int across = c.columns ? shown.width() : shown.height();
+        int wrong = 0, checked = 0, filtered = 0, originalWrong = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QPoint at = QPoint(x, y) + offset;
+                if (!placed.valid(at)) continue;
+                const int along = c.columns ? x : y;
+                const bool same = shown.pixel(x, y) == placed.pixel(at);
+                // Beside the sash, where its arrows are drawn, nothing is compared.
+                if (along < across * 2 / 5 || along > across * 3 / 5)
+                    originalWrong += original.pixel(x, y) != placed.pixel(at);
+                if (along < across * 2 / 5) {
+                    ++checked;
+                    wrong += !same;
+                } else if (along > across * 3 / 5) {
+                    filtered += !same;
+                }
+            }
+        EXPECT_GT(checked, shown.width() * shown.height() / 3);
+        EXPECT_EQ(wrong, 0) << "offset " << offset.x() << "," << offset.y();
+        // The blur keeps the picture's ramps; it changes their edges and the blue steps.
+        EXPECT_GT(filtered, checked / 10) << "the other part is blurred";
+        EXPECT_EQ(originalWrong, 0) << "A/B shows the input";
+    }
+}
+
+// The upper-left corner of a grad dragged on the viewer: one undo step, recorded as the point
+// under the pointer, and the handle follows the pointer.
+TEST_F(DialogTest, ADraggedHandleIsOneUndoStepAndRecorded) {
+    writeFilterAtDefaults("grad.preset", "ND Grad");
+    // 90 x 70 pixels: a drag moves the corner by parts of the picture with endless decimals.
+    QImage scene(90, 70, QImage::Format_RGB32);
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 90; ++x) scene.setPixel(x, y, qRgb(x * 2, 200 - y, (x + y) & 255));
+    ASSERT_TRUE(scene.save(path("in.png")));
+    const auto point = [](const QString& text) {
+        const QRegularExpressionMatch m =
+            QRegularExpression("^\\(([-0-9.e]+),([-0-9.e]+)\\)$").match(text);
+        return m.hasMatch() ? QPointF(m.captured(1).toDouble(), m.captured(2).toDouble())
+                            : QPointF(99, 99);
+    };
+    ASSERT_EQ(runDialog("handle:40,30; done", recordArgs("grad.preset")), 0)
+        << output.toStdString();
+    const QMap<QString, QString> dragged = readRecorded(read("recorded.preset")).values;
+    const QPointF corner = point(dragged.value("NDGrad.ul"));
+    // 40 and 30 pixels at the same zoom across and down.
+    EXPECT_GT(corner.x(), -0.5 + 0.05) << dragged.value("NDGrad.ul").toStdString();
+    EXPECT_NEAR((corner.x() + 0.5) * 90 / 40, (corner.y() + 0.5) * 70 / 30, 0.02);
+    EXPECT_EQ(dragged.value("NDGrad.ur"), "(0.5,-0.5)") << "only the dragged corner moves";
+    EXPECT_EQ(dragged.value("NDGrad.lr"), "(0.5,0.5)");
+    const QRegularExpressionMatch moved =
+        QRegularExpression("viewer: handle (\\d+),(\\d+) -> (\\d+),(\\d+)").match(QString(output));
+    ASSERT_TRUE(moved.hasMatch()) << output.toStdString();
+    EXPECT_NEAR(moved.captured(3).toInt() - moved.captured(1).toInt(), 40, 1);
+    EXPECT_NEAR(moved.captured(4).toInt() - moved.captured(2).toInt(), 30, 1);
+    // The render is the recorded settings' render.
+    ASSERT_EQ(replay("recorded.preset", "replayed.png"), 0) << output.toStdString();
+    EXPECT_EQ(picture("out.png"), picture("replayed.png"));
+    ASSERT_EQ(replay("grad.preset", "before.png"), 0) << output.toStdString();
+    EXPECT_NE(picture("out.png"), picture("before.png")) << "the drag was rendered";
+
+    ASSERT_EQ(runDialog("handle:40,30; undo; done", recordArgs("grad.preset")), 0)
+        << output.toStdString();
+    EXPECT_EQ(readRecorded(read("recorded.preset")).values.value("NDGrad.ul"), "(-0.5,-0.5)")
+        << "one undo takes the whole drag back";
+}
+
+// A colour sampled from the viewer sets the colour parameter to the pixel shown there: left
+// and right of the centre of a picture with two halves.
+TEST_F(DialogTest, AColourSampledFromThePictureIsRecorded) {
+    writeFilterAtDefaults("cc.preset", "Color Correct");
+    QImage halves(80, 60, QImage::Format_RGB32);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) halves.setPixel(x, y, x < 40 ? 0xffc04020u : 0xff2080c0u);
+    ASSERT_TRUE(halves.save(path("in.png")));
+    struct Case {
+        const char* script;
+        const char* colour;
+    };
+    for (const Case& c : {Case{"sample:Flash Color=-20,0; done", "#c04020"},
+                          Case{"sample:Flash Color=20,5; done", "#2080c0"}}) {
+        SCOPED_TRACE(c.script);
+        ASSERT_EQ(runDialog(c.script, recordArgs("cc.preset")), 0) << output.toStdString();
+        const QRegularExpressionMatch shown =
+            QRegularExpression("viewer: sample \\d+,\\d+ shows (#[0-9a-f]{6})")
+                .match(QString(output));
+        ASSERT_TRUE(shown.hasMatch()) << output.toStdString();
+        EXPECT_EQ(shown.captured(1), c.colour) << "the neutral defaults show the input";
+        EXPECT_EQ(readRecorded(read("recorded.preset")).values.value("ColorCorrect.ccTintColor"),
+                  c.colour);
+    }
 }
 
 TEST_F(DialogTest, CancelLeavesThePictureAndStillRecords) {
@@ -339,9 +489,7 @@ TEST_F(DialogTest, AValueTypedWithoutReturnCountsWhenDoneIsPressed) {
 }
 
 TEST_F(DialogTest, AColourChosenInTheDialogIsRecorded) {
-    write("cc.preset",
-          "<!DOCTYPE preset>\n<preset>\n <layer name=\"Original\"/>\n <layer name=\"Current\">\n"
-          "  <effect filter=\"Color Correct\"/>\n </layer>\n</preset>\n");
+    writeFilterAtDefaults("cc.preset", "Color Correct");
     ASSERT_EQ(
         runDialog("colour Flash Color=#336699; set Flash Amount=50; done", recordArgs("cc.preset")),
         0)

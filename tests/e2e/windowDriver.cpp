@@ -31,6 +31,22 @@
 //                          "transparent" where a grabbed pixel is not opaque, and "split
 //                          unfiltered to column X of W", the first column where the split
 //                          differs from the original held by A/B), then clicks Done.
+// The viewer's single steps (each reports on stderr as "viewer: ..."):
+//   "key:LETTER"           types the one-letter key of a viewer button (h, i, o, f) on the
+//                          window; reports "viewer: key LETTER <zoom label>";
+//   "compare:MODE"         side, hsplit, vsplit or none: leaves only that compare button
+//                          checked (none: no button);
+//   "grab:PATH", "grab-original:PATH"
+//                          saves what the viewer shows as PATH (PNG), the second with the A/B
+//                          button held; reports "viewer: grab PATH <ms> ms <zoom label>" and
+//                          transparency as the "viewer" step does;
+//   "handle:DX,DY"         moves the pointer over the viewer, row by row, until it shows the
+//                          pointing hand of a point handle, presses on the handle's centre, moves
+//                          DX,DY pixels in ten moves and releases; reports "viewer: handle X,Y ->
+//                          X2,Y2", where the handle was and where it shows afterwards;
+//   "sample:LABEL=DX,DY"   presses the picker of the colour row LABEL, moves the pointer over the
+//                          viewer and clicks DX,DY pixels from its centre; reports "viewer: sample
+//                          X,Y shows #rrggbb", the pixel shown there before the click.
 // Rows are found by their name in the parameter tree, the first in tree order. A step that
 // cannot be done (no such row, no such item) is reported on stderr and the window is closed,
 // so that the run ends as cancelled. A question box that the window asks on its way out
@@ -50,6 +66,7 @@
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMap>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -65,6 +82,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -315,6 +333,138 @@ void workViewer(QWidget* window) {
     report(QStringLiteral("split unfiltered to column %1 of %2").arg(first).arg(split.width()));
 }
 
+// ---- the viewer's single steps ----
+
+// Whether the viewer shows the pointing hand of a handle with the pointer at the point.
+bool handAt(QWidget* viewer, const QPoint& at) {
+    mouse(viewer, QEvent::MouseMove, at, Qt::NoButton);
+    return viewer->cursor().shape() == Qt::PointingHandCursor;
+}
+
+// The centre of the hand's area around a point that shows it.
+QPoint handCentre(QWidget* viewer, const QPoint& hit) {
+    int left = hit.x(), right = hit.x(), top = hit.y(), bottom = hit.y();
+    while (left > hit.x() - 16 && handAt(viewer, QPoint(left - 1, hit.y()))) --left;
+    while (right < hit.x() + 16 && handAt(viewer, QPoint(right + 1, hit.y()))) ++right;
+    const int x = (left + right) / 2;
+    while (top > hit.y() - 16 && handAt(viewer, QPoint(x, top - 1))) --top;
+    while (bottom < hit.y() + 16 && handAt(viewer, QPoint(x, bottom + 1))) ++bottom;
+    return QPoint(x, (top + bottom) / 2);
+}
+
+// The first handle in rows from the top within the area, by its centre; null when none.
+std::optional<QPoint> findHandle(QWidget* viewer, const QRect& area) {
+    const QRect inside = area.intersected(viewer->rect());
+    // A handle is seven pixels square: a grid of four finds every one.
+    for (int y = inside.top(); y <= inside.bottom(); y += 4)
+        for (int x = inside.left(); x <= inside.right(); x += 4)
+            if (handAt(viewer, QPoint(x, y))) return handCentre(viewer, QPoint(x, y));
+    return std::nullopt;
+}
+
+bool dragHandle(QWidget* viewer, const QString& argument) {
+    bool okX = false, okY = false;
+    const int dx = argument.section(QLatin1Char(','), 0, 0).toInt(&okX);
+    const int dy = argument.section(QLatin1Char(','), 1).toInt(&okY);
+    if (!okX || !okY) return false;
+    const std::optional<QPoint> start = findHandle(viewer, viewer->rect());
+    if (!start) {
+        report(QStringLiteral("no handle"));
+        return false;
+    }
+    handAt(viewer, *start);
+    mouse(viewer, QEvent::MouseButtonPress, *start, Qt::LeftButton);
+    for (int i = 1; i <= 10; ++i)
+        mouse(viewer, QEvent::MouseMove, *start + QPoint(dx * i / 10, dy * i / 10), Qt::LeftButton);
+    const QPoint end = *start + QPoint(dx, dy);
+    mouse(viewer, QEvent::MouseButtonRelease, end, Qt::NoButton);
+    QApplication::processEvents();
+    const std::optional<QPoint> after =
+        findHandle(viewer, QRect(end - QPoint(12, 12), QSize(25, 25)));
+    report(QStringLiteral("handle %1,%2 -> %3")
+               .arg(start->x())
+               .arg(start->y())
+               .arg(after ? QStringLiteral("%1,%2").arg(after->x()).arg(after->y())
+                          : QStringLiteral("none")));
+    return true;
+}
+
+bool sampleColour(QWidget* window, QWidget* viewer, const QString& argument) {
+    const int equals = argument.lastIndexOf(QLatin1Char('='));
+    if (equals < 0) return false;
+    QWidget* pot = editorOf(window, argument.left(equals).trimmed());
+    const QString offset = argument.mid(equals + 1);
+    bool okX = false, okY = false;
+    const int dx = offset.section(QLatin1Char(','), 0, 0).toInt(&okX);
+    const int dy = offset.section(QLatin1Char(','), 1).toInt(&okY);
+    if (!pot || !pot->inherits("QColorPot") || !okX || !okY) return false;
+    const QPoint at = viewer->rect().center() + QPoint(dx, dy);
+    if (!viewer->rect().contains(at)) return false;
+    const QImage shown = viewer->grab().toImage();
+    report(QStringLiteral("sample %1,%2 shows %3")
+               .arg(at.x())
+               .arg(at.y())
+               .arg(shown.pixelColor(at).name()));
+    // The picker sits at the right end of the button; while it samples, the button has the
+    // mouse, and the pointer lies over the viewer.
+    click(pot, QPoint(pot->width() - 10, std::min(8, pot->height() / 2)));
+    const QPoint over = pot->mapFromGlobal(viewer->mapToGlobal(at));
+    mouse(pot, QEvent::MouseMove, over, Qt::NoButton);
+    click(pot, over);
+    return true;
+}
+
+bool setCompare(QWidget* window, const QString& mode) {
+    static const QMap<QString, const char*> tips = {
+        {QStringLiteral("side"), "Side by Side Comparison"},
+        {QStringLiteral("hsplit"), "Horizontal Split Comparison"},
+        {QStringLiteral("vsplit"), "Vertical Split Comparison"}};
+    if (mode != QLatin1String("none") && !tips.contains(mode)) return false;
+    for (auto it = tips.cbegin(); it != tips.cend(); ++it) {
+        QToolButton* button = buttonByTip(window, it.value());
+        if (!button) return false;
+        if (button->isChecked() && it.key() != mode) button->click();
+    }
+    if (QToolButton* wanted = buttonByTip(window, tips.value(mode)))
+        if (!wanted->isChecked()) wanted->click();
+    QApplication::processEvents();
+    return true;
+}
+
+// The viewer's single steps; nothing when the verb is not one of them.
+std::optional<bool> runViewerStep(QWidget* window, const QString& verb, const QString& argument) {
+    static const QStringList verbs = {"key",           "compare", "grab",
+                                      "grab-original", "handle",  "sample"};
+    if (!verbs.contains(verb)) return std::nullopt;
+    QWidget* viewer = childOfClass(window, "Viewer");
+    if (!viewer) {
+        report(QStringLiteral("no viewer"));
+        return false;
+    }
+    if (verb == QLatin1String("key")) {
+        static const QMap<QString, Qt::Key> keys = {
+            {"h", Qt::Key_H}, {"i", Qt::Key_I}, {"o", Qt::Key_O}, {"f", Qt::Key_F}};
+        if (!keys.contains(argument)) return false;
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window)) report(QStringLiteral("window not active"));
+        letterKey(window, keys.value(argument));
+        report(QStringLiteral("key %1 %2").arg(argument, zoomLabel(viewer)));
+        return true;
+    }
+    if (verb == QLatin1String("compare")) return setCompare(window, argument);
+    if (verb == QLatin1String("grab") || verb == QLatin1String("grab-original")) {
+        QToolButton* ab = buttonByTip(window, "A/B Comparison");
+        const bool original = verb == QLatin1String("grab-original");
+        if (original && !ab) return false;
+        if (original) emit ab->pressed();
+        const QImage image = shot(viewer, QStringLiteral("grab %1").arg(argument));
+        if (original) emit ab->released();
+        return image.save(argument, "PNG");
+    }
+    if (verb == QLatin1String("handle")) return dragHandle(viewer, argument);
+    return sampleColour(window, viewer, argument);
+}
+
 // The lists of one class (by its class name), and an entry of them by its text.
 QList<QListWidget*> lists(QWidget* window, const char* className) {
     QList<QListWidget*> found;
@@ -407,6 +557,10 @@ bool runStep(Driver& driver, QWidget* window, const QString& step) {
     // The browsers' steps: "verb:argument" (a verb without spaces), "restore" and "list".
     const int colon = step.indexOf(QLatin1Char(':'));
     const QString head = colon < 0 ? step : step.left(colon).trimmed();
+    if (colon >= 0)
+        if (const std::optional<bool> done =
+                runViewerStep(window, head, step.mid(colon + 1).trimmed()))
+            return *done;
     static const QStringList browserVerbs = {"filter", "preset",  "rename", "delete",
                                              "default", "answer", "restore", "list"};
     if (browserVerbs.contains(head) && (colon >= 0) != (head == "restore" || head == "list"))

@@ -325,7 +325,14 @@ TEST(ValueText, Points) {
         EXPECT_FALSE(valueText::parsePoint(bad, q)) << bad;
         EXPECT_EQ(q, QPointF(7, 7)) << bad;
     }
-    EXPECT_EQ(valueText::pointText(QPointF(1.0 / 3, -2)), "(0.333333,-2)");
+    EXPECT_EQ(valueText::pointText(QPointF(0.25, -0.125)), "(0.25,-0.125)");
+    // Every point reads back as itself: a dragged handle's recorded text replays exactly.
+    for (const QPointF& exact : {QPointF(1.0 / 3, -2), QPointF(-0.2093023255813953, 1e-17),
+                                 QPointF(123456.789012345, -0.5)}) {
+        QPointF back;
+        ASSERT_TRUE(valueText::parsePoint(valueText::pointText(exact), back));
+        EXPECT_EQ(back, exact) << valueText::pointText(exact).toStdString();
+    }
 }
 
 QString rawBlock(quint32 header, const QByteArray& stream) {

@@ -118,6 +118,37 @@ TEST_F(ViewerTest, TheSelectedPictureComesFromTheTargetSource) {
     EXPECT_TRUE(shown->viewer()->sourceSize().isEmpty());
 }
 
+// The picture arrives while the window is still being laid out: it stays fitted as the viewer
+// grows, until the user zooms; from then on a resize keeps the user's zoom.
+TEST_F(ViewerTest, TheOpeningFitFollowsTheLayoutUntilTheUserZooms) {
+    StillSource big(testPicture(1600, 1200));
+    ViewerView* shown = makeView(nullptr, {300, 200});
+    Viewer* viewer = shown->viewer();
+    globals->target = &big;
+    emit world->handler().imageSelected(&world->image());
+    const auto fitOf = [viewer] {
+        const QSize s = viewer->sourceSize(), m = viewer->margin();
+        return std::min({viewer->maxZoom(), float(viewer->width() - 2 * m.width()) / s.width(),
+                         float(viewer->height() - 2 * m.height()) / s.height()});
+    };
+    ASSERT_FALSE(viewer->sourceSize().isEmpty());
+    const float small = viewer->zoomFactor();
+    EXPECT_FLOAT_EQ(small, fitOf());
+    shown->resize(700, 500);
+    QApplication::processEvents();
+    EXPECT_GT(viewer->zoomFactor(), small);
+    EXPECT_FLOAT_EQ(viewer->zoomFactor(), fitOf());
+    EXPECT_EQ(viewer->imageRect().center(), viewer->rect().center());
+
+    shown->zoomOutButton()->click();
+    const float chosen = viewer->zoomFactor();
+    shown->resize(400, 300);
+    QApplication::processEvents();
+    EXPECT_FLOAT_EQ(viewer->zoomFactor(), chosen) << "the user's zoom stays";
+    view.reset();
+    globals->target = nullptr;
+}
+
 TEST_F(ViewerTest, ZoomStepsWheelAndRange) {
     StillSource big(QImage(4000, 3000, QImage::Format_ARGB32));
     StillSource small(QImage(100, 80, QImage::Format_ARGB32));
