@@ -259,6 +259,11 @@ QImage EffectSource::filtered(const EffectPtr& eff, const fx::Rect& region, cons
 
 QImage EffectSource::renderPreview(const EffectPtr& eff, const fx::Rect& region,
                                    const QSize& renderSize, float zoom) {
+    return renderScaled(eff, region, renderSize, zoom, true);
+}
+
+QImage EffectSource::renderScaled(const EffectPtr& eff, const fx::Rect& region,
+                                  const QSize& renderSize, float zoom, bool withinBudget) {
     if (!eff || !input_ || renderSize.isEmpty() || region.width() <= 0 || region.height() <= 0 ||
         !(zoom > 0.0f))
         return {};
@@ -291,12 +296,16 @@ QImage EffectSource::renderPreview(const EffectPtr& eff, const fx::Rect& region,
     const double neededArea = double(needed.width()) * zoom * double(needed.height()) * zoom;
     const double budget =
         budgetFactor * std::max(double(renderSize.width()) * renderSize.height(), 256.0 * 256.0);
-    if (neededArea > budget) {
+    if (withinBudget && neededArea > budget) {
+        // One step down to the scale whose reading fits the budget; the reduced render is not
+        // measured against a budget of its own again, which would shrink it step by step (and
+        // never end where rounding keeps it just above).
         const double f = std::sqrt(budget / neededArea);
         const QSize reduced(std::max(1, roundInt(renderSize.width() * f)),
                             std::max(1, roundInt(renderSize.height() * f)));
-        QImage small = renderPreview(eff, region, reduced, float(zoom * f));
-        lastBudgetScale_ = float(f);
+        lastBudgetScale_ = 1.0f;
+        QImage small = renderScaled(eff, region, reduced, float(zoom * f), false);
+        lastBudgetScale_ *= float(f);
         if (small.isNull()) return small;
         return small.scaled(renderSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }

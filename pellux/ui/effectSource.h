@@ -99,6 +99,8 @@ public:
 private:
     QImage filtered(const EffectPtr& effect, const fx::Rect& region, const QSize& size,
                     float zoom);
+    QImage renderScaled(const EffectPtr& effect, const fx::Rect& region, const QSize& renderSize,
+                        float zoom, bool withinBudget);
 
     ImageSource* input_ = nullptr;
     ImageSource* secondInput_ = nullptr;

@@ -422,6 +422,44 @@ TEST_F(ViewerTest, PreviewBeyondItsBudgetRendersAtAReducedScale) {
     EXPECT_LT(source.lastBudgetScale(), 1.0f);
 }
 
+// Over the budget the preview drops once, to the scale at which its reading fits the budget:
+// not step by step down to a thumbnail, and never into an endless descent where rounding
+// leaves the reduced render just above a budget of its own (a 24-megapixel picture at 200 %
+// with Blur at its largest overflowed the stack that way).
+TEST_F(ViewerTest, PreviewOverItsBudgetDropsOnceToTheScaleThatFits) {
+    useBlur();
+    composition->activeLayer()->effect()->setValue(QStringLiteral("FastBlur.blurX"), 300.0);
+    composition->activeLayer()->effect()->setValue(QStringLiteral("FastBlur.blurY"), 300.0);
+    StillSource still(testPicture(1200, 1000));
+    EffectSource source;
+    source.setInput(&still);
+    source.setObserver(composition->activeLayer()->observer(still.size(), false));
+    const EffectPtr effect = composition->activeLayer()->effect();
+    struct Case {
+        fx::Rect region;
+        QSize size;
+        float zoom;
+    };
+    for (const Case& c : {Case{{400, 500, 550, 700}, QSize(400, 300), 2.0f},
+                          Case{{400, 500, 450, 560}, QSize(120, 100), 2.0f},
+                          Case{{0, 0, 1000, 1200}, QSize(600, 500), 0.5f},
+                          Case{{480, 580, 520, 620}, QSize(80, 80), 2.0f},
+                          Case{{300, 300, 700, 900}, QSize(1200, 800), 2.0f}}) {
+        fx::Rect needed = c.region;
+        EffectRenderInfo margins(1.0f, &still);
+        effect->sourceRect(needed, ProxyPtr(), c.region, margins);
+        needed.intersect(fx::Rect{0, 0, 1000, 1200});
+        const double reading = double(needed.width()) * needed.height() * c.zoom * c.zoom;
+        const double budget = EffectSource::budgetFactor *
+                              std::max(double(c.size.width()) * c.size.height(), 256.0 * 256.0);
+        const QImage shown = source.renderPreview(effect, c.region, c.size, c.zoom);
+        EXPECT_EQ(shown.size(), c.size);
+        const double expected = reading > budget ? std::sqrt(budget / reading) : 1.0;
+        EXPECT_NEAR(source.lastBudgetScale(), expected, 0.05 * expected)
+            << c.size.width() << "x" << c.size.height() << " at " << c.zoom;
+    }
+}
+
 TEST_F(ViewerTest, RenderFailureShowsTheOriginalAndRestoresTheCursor) {
     usePointProbe();
     composition->activeLayer()->effect()->setValue(QStringLiteral("Points.center"), QPointF(0.45, 0));
