@@ -41,7 +41,7 @@
 //   "panel preview"        waits up to two seconds for the zone preview to show another picture
 //                          than at the last "panel preview" and writes "panel: preview changed"
 //                          or "panel: preview unchanged" to stderr;
-//   "panel shot PATH"      writes a picture of the panel to PATH.
+//   "panel shot PATH"      writes a picture of the panel's whole content to PATH.
 // Rows are found by their name in the parameter tree, the first in tree order. A step that
 // cannot be done (no such row, no such item) is reported on stderr and the window is closed,
 // so that the run ends as cancelled. A question box that the window asks on its way out
@@ -71,6 +71,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 #include <QTabWidget>
@@ -491,7 +492,12 @@ bool runPanelStep(PanelState& state, QWidget* window, const QString& rest) {
         state.preview = now;
         return true;
     }
-    if (verb == QLatin1String("shot")) return panel->grab().save(argument);
+    if (verb == QLatin1String("shot")) {
+        // The whole content, the part scrolled out of sight too.
+        auto* area = qobject_cast<QScrollArea*>(panel);
+        QWidget* content = area && area->widget() ? area->widget() : panel;
+        return content->grab().save(argument);
+    }
     QWidget* editor = panelRow(panel, label);
     if (!editor) return false;
     if (verb == QLatin1String("set")) {
