@@ -4,7 +4,9 @@
 // adjustments of every zone that reaches its extract value. The views show the result, one
 // zone's weight as grey, or the original.
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -89,6 +91,7 @@ struct NimbraZone {
     double red, green, blue;
     double hue, saturation, temperature;
 
+    bool operator==(const NimbraZone&) const = default;
     bool neutral() const {
         return brightness == 0 && contrast == 0 && gamma == 0 && red == 0 && green == 0 &&
                blue == 0 && hue == 0 && saturation == 0 && temperature == 0;
@@ -96,11 +99,14 @@ struct NimbraZone {
 };
 
 // The per-level tables of the Output pass: integer colour offsets (already truncated) and the
-// hue shift and saturation factor.
+// hue shift and saturation factor, with the zones they were made from: a render in bands makes
+// them once, not once a band.
 struct OutputTables {
     std::vector<int32_t> red, green, blue;
     std::vector<float> hue, saturation;
     bool hsv = false;  // any hue shift or saturation factor is non-zero
+    bool built = false;
+    NimbraZone zones[kZones] = {};
 };
 
 template <class Table>
@@ -112,6 +118,9 @@ std::unique_ptr<Table> zoneWeights(const NimbraZone& z) {
 
 template <class Table>
 void fillOutputTables(const NimbraZone (&zones)[kZones], OutputTables& out) {
+    if (out.built && std::equal(std::begin(zones), std::end(zones), std::begin(out.zones)))
+        return;
+    out.built = false;
     constexpr int full = Table::kFull;
     constexpr int size = Table::kSize;
     std::vector<float> red(size, 0.0f), green(size, 0.0f), blue(size, 0.0f);
@@ -147,6 +156,8 @@ void fillOutputTables(const NimbraZone (&zones)[kZones], OutputTables& out) {
         out.blue[i] = fx::saturateInt(blue[i]);
         if (out.hue[i] != 0.0f || out.saturation[i] != 0.0f) out.hsv = true;
     }
+    std::copy(std::begin(zones), std::end(zones), std::begin(out.zones));
+    out.built = true;
 }
 
 template <int Full>
@@ -271,6 +282,7 @@ public:
     int channel = ExtractLuminance;
 
 private:
+    OutputTables tables8_, tables16_;
     void define();
     template <class T, int Full, class Table>
     void renderDepth(fx::Plugin::RenderInfo& request, const RenderSource& in);
@@ -302,7 +314,7 @@ void Nimbra::renderDepth(fx::Plugin::RenderInfo& request, const RenderSource& in
     fx::PixelBuffer& dst = *in.destination;
     const fx::Rect r = in.rect;
     if (view == kViewOutput) {
-        OutputTables tables;
+        OutputTables& tables = Full == 255 ? tables8_ : tables16_;
         fillOutputTables<Table>(zones, tables);
         withChannel(channel, [&]<int Channel>() {
             renderRows(request, r, [&](int top, int bottom) {

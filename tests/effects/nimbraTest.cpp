@@ -344,6 +344,27 @@ TEST(Nimbra, ListValuesOutsideTheirListsAreOriginalAndLuminance) {
     }
 }
 
+// One instance rendered again after a change of its settings or of the depth renders the new
+// settings, as a fresh instance does (the tables made for one render serve the next only while
+// nothing changed).
+TEST(Nimbra, RendersAgainFollowTheSettingsAndTheDepth) {
+    fx::PixelBufferPtr p8 = vtest::makeScene(24, 16, 1, 5), p16 = vtest::makeScene(24, 16, 2, 5);
+    EffectInstance e(nimbraDescriptor);
+    auto same = [](const EffectInstance& a, const EffectInstance& b, const fx::PixelBuffer& p) {
+        return vtest::maxDifference(*vtest::renderWhole(a.get(), p),
+                                    *vtest::renderWhole(b.get(), p)) == 0;
+    };
+    for (double red : {40.0, -70.0, 0.0}) {
+        setZone(e, 6, "red", red);
+        setZone(e, 6, "pos", 55 + red / 10);
+        EffectInstance fresh(nimbraDescriptor);
+        setZone(fresh, 6, "red", red);
+        setZone(fresh, 6, "pos", 55 + red / 10);
+        for (const fx::PixelBuffer* p : {p8.get(), p16.get(), p8.get()})
+            EXPECT_TRUE(same(e, fresh, *p)) << red;
+    }
+}
+
 TEST(Nimbra, ActiveFor) {
     EffectInstance e(nimbraDescriptor);
     EXPECT_FALSE(e.isActive());  // every zone neutral
