@@ -139,8 +139,9 @@ NimbraUI::~NimbraUI() {
 }
 
 void NimbraUI::release() {
-    if (ParameterModel* old = model())
+    if (ParameterModel* old = connected_.data())
         disconnect(old, &QAbstractItemModel::dataChanged, this, &NimbraUI::onDataChanged);
+    connected_.clear();
     proxy_.reset();
     for (auto& zone : table_)
         for (Parameter*& p : zone) p = nullptr;
@@ -163,6 +164,7 @@ void NimbraUI::attach(ParameterModel* model) {
         return;
     }
     effect_ = model->currentEffect().effect;
+    connected_ = model;
     connect(model, &QAbstractItemModel::dataChanged, this, &NimbraUI::onDataChanged);
     const QString name = effect->name();
     view_ = dynamic_cast<ListParameter*>(

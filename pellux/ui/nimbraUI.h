@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QModelIndex>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSize>
 #include <QVariant>
@@ -16,6 +17,7 @@
 
 #include "effectkit/effectUI.h"
 #include "pellux/handles.h"
+#include "pellux/parameterModel.h"
 
 class ListParameter;
 class Parameter;
@@ -102,6 +104,8 @@ private:
     int viewMode_ = ViewOutput;
     // The attached effect, held so that the parameters the sliders point at live as long.
     EffectPtr effect_;
+    // The model whose dataChanged this panel follows (null once that model went).
+    QPointer<ParameterModel> connected_;
 };
 
 // The panel factory registered under "Nimbra".
