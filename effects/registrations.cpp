@@ -65,7 +65,7 @@ constexpr Registration kModules[] = {
     {"NightVision", &nightVisionDescriptor},
     {"OldPhoto", &oldPhotoDescriptor},
     {"Overexpose", &overexposeDescriptor},
-    {"Nimbra", nullptr},
+    {"Nimbra", &nimbraDescriptor},
     {"Pencil", &pencilDescriptor},
     {"PhotoFilters", &photoFiltersDescriptor},
     {"Polarizer", nullptr},

@@ -14,6 +14,7 @@
 #include "host/recordedParameters.h"
 #include "pellux/pelluxHost.h"
 #include "pluginapi/pluginapi.h"
+#include "ui/nimbraUI.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ namespace {
 const struct LoadTimeSetUp {
     LoadTimeSetUp() {
         fx::registerEffectModules();
+        // The one effect with a panel of its own, known before any window is made.
+        registerNimbraUI();
         PelluxHost::object();
     }
 } loadTimeSetUp;

@@ -142,6 +142,10 @@ void ParameterModel::onActiveLayer(Layer* layer) {
     }
 }
 
+Layer* ParameterModel::layer() const {
+    return layer_;
+}
+
 void ParameterModel::onLayerChanged() {
     if (layer_) setEffect(layer_->effectRef());
 }

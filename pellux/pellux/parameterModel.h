@@ -27,6 +27,8 @@ public:
     ~ParameterModel() override;
 
     const EffectRef& currentEffect() const { return effect_; }
+    // The layer whose effect the model shows; null when none.
+    Layer* layer() const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& index) const override;

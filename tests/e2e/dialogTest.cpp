@@ -500,4 +500,63 @@ TEST_F(DialogTest, AColourChosenInTheDialogIsRecorded) {
     EXPECT_EQ(recorded.values.value("ColorCorrect.ccTintAmount"), "50");
 }
 
+// The Nimbra panel in place of the tree: zone buttons, the zone's sliders and its preview.
+class NimbraPanelDialogTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        write("nimbra.preset",
+              "<!DOCTYPE preset>\n<preset>\n <layer name=\"Original\"/>\n <layer "
+              "name=\"Current\">\n  <effect filter=\"Nimbra\"/>\n </layer>\n</preset>\n");
+    }
+    // The recorded values after the script that differ from a run that changes nothing, as
+    // "key=value" without the effect's name.
+    QStringList changedBy(const char* script) {
+        if (untouched.isEmpty()) {
+            EXPECT_EQ(runDialog("done", recordArgs("nimbra.preset")), 0) << output.toStdString();
+            untouched = readRecorded(read("recorded.preset")).values;
+            EXPECT_EQ(untouched.value("Nimbra.red3"), "0");
+        }
+        EXPECT_EQ(runDialog(script, recordArgs("nimbra.preset")), 0) << output.toStdString();
+        const QMap<QString, QString> values = readRecorded(read("recorded.preset")).values;
+        QStringList changed;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            if (untouched.value(it.key()) != it.value())
+                changed << it.key().section('.', 1) + "=" + it.value();
+        return changed;
+    }
+    QMap<QString, QString> untouched;
+};
+
+TEST_F(NimbraPanelDialogTest, ZoneThreeRedFiftyIsOneStepOnRedThree) {
+    EXPECT_EQ(changedBy("panel zone 3; panel set Red=50; done"), QStringList{"red3=50"});
+    EXPECT_EQ(changedBy("panel zone 3; panel set Red=50; undo; done"), QStringList{});
+    // Keys on two sliders, without a press: each lands on its own slider's parameter.
+    const QStringList keyed =
+        changedBy("panel zone 3; panel key Red=PageUp; panel key Green=PageUp; done");
+    EXPECT_EQ(keyed.size(), 2) << keyed.join(' ').toStdString();
+    EXPECT_TRUE(keyed.filter("red3=").size() == 1 && keyed.filter("grn3=").size() == 1)
+        << keyed.join(' ').toStdString();
+}
+
+TEST_F(NimbraPanelDialogTest, ADragIsOneStep) {
+    EXPECT_EQ(changedBy("panel zone 7; panel drag Blue=60; undo; done"), QStringList{});
+    const QStringList dragged = changedBy("panel zone 7; panel drag Blue=60; undo; redo; done");
+    ASSERT_EQ(dragged.size(), 1) << output.toStdString();
+    EXPECT_TRUE(dragged.first().startsWith("blu7=")) << dragged.first().toStdString();
+    EXPECT_GT(dragged.first().section('=', 1).toDouble(), 0.0);
+}
+
+// The preview renders the chosen zone again for its position and range, not for its hue.
+TEST_F(NimbraPanelDialogTest, ThePreviewFollowsPositionAndRange) {
+    changedBy("panel preview; panel set Hue=40; panel preview; panel set Position=80; "
+              "panel preview; panel set Range=10; panel preview; panel drag Position=-40; "
+              "panel preview; done");
+    QStringList seen;
+    for (const QByteArray& line : output.split('\n'))
+        if (line.startsWith("panel: preview ")) seen << QString(line.mid(15)).trimmed();
+    EXPECT_EQ(seen, (QStringList{"changed", "unchanged", "changed", "changed", "changed"}))
+        << output.toStdString();
+}
+
 }  // namespace

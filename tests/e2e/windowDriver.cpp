@@ -47,6 +47,17 @@
 //   "sample:LABEL=DX,DY"   presses the picker of the colour row LABEL, moves the pointer over the
 //                          viewer and clicks DX,DY pixels from its centre; reports "viewer: sample
 //                          X,Y shows #rrggbb", the pixel shown there before the click.
+// The Nimbra panel (shown in place of the tree for that effect; rows found by their label):
+//   "panel zone N"         clicks zone button N;
+//   "panel view NAME"      clicks the view button NAME (Output, Original, Zone);
+//   "panel extract NAME"   chooses the Extract On item NAME with the keys;
+//   "panel set LABEL=TEXT" types TEXT into the row's value field and presses Return;
+//   "panel drag LABEL=DX"  drags the row's slider handle DX pixels, as "drag" does;
+//   "panel key LABEL=KEY"  presses Up, Down, PageUp or PageDown on the row's slider (no press);
+//   "panel preview"        waits up to two seconds for the zone preview to show another picture
+//                          than at the last "panel preview" and writes "panel: preview changed"
+//                          or "panel: preview unchanged" to stderr;
+//   "panel shot PATH"      writes a picture of the panel's whole content to PATH.
 // Rows are found by their name in the parameter tree, the first in tree order. A step that
 // cannot be done (no such row, no such item) is reported on stderr and the window is closed,
 // so that the run ends as cancelled. A question box that the window asks on its way out
@@ -65,6 +76,9 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QListWidget>
@@ -73,6 +87,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 #include <QTabWidget>
@@ -87,6 +103,11 @@
 
 namespace {
 
+// What the Nimbra panel's steps remember between steps.
+struct PanelState {
+    QImage preview;  // what the preview showed at the last "panel preview"
+};
+
 struct Driver {
     QStringList steps;
     int next = 0;
@@ -99,6 +120,7 @@ struct Driver {
     QString menuEntry;
     QList<QMessageBox::StandardButton> answers;
     QMessageBox::StandardButton closeAnswer = QMessageBox::No;
+    PanelState panel;
 };
 
 QWidget* shownMainWindow() {
@@ -552,6 +574,108 @@ bool runBrowserStep(Driver& driver, QWidget* window, const QString& verb, const 
     return false;
 }
 
+// The Nimbra panel's steps ("panel ..."); false when it cannot be done.
+QWidget* nimbraPanel(QWidget* window) {
+    for (QWidget* w : window->findChildren<QWidget*>(QStringLiteral("Nimbra")))
+        if (w->inherits("QScrollArea") && w->isVisible()) return w;
+    return nullptr;
+}
+
+QRadioButton* panelButton(QWidget* panel, const QString& box, const QString& text) {
+    for (QRadioButton* button : panel->findChildren<QRadioButton*>()) {
+        auto* group = qobject_cast<QGroupBox*>(button->parentWidget());
+        if (group && group->title() == box && button->text() == text) return button;
+    }
+    return nullptr;
+}
+
+// The editor beside the label in the panel's grid.
+QWidget* panelRow(QWidget* panel, const QString& label) {
+    for (QGridLayout* grid : panel->findChildren<QGridLayout*>())
+        for (int i = 0; i < grid->count(); ++i) {
+            auto* name = qobject_cast<QLabel*>(grid->itemAt(i)->widget());
+            if (!name || name->text() != label) continue;
+            int row, column, rows, columns;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            QLayoutItem* editor = grid->itemAtPosition(row, column + 1);
+            return editor ? editor->widget() : nullptr;
+        }
+    return nullptr;
+}
+
+QImage panelPreview(QWidget* panel) {
+    for (QLabel* label : panel->findChildren<QLabel*>())
+        if (label->text().isEmpty() && !label->pixmap().isNull()) return label->pixmap().toImage();
+    return QImage();
+}
+
+bool runPanelStep(PanelState& state, QWidget* window, const QString& rest) {
+    QWidget* panel = nimbraPanel(window);
+    if (!panel) return false;
+    const int space = rest.indexOf(QLatin1Char(' '));
+    const QString verb = space < 0 ? rest : rest.left(space);
+    const QString argument = space < 0 ? QString() : rest.mid(space + 1).trimmed();
+    const int equals = argument.lastIndexOf(QLatin1Char('='));
+    const QString label = equals < 0 ? argument : argument.left(equals).trimmed();
+    const QString value = equals < 0 ? QString() : argument.mid(equals + 1).trimmed();
+    if (verb == QLatin1String("zone") || verb == QLatin1String("view")) {
+        QRadioButton* button = panelButton(
+            panel, verb == QLatin1String("zone") ? QStringLiteral("Zone") : QStringLiteral("View"),
+            argument);
+        if (!button) return false;
+        click(button, button->rect().center());
+        return true;
+    }
+    if (verb == QLatin1String("extract")) {
+        auto* combo = panel->findChild<QComboBox*>();
+        return combo && chooseItem(combo, argument);
+    }
+    if (verb == QLatin1String("preview")) {
+        QElapsedTimer timer;
+        timer.start();
+        QImage now = panelPreview(panel);
+        while (now == state.preview && timer.elapsed() < 2000) {
+            QTest::qWait(20);
+            now = panelPreview(panel);
+        }
+        std::fprintf(stderr, "panel: preview %s\n", now == state.preview ? "unchanged" : "changed");
+        state.preview = now;
+        return true;
+    }
+    if (verb == QLatin1String("shot")) {
+        // The whole content, the part scrolled out of sight too.
+        auto* area = qobject_cast<QScrollArea*>(panel);
+        QWidget* content = area && area->widget() ? area->widget() : panel;
+        return content->grab().save(argument);
+    }
+    QWidget* editor = panelRow(panel, label);
+    if (!editor) return false;
+    if (verb == QLatin1String("set")) {
+        auto* edit = part<QLineEdit>(editor);
+        if (!edit) return false;
+        typeInto(edit, value, true);
+        return true;
+    }
+    auto* bar = part<QAbstractSlider>(editor);
+    if (!bar) return false;
+    if (verb == QLatin1String("drag")) {
+        bool ok = false;
+        const int dx = value.toInt(&ok);
+        return ok && drag(bar, dx);
+    }
+    if (verb == QLatin1String("key")) {
+        static const QMap<QString, int> keys = {{"Up", Qt::Key_Up},
+                                                {"Down", Qt::Key_Down},
+                                                {"PageUp", Qt::Key_PageUp},
+                                                {"PageDown", Qt::Key_PageDown}};
+        if (!keys.contains(value)) return false;
+        bar->setFocus(Qt::OtherFocusReason);
+        key(bar, keys.value(value));
+        return true;
+    }
+    return false;
+}
+
 // Runs one step; false when it cannot be done.
 bool runStep(Driver& driver, QWidget* window, const QString& step) {
     // The browsers' steps: "verb:argument" (a verb without spaces), "restore" and "list".
@@ -611,6 +735,7 @@ bool runStep(Driver& driver, QWidget* window, const QString& step) {
         button->click();
         return true;
     }
+    if (verb == QLatin1String("panel")) return runPanelStep(driver.panel, window, rest);
     QWidget* editor = editorOf(window, label);
     if (!editor) return false;
     if (verb == QLatin1String("set") || verb == QLatin1String("type")) {

@@ -322,9 +322,9 @@ TEST_P(HostileRecord, AtItsEndsAndBeyond) {
 }
 
 // Stored values are read as the nearest value the record can hold: a list index outside its list
-// as the first item, a range value beyond an end as that end, any toggle byte but 0 as on. A
+// as the first item (or the list's own fallback, below), a range value beyond an end as that end, any toggle byte but 0 as on. A
 // module renders them exactly as it renders that value.
-std::vector<std::pair<Value, Value>> readAs(const fx::ParamRecord& r) {
+std::vector<std::pair<Value, Value>> readAs(const fx::ParamRecord& r, int outsideItem = 0) {
     switch (r.type) {
         case fx::ParamRange: {
             const double low = r.v.range.minimum, high = r.v.range.maximum;
@@ -338,14 +338,31 @@ std::vector<std::pair<Value, Value>> readAs(const fx::ParamRecord& r) {
             return {{{{2}}, {{1}}}, {{{255}}, {{1}}}};
         case fx::ParamList: {
             const double count = r.v.list.count;
-            return {{{{count}}, {{0}}},
-                    {{{-1}}, {{0}}},
-                    {{{double(INT_MIN)}}, {{0}}},
-                    {{{double(INT_MAX)}}, {{0}}}};
+            const double item = outsideItem;
+            return {{{{count}}, {{item}}},
+                    {{{-1}}, {{item}}},
+                    {{{double(INT_MIN)}}, {{item}}},
+                    {{{double(INT_MAX)}}, {{item}}}};
         }
         default:
             return {};
     }
+}
+
+// Lists whose values outside the list read as another item than the first: a view that no item
+// names shows the original picture.
+struct OutsideList {
+    const char* module;
+    const char* key;
+    int item;
+};
+constexpr OutsideList kOutsideLists[] = {
+    {"Nimbra", "view", 12},
+};
+int outsideListItem(const std::string& module, const fx::ParamRecord& r) {
+    for (const OutsideList& o : kOutsideLists)
+        if (module == o.module && r.key && std::string(r.key) == o.key) return o.item;
+    return 0;
 }
 
 TEST_P(HostileRecord, ReadAsTheNearestValueItCanHold) {
@@ -354,7 +371,8 @@ TEST_P(HostileRecord, ReadAsTheNearestValueItCanHold) {
     std::vector<std::pair<Value, Value>> pairs;
     {
         const EffectInstance probe(table);
-        pairs = readAs(*probe->param(c.record));
+        const fx::ParamRecord& r = *probe->param(c.record);
+        pairs = readAs(r, outsideListItem(modules()[size_t(c.module)].id, r));
     }
     const Shape& shape = kShapes[3];
     for (bool busy : {false, true})

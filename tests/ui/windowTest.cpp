@@ -58,6 +58,7 @@ const fx::PluginRegistry& windowRegistry() {
         r.registerPlugin("Gels", &GelProbe::descriptor());
         r.registerPlugin("Probe", &probe::descriptor);
         r.registerPlugin("Points", &PointProbe::descriptor());
+        r.registerPlugin("Nimbra", &nimbraDescriptor);
         return r;
     }();
     return registry;

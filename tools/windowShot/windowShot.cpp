@@ -45,6 +45,7 @@
 #include "pellux/uiMgr.h"
 #include "pellux/undoMgr.h"
 #include "ui/mainWindow.h"
+#include "ui/nimbraUI.h"
 #include "ui/pelluxStyle.h"
 #include "ui/viewer.h"
 #include "ui/viewerView.h"
@@ -179,6 +180,7 @@ int main(int argcIn, char** argvIn) {
         globals.picture = &picture;
         Globals::setApplicationDir(QCoreApplication::applicationDirPath());
         fx::registerEffectModules();
+        registerNimbraUI();
         EffectMgr effects;
         FilterMgr filters;
         Composition composition;
