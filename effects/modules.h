@@ -83,3 +83,5 @@ extern const fx::PluginDescriptor xRayDescriptor;
 extern const fx::PluginDescriptor infraredDescriptor;
 extern const fx::PluginDescriptor colorInfraredDescriptor;
 extern const fx::PluginDescriptor nightVisionDescriptor;
+extern const fx::PluginDescriptor fStopDescriptor;
+extern const fx::PluginDescriptor printerPointsDescriptor;
