@@ -85,3 +85,4 @@ extern const fx::PluginDescriptor colorInfraredDescriptor;
 extern const fx::PluginDescriptor nightVisionDescriptor;
 extern const fx::PluginDescriptor fStopDescriptor;
 extern const fx::PluginDescriptor printerPointsDescriptor;
+extern const fx::PluginDescriptor polarizerDescriptor;

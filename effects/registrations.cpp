@@ -68,7 +68,7 @@ constexpr Registration kModules[] = {
     {"Nimbra", nullptr},
     {"Pencil", &pencilDescriptor},
     {"PhotoFilters", &photoFiltersDescriptor},
-    {"Polarizer", nullptr},
+    {"Polarizer", &polarizerDescriptor},
     {"PrinterPoints", &printerPointsDescriptor},
     {"RackFocus", &rackFocusDescriptor},
     {"RadialExposure", &radialExposureDescriptor},
