@@ -102,8 +102,9 @@ private:
     void rebuildLists();
 
     float minimum_, maximum_, neutral_, stopsPerUnit_;
-    // One multiplier per 16-bit linear luminance, for red, green and blue.
-    std::vector<float> lists_[3];
+    // One multiplier per 16-bit linear luminance and channel, interleaved (blue, green, red at
+    // 3 x luminance) so that a pixel reads its three from one place.
+    std::vector<float> lists_;
     // Zone positions and ranges as fractions. They start where no record can put them, so that
     // the first prepare builds the lists.
     float position_[3] = {-1.0f, -1.0f, -1.0f};
@@ -181,7 +182,7 @@ void FStopEffect::update() {
             range_[z] = range[z];
             changed = true;
         }
-    if (changed || lists_[0].empty()) rebuildLists();
+    if (changed || lists_.empty()) rebuildLists();
 }
 
 void FStopEffect::rebuildLists() {
@@ -190,9 +191,9 @@ void FStopEffect::rebuildLists() {
     const uint16_t* ws = bands_.table16(0).entries;
     const uint16_t* wm = bands_.table16(1).entries;
     const uint16_t* wh = bands_.table16(2).entries;
+    lists_.resize(size_t(3) * kListSize);
     for (int c = 0; c < 3; ++c) {
-        std::vector<float>& list = lists_[c];
-        list.resize(kListSize);
+        float* list = lists_.data() + (2 - c);  // memory order blue, green, red
         const float master = offsets_[0][c];
         const float shadows = offsets_[1][c], midtones = offsets_[2][c],
                     highlights = offsets_[3][c];
@@ -200,7 +201,7 @@ void FStopEffect::rebuildLists() {
             const float s = float(ws[i]) / 32768.0f, m = float(wm[i]) / 32768.0f,
                         h = float(wh[i]) / 32768.0f;
             const float stops = k * (master + (midtones * m + shadows * s + highlights * h));
-            list[size_t(i)] =
+            list[size_t(3) * size_t(i)] =
                 stops >= 0.0f ? std::pow(2.0f, stops) : 1.0f / std::pow(2.0f, -stops);
         }
     }
@@ -210,11 +211,9 @@ void FStopEffect::rebuildLists() {
 // Levels above full scale count as full; alpha (the host's layer mask) is carried over.
 template <class T>
 void expose(const fx::PixelBuffer& src, fx::PixelBuffer& dst, int top, int bottom, int left,
-            int right, const std::vector<float> (&lists)[3], const SrgbConverter::Tables& t) {
+            int right, const std::vector<float>& lists, const SrgbConverter::Tables& t) {
     constexpr int last = sizeof(T) == 1 ? 255 : 32768;
     const uint16_t* decode = sizeof(T) == 1 ? t.decode8 : t.decode16;
-    // Memory order blue, green, red.
-    const float* list[3] = {lists[2].data(), lists[1].data(), lists[0].data()};
     for (int y = top; y < bottom; ++y) {
         const T* s = reinterpret_cast<const T*>(src.scanLine(y)) + 4 * left;
         T* d = reinterpret_cast<T*>(dst.scanLine(y)) + 4 * left;
@@ -223,8 +222,9 @@ void expose(const fx::PixelBuffer& src, fx::PixelBuffer& dst, int top, int botto
             for (int c = 0; c < 3; ++c) linear[c] = decode[std::min<int>(s[c], last)];
             const int i = lumaOf16(linear[2], linear[1], linear[0]);
             const T alpha = s[3];
+            const float* m = lists.data() + size_t(3) * size_t(i);
             for (int c = 0; c < 3; ++c) {
-                const float v = float(linear[c]) * list[c][i];
+                const float v = float(linear[c]) * m[c];
                 const int level = v >= 32768.0f ? 32768 : (v > 0.0f ? int(v) : 0);
                 if constexpr (sizeof(T) == 1)
                     d[c] = t.encode8[level];
