@@ -100,6 +100,13 @@ void fillZoneOffsets(std::vector<int32_t> (&offsets)[3], const ColorCorrector::Z
 
 }  // namespace
 
+void fillToneTable(Lut8& table, float brightness, float contrast, float gamma, float gain) {
+    fillMaster(table, brightness, contrast, gamma, gain, 0.0f, 0.0f);
+}
+void fillToneTable(Lut16& table, float brightness, float contrast, float gamma, float gain) {
+    fillMaster(table, brightness, contrast, gamma, gain, 0.0f, 0.0f);
+}
+
 void defaultShadowsZone(float* position, float* range) {
     *position = 0.0f;
     *range = 0.8f;

@@ -18,6 +18,11 @@ void defaultShadowsZone(float* position, float* range);
 void defaultMidtonesZone(float* position, float* range);
 void defaultHighlightsZone(float* position, float* range);
 
+// One channel's table of a master correction: brightness, contrast and gamma (-1..1), then the
+// channel's gain (entry j plus j x gain), held to full scale.
+void fillToneTable(Lut8& table, float brightness, float contrast, float gamma, float gain);
+void fillToneTable(Lut16& table, float brightness, float contrast, float gamma, float gain);
+
 class ColorCorrector {
 public:
     static constexpr int kMasterRecords = 12;

@@ -54,7 +54,7 @@ struct SrgbTables {
     }
 };
 
-const SrgbTables& tables() {
+const SrgbTables& sharedTables() {
     static const SrgbTables t;
     return t;
 }
@@ -102,7 +102,12 @@ bool clipTo(fx::Rect& r, const fx::PixelBuffer& a, const fx::PixelBuffer& b) {
 }  // namespace
 
 SrgbConverter::SrgbConverter() {
-    tables();
+    sharedTables();
+}
+
+SrgbConverter::Tables SrgbConverter::tables() const {
+    const SrgbTables& t = sharedTables();
+    return Tables{t.decode8, t.decode16, t.encode8, t.encode16};
 }
 
 void SrgbConverter::toLinear(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
@@ -111,7 +116,7 @@ void SrgbConverter::toLinear(const fx::PixelBuffer& source, fx::PixelBuffer& des
         return;
     fx::Rect r = rect;
     if (!clipTo(r, source, destination)) return;
-    const SrgbTables& t = tables();
+    const SrgbTables& t = sharedTables();
     if (source.bytesPerChannel == 1)
         convertPixels<uint8_t, uint16_t>(source, destination, r, t.decode8, alpha8To16);
     else if (source.bytesPerChannel == 2)
@@ -123,7 +128,7 @@ void SrgbConverter::fromLinear(const fx::PixelBuffer& source, fx::PixelBuffer& d
     if (source.channels != 4 || source.bytesPerChannel != 2 || destination.channels != 4) return;
     fx::Rect r = rect;
     if (!clipTo(r, source, destination)) return;
-    const SrgbTables& t = tables();
+    const SrgbTables& t = sharedTables();
     if (destination.bytesPerChannel == 1)
         convertPixels<uint16_t, uint8_t>(source, destination, r, t.encode8, alpha16To8);
     else if (destination.bytesPerChannel == 2)

@@ -3,6 +3,8 @@
 // Conversion between sRGB-encoded pictures and 16-bit linear light (0..32768), so that effects
 // can add and scale light as light. Four shared tables, built once for the process, do the work.
 
+#include <cstdint>
+
 #include "fx/pixelBuffer.h"
 #include "fx/rect.h"
 
@@ -18,4 +20,16 @@ public:
     // BGRA 16-bit linear to sRGB at the destination's depth over rect; alpha as in toLinear.
     void fromLinear(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
                     const fx::Rect& rect) const;
+
+    // The shared tables themselves, for a pass that decodes, works on and encodes each pixel in
+    // one go instead of converting whole buffers: 8-bit levels (256 entries) and 16-bit levels
+    // (0..32768) to linear light, linear light (0..32768) to 8-bit and 16-bit levels. Callers
+    // hold indices to the tables' ranges.
+    struct Tables {
+        const uint16_t* decode8;
+        const uint16_t* decode16;
+        const uint8_t* encode8;
+        const uint16_t* encode16;
+    };
+    Tables tables() const;
 };

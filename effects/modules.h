@@ -84,3 +84,6 @@ extern const fx::PluginDescriptor infraredDescriptor;
 extern const fx::PluginDescriptor colorInfraredDescriptor;
 extern const fx::PluginDescriptor nightVisionDescriptor;
 extern const fx::PluginDescriptor nimbraDescriptor;
+extern const fx::PluginDescriptor fStopDescriptor;
+extern const fx::PluginDescriptor printerPointsDescriptor;
+extern const fx::PluginDescriptor polarizerDescriptor;
