@@ -83,3 +83,4 @@ extern const fx::PluginDescriptor xRayDescriptor;
 extern const fx::PluginDescriptor infraredDescriptor;
 extern const fx::PluginDescriptor colorInfraredDescriptor;
 extern const fx::PluginDescriptor nightVisionDescriptor;
+extern const fx::PluginDescriptor telecineDescriptor;

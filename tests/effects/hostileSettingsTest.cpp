@@ -321,10 +321,23 @@ TEST_P(HostileRecord, AtItsEndsAndBeyond) {
         }
 }
 
+// Views that read an index outside their list as their last item, "Original": a hand-edited
+// preset then shows the picture unchanged instead of a view picked by arithmetic.
+const std::pair<const char*, const char*> kOutsideListIsOriginal[] = {
+    {"Telecine", "view"},
+};
+
+// The item that an index outside the record's list is read as.
+double outsideListItem(const std::string& module, const fx::ParamRecord& r) {
+    for (const auto& [id, key] : kOutsideListIsOriginal)
+        if (module == id && r.key && std::string(r.key) == key) return r.v.list.count - 1;
+    return 0;
+}
+
 // Stored values are read as the nearest value the record can hold: a list index outside its list
-// as the first item, a range value beyond an end as that end, any toggle byte but 0 as on. A
-// module renders them exactly as it renders that value.
-std::vector<std::pair<Value, Value>> readAs(const fx::ParamRecord& r) {
+// as the first item (or as "Original", above), a range value beyond an end as that end, any
+// toggle byte but 0 as on. A module renders them exactly as it renders that value.
+std::vector<std::pair<Value, Value>> readAs(const fx::ParamRecord& r, const std::string& module) {
     switch (r.type) {
         case fx::ParamRange: {
             const double low = r.v.range.minimum, high = r.v.range.maximum;
@@ -337,11 +350,11 @@ std::vector<std::pair<Value, Value>> readAs(const fx::ParamRecord& r) {
         case fx::ParamToggle:
             return {{{{2}}, {{1}}}, {{{255}}, {{1}}}};
         case fx::ParamList: {
-            const double count = r.v.list.count;
-            return {{{{count}}, {{0}}},
-                    {{{-1}}, {{0}}},
-                    {{{double(INT_MIN)}}, {{0}}},
-                    {{{double(INT_MAX)}}, {{0}}}};
+            const double count = r.v.list.count, item = outsideListItem(module, r);
+            return {{{{count}}, {{item}}},
+                    {{{-1}}, {{item}}},
+                    {{{double(INT_MIN)}}, {{item}}},
+                    {{{double(INT_MAX)}}, {{item}}}};
         }
         default:
             return {};
@@ -354,7 +367,7 @@ TEST_P(HostileRecord, ReadAsTheNearestValueItCanHold) {
     std::vector<std::pair<Value, Value>> pairs;
     {
         const EffectInstance probe(table);
-        pairs = readAs(*probe->param(c.record));
+        pairs = readAs(*probe->param(c.record), modules()[size_t(c.module)].id);
     }
     const Shape& shape = kShapes[3];
     for (bool busy : {false, true})
