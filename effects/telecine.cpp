@@ -5,6 +5,7 @@
 // table and the zone table), so that a pixel costs at most one HSV round trip and three lookups.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -278,6 +279,16 @@ inline int lumaIndex(int r, int g, int b) {
         return lumaOf16(r, g, b);
 }
 
+// c / 255 in single precision for every 8-bit level: a lookup instead of three divisions a pixel.
+const float* unitLevels8() {
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> t{};
+        for (int c = 0; c < 256; ++c) t[size_t(c)] = float(c) / 255.0f;
+        return t;
+    }();
+    return table.data();
+}
+
 template <class T, int Full>
 void Telecine::correct(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r,
                        fx::Plugin::RenderInfo& request) const {
@@ -289,7 +300,8 @@ void Telecine::correct(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const f
     const float* hueOffset = hueOffset_.data();
     const float* saturationOffset = saturationOffset_.data();
     const bool hsv = hueSatActive_;
-    const float scale = Full == 255 ? 1.0f / 255.0f : 1.0f / 32768.0f;
+    const float* unit8 = unitLevels8();
+    constexpr float scale = 1.0f / 32768.0f;  // exact: a power of two
     renderRows(request, r, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             const T* s = reinterpret_cast<const T*>(src.scanLine(y)) + 4 * r.left;
@@ -300,7 +312,7 @@ void Telecine::correct(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const f
                     const int i = lumaIndex<T, Full>(red, g, b);
                     float h, sat, v;
                     if constexpr (Full == 255)
-                        rgbToHsv(red / 255.0f, g / 255.0f, b / 255.0f, &h, &sat, &v);
+                        rgbToHsv(unit8[red], unit8[g], unit8[b], &h, &sat, &v);
                     else
                         rgbToHsv(red * scale, g * scale, b * scale, &h, &sat, &v);
                     // A grey pixel has no hue to turn and no saturation to change: its levels
