@@ -147,8 +147,8 @@ void Telecine::define() {
     // The zones' defaults are single-precision fractions times 100 in double precision.
     const Group groups[4] = {
         {kMasterGroup, "masterGroup", "Master", "masterMasterHue", "masterMasterSat",
-         "masterBrightness", "masterContrast", "masterGamma", "masterPedestal", nullptr, nullptr,
-         0, 0},
+         "masterBrightness", "masterContrast", "masterGamma", "masterPedestal", nullptr, nullptr, 0,
+         0},
         {kLiftGroup, "liftGroup", "Lift", "liftLiftHue", "liftLiftSat", "liftBrightness",
          "liftContrast", "liftGamma", "liftPedestal", "liftPos", "liftRange", double(0.0f) * 100.0,
          double(0.8f) * 100.0},
@@ -156,8 +156,8 @@ void Telecine::define() {
          "gammaContrast", "gammaGamma", "gammaPedestal", "gammaPos", "gammaRange",
          double(0.5f) * 100.0, double(0.4f) * 100.0},
         {kGainGroup, "gainGroup", "Gain", "gainGainHue", "gainGainSat", "gainBrightness",
-         "gainContrast", "gainGamma", "gainPedestal", "gainPos", "gainRange",
-         double(1.0f) * 100.0, double(0.8f) * 100.0},
+         "gainContrast", "gainGamma", "gainPedestal", "gainPos", "gainRange", double(1.0f) * 100.0,
+         double(0.8f) * 100.0},
     };
     for (const Group& g : groups) {
         fx::ParamRecord* q = r + g.index;

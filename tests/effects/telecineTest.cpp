@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "effects/modules.h"
+#include "tests/effects/telecineSettings.h"
 #include "tests/support/effectHarness.h"
-#include "tests/support/effectInvariants.h"
 #include "tests/support/pictures.h"
 
 using vtest::EffectInstance;
@@ -202,19 +202,6 @@ INSTANTIATE_TEST_SUITE_P(Views, TelecineView, testing::ValuesIn(kViewCases),
                              return std::string(i.param.name);
                          });
 
-void setBusy(const EffectInstance& e) {
-    e.set("masterMasterHue", 20);
-    e.set("masterMasterSat", 15);
-    e.set("masterPedestal", -3);
-    e.set("liftBrightness", 25);
-    e.set("liftPedestal", 6);
-    e.set("liftLiftSat", -30);
-    e.set("gammaGamma", 25);
-    e.set("gammaGammaHue", -30);
-    e.set("gainBrightness", -15);
-    e.set("gainContrast", 20);
-}
-
 // A view outside the list (a hand-edited preset) shows the original, whatever it would pick by
 // arithmetic.
 TEST(Telecine, UnknownViewIsOriginal) {
@@ -222,7 +209,7 @@ TEST(Telecine, UnknownViewIsOriginal) {
     for (int view : {-1, 5, 9, INT_MIN, INT_MAX}) {
         SCOPED_TRACE(view);
         EffectInstance e(telecineDescriptor);
-        setBusy(e);
+        vtest::setBusyTelecine(e);
         e.set("view", view);
         EXPECT_FALSE(e.isActive());
         EXPECT_EQ(maxDifference(*vtest::renderWhole(e.get(), *picture), *picture), 0);
@@ -244,7 +231,7 @@ TEST(Telecine, SixteenBitLevelsAboveFullScaleActAsFullScale) {
     for (int view : {0, 1, 2, 3}) {
         SCOPED_TRACE(view);
         EffectInstance e(telecineDescriptor);
-        setBusy(e);
+        vtest::setBusyTelecine(e);
         e.set("view", view);
         fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *over);
         EXPECT_EQ(maxDifference(*out, *vtest::renderWhole(e.get(), *held)), 0);
@@ -301,10 +288,10 @@ TEST(Telecine, StoredValuesOutsideTheRangeActAsItsEnds) {
 TEST(Telecine, TablesFollowSettingsAndDepth) {
     fx::PixelBufferPtr p8 = vtest::makeScene(30, 20, 1, 7), p16 = vtest::makeScene(30, 20, 2, 7);
     EffectInstance used(telecineDescriptor);
-    setBusy(used);
+    vtest::setBusyTelecine(used);
     auto fresh = [&](const fx::PixelBuffer& picture, bool changed) {
         EffectInstance e(telecineDescriptor);
-        setBusy(e);
+        vtest::setBusyTelecine(e);
         if (changed) e.set("gammaBrightness", 40);
         return vtest::renderWhole(e.get(), picture);
     };
@@ -315,32 +302,5 @@ TEST(Telecine, TablesFollowSettingsAndDepth) {
     EXPECT_EQ(maxDifference(*vtest::renderWhole(used.get(), *p8), *fresh(*p8, true)), 0);
     EXPECT_EQ(maxDifference(*vtest::renderWhole(used.get(), *p16), *fresh(*p16, true)), 0);
 }
-
-const vtest::InvariantCase kInvariantCases[] = {
-    {"Output", &telecineDescriptor, [](const EffectInstance&) {}, setBusy, 4, 3},
-    {"GammaView", &telecineDescriptor, [](const EffectInstance&) {},
-     [](const EffectInstance& e) {
-         setBusy(e);
-         e.set("view", 2);
-     },
-     4, 8},  // a steep band: half an 8-bit level of luminance moves the weight by up to 8
-};
-
-class TelecineInvariants : public testing::TestWithParam<vtest::InvariantCase> {};
-
-TEST_P(TelecineInvariants, NeutralAndOriginalGiveTheInputBack) {
-    vtest::expectNeutralAndOriginalGiveTheInputBack(GetParam());
-}
-TEST_P(TelecineInvariants, BandedRenderEqualsTheWholeRender) {
-    vtest::expectBandedRenderEqualsTheWholeRender(GetParam());
-}
-TEST_P(TelecineInvariants, EightAndSixteenBitAgreeAndAlphaIsKept) {
-    vtest::expectEightAndSixteenBitAgreeAndAlphaIsKept(GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Telecine, TelecineInvariants, testing::ValuesIn(kInvariantCases),
-                         [](const testing::TestParamInfo<vtest::InvariantCase>& i) {
-                             return std::string(i.param.name);
-                         });
 
 }  // namespace
