@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "effectkit/hsv.h"
@@ -70,27 +71,32 @@ void fillTone(Table& t, const TelecineZone& z) {
 
 // Both depths' tables side by side; Table picks one.
 struct DepthTables {
-    Lut8 master8, zone8;
-    uint8_t final8[Lut8::kSize];  // zone[master[c]]
+    // What a pixel's channel c becomes: final[c] = zone[master[c]].
+    Lut8 master8, zone8, final8;
     std::unique_ptr<Lut16> master16 = std::make_unique<Lut16>();
     std::unique_ptr<Lut16> zone16 = std::make_unique<Lut16>();
     std::unique_ptr<Lut16> final16 = std::make_unique<Lut16>();
 
-    DepthTables() { std::copy(master8.entries, master8.entries + Lut8::kSize, final8); }
-
     template <class Table>
     Table& master() {
-        if constexpr (std::is_same_v<Table, Lut8>)
-            return master8;
-        else
-            return *master16;
+        return ofDepth<Table>(master8, master16);
     }
     template <class Table>
     Table& zone() {
+        return ofDepth<Table>(zone8, zone16);
+    }
+    template <class Table>
+    Table& final() {
+        return ofDepth<Table>(final8, final16);
+    }
+
+private:
+    template <class Table>
+    static Table& ofDepth(Lut8& eight, const std::unique_ptr<Lut16>& sixteen) {
         if constexpr (std::is_same_v<Table, Lut8>)
-            return zone8;
+            return eight;
         else
-            return *zone16;
+            return *sixteen;
     }
 };
 
@@ -253,12 +259,8 @@ void Telecine::rebuild() {
         hueOffset_[size_t(i)] = std::fmod(hue, 360.0f);
         saturationOffset_[size_t(i)] = saturation;
     }
-    if constexpr (std::is_same_v<Table, Lut8>) {
-        for (int i = 0; i < Table::kSize; ++i) tables_.final8[i] = zone.entries[master.entries[i]];
-    } else {
-        for (int i = 0; i < Table::kSize; ++i)
-            tables_.final16->entries[i] = zone.entries[master.entries[i]];
-    }
+    Table& final = tables_.final<Table>();
+    for (int i = 0; i < Table::kSize; ++i) final.entries[i] = zone.entries[master.entries[i]];
 }
 
 // A channel of either depth held to full scale: 16-bit buffers can carry levels above 32768,
@@ -294,7 +296,7 @@ void Telecine::correct(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const f
                        fx::Plugin::RenderInfo& request) const {
     const T* table;
     if constexpr (Full == 255)
-        table = tables_.final8;
+        table = tables_.final8.entries;
     else
         table = tables_.final16->entries;
     const float* hueOffset = hueOffset_.data();
