@@ -158,7 +158,7 @@ TEST(Telecine, ZoneHueAndSaturationFollowTheZoneBand) {
         const int untouched = gain ? 0 : 1, changed = gain ? 1 : 0;
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(sample(*out, untouched, 0, k), sample(*p, untouched, 0, k));
-        EXPECT_GT(maxDifference(*out, *p, fx::Rect{changed, 0, changed + 1, 1}), 10);
+        EXPECT_GT(maxDifference(*out, *p, fx::Rect{0, changed, 1, changed + 1}), 10);
     }
 }
 
