@@ -87,3 +87,4 @@ extern const fx::PluginDescriptor nimbraDescriptor;
 extern const fx::PluginDescriptor fStopDescriptor;
 extern const fx::PluginDescriptor printerPointsDescriptor;
 extern const fx::PluginDescriptor polarizerDescriptor;
+extern const fx::PluginDescriptor telecineDescriptor;

@@ -87,7 +87,7 @@ constexpr Registration kModules[] = {
     {"Star", &starDescriptor},
     {"Streaks", &streaksDescriptor},
     {"StripGrad", &stripGradDescriptor},
-    {"Telecine", nullptr},
+    {"Telecine", &telecineDescriptor},
     {"Temperature", &temperatureDescriptor},
     {"ThreeStrip", &threeStripDescriptor},
     {"Tint", &tintDescriptor},

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "effects/modules.h"
+#include "tests/effects/telecineSettings.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/effectInvariants.h"
 #include "tests/support/pictures.h"
@@ -51,6 +52,14 @@ const EffectCase kCases[] = {
     {"CrossProcessing", &crossProcessingDescriptor,
      [](const EffectInstance& e) { e.set("amount", 0); },
      [](const EffectInstance& e) { e.set("amount", 65); }, 1, 3},
+    {"Telecine", &telecineDescriptor, [](const EffectInstance&) {}, vtest::setBusyTelecine, 4, 3},
+    // A steep band: half an 8-bit level of luminance moves the weight by up to 8.
+    {"TelecineGammaView", &telecineDescriptor, [](const EffectInstance&) {},
+     [](const EffectInstance& e) {
+         vtest::setBusyTelecine(e);
+         e.set("view", 2);
+     },
+     4, 8},
 };
 
 class ColourEffects : public testing::TestWithParam<EffectCase> {};

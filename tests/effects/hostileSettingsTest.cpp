@@ -358,6 +358,7 @@ struct OutsideList {
 };
 constexpr OutsideList kOutsideLists[] = {
     {"Nimbra", "view", 12},
+    {"Telecine", "view", 4},
 };
 int outsideListItem(const std::string& module, const fx::ParamRecord& r) {
     for (const OutsideList& o : kOutsideLists)
