@@ -10,6 +10,7 @@
 #include "effectkit/matte.h"
 #include "effectkit/module.h"
 #include "effectkit/reach.h"
+#include "effectkit/clipRect.h"
 #include "effectkit/renderSource.h"
 #include "effectkit/rowBlend.h"
 #include "effectkit/storedValue.h"
@@ -97,16 +98,24 @@ const T* matteRow(const fx::PixelBuffer& m, int y, int x) {
 }
 
 void SelectiveColor::render(fx::Plugin::RenderInfo& request) {
-    RenderSource in;
-    if (!renderSource(*this, kBackground, request, in) || in.rect.isEmpty()) return;
-    fx::PixelBuffer& dst = *in.destination;
-    const fx::PixelBuffer& src = *in.source;
-    const fx::Rect r = in.rect;
+    fx::PixelBuffer* target = request.image;
+    if (!target || !target->data || target->channels != 4) return;
+    fx::PixelBuffer& dst = *target;
+    // Every pass reads a row of the source before it writes that row of the destination, so
+    // without an input of its own the destination is rendered in place, with no copy of it.
+    const fx::PixelBufferPtr input = inputImage(kBackground);
+    if (input && !input->sameFormat(dst)) return;
+    const fx::PixelBuffer& src = input ? *input : dst;
+    const fx::Rect r = clipRect(clipRect(request.bufferRect, dst.bounds), src.bounds);
+    if (r.isEmpty()) return;
+    auto copySource = [&] {
+        if (&src != &dst) dst.copyRect(src, r);
+    };
     const int bytes = dst.bytesPerChannel;
     const int view = fx::listIndex(*this, kView);
     if (view == kOriginal || (bytes != 1 && bytes != 2) ||
         (view == kOutput && !HsvCorrection::active(&records[kCorrection]))) {
-        dst.copyRect(src, r);
+        copySource();
         return;
     }
     // A render at a depth the last prepare did not see reads the records again.
@@ -114,7 +123,7 @@ void SelectiveColor::render(fx::Plugin::RenderInfo& request) {
     const fx::PixelBufferPtr m = matte.render(src, r, &request, &records[kBackground]);
     if (!m || request.isCanceled()) return;
     if (view == kSelection) {
-        dst.copyRect(src, r);
+        copySource();
         fx::showGreyView(*m, dst, r);
         return;
     }
