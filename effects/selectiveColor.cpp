@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "effectkit/hsvLutCorrect.h"
+#include "effectkit/hsvCorrection.h"
 #include "effectkit/maskView.h"
 #include "effectkit/matte.h"
 #include "effectkit/module.h"

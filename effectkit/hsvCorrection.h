@@ -4,26 +4,19 @@
 // then one table per colour channel (brightness, contrast, gamma and that channel's gain), then
 // the warm/cool shift. Effects that correct through a matte build the corrected copy with it and
 // mix it into the picture by the matte.
+//
+// The correction of one pixel: with a hue shift or a saturation factor the channels / 255 (also
+// at 16 bits, where values run to 128.5) go to HSV; coloured pixels get the hue shift (wrapped
+// once into 0..360, exactly 360 kept) and s = clamp((factor + 1) x s, 0, 1) (when the factor is
+// not 0) and come back through hsvToRgb, each channel then becoming trunc(255 x value); greys
+// keep their level. Each channel then becomes its own table's entry, and last the warm/cool
+// shift applies. Levels above full scale (16-bit 32768) act as full scale.
 
 #include <cstdint>
 #include <memory>
 
 #include "effectkit/lut.h"
 #include "effectkit/plugin.h"
-#include "fx/pixelBuffer.h"
-
-// Corrects every pixel of rect in place; alpha is never touched. With hsv off each colour
-// channel c becomes its own table's entry for c. With hsv on the channel / 255 (also at 16 bits,
-// where values run to 128.5) goes to HSV; coloured pixels get the hue shift (wrapped once into
-// 0..360) and the saturation factor (s = clamp((factor + 1) x s, 0, 1), when not 0) and come
-// back through hsvToRgb; each channel then becomes table[trunc(255 x value)]. Greys keep their
-// level. Levels above full scale (16-bit 32768) act as full scale.
-void hsvLutCorrect(fx::PixelBuffer& image, const fx::Rect& rect, const Lut8& red,
-                   const Lut8& green, const Lut8& blue, bool hsv, float hueShift,
-                   float saturation);
-void hsvLutCorrect(fx::PixelBuffer& image, const fx::Rect& rect, const Lut16& red,
-                   const Lut16& green, const Lut16& blue, bool hsv, float hueShift,
-                   float saturation);
 
 // The nine records of the correction set, in this order: "hue", "saturation", "ccBrightness",
 // "ccContrast", "ccGamma", "ccMasterR", "ccMasterG", "ccMasterB", "warmCool"; with the tables

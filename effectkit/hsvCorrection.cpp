@@ -1,14 +1,12 @@
-#include "effectkit/hsvLutCorrect.h"
+#include "effectkit/hsvCorrection.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "effectkit/clipRect.h"
 #include "effectkit/colorKernels.h"
 #include "effectkit/hsv.h"
 #include "effectkit/storedValue.h"
 #include "fx/numeric.h"
-#include "fx/rowBands.h"
 
 namespace {
 
@@ -52,20 +50,6 @@ void correctPixels(T* p, int count, const Table* const tables[3], bool hsv, floa
     }
 }
 
-template <class T, class Table>
-void correctImage(fx::PixelBuffer& image, const fx::Rect& rect, const Table& red,
-                  const Table& green, const Table& blue, bool hsv, float hueShift,
-                  float saturation) {
-    if (!image.data || image.channels != 4 || image.bytesPerChannel != int(sizeof(T))) return;
-    const fx::Rect r = clipRect(rect, image.bounds);
-    const Table* const tables[3] = {&red, &green, &blue};
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y)
-            correctPixels(reinterpret_cast<T*>(image.scanLine(y)) + 4 * r.left, r.width(), tables,
-                          hsv, hueShift, saturation);
-    });
-}
-
 // A tone table with a channel's gain: entry j becomes clamp(trunc(j x gain + entry), 0, full).
 template <class Table>
 void fillGainTable(Table& t, const float tone[3], float gain) {
@@ -85,18 +69,6 @@ void warmCoolRow(T* row, int count, float amount) {
 }
 
 }  // namespace
-
-void hsvLutCorrect(fx::PixelBuffer& image, const fx::Rect& rect, const Lut8& red,
-                   const Lut8& green, const Lut8& blue, bool hsv, float hueShift,
-                   float saturation) {
-    correctImage<uint8_t>(image, rect, red, green, blue, hsv, hueShift, saturation);
-}
-
-void hsvLutCorrect(fx::PixelBuffer& image, const fx::Rect& rect, const Lut16& red,
-                   const Lut16& green, const Lut16& blue, bool hsv, float hueShift,
-                   float saturation) {
-    correctImage<uint16_t>(image, rect, red, green, blue, hsv, hueShift, saturation);
-}
 
 HsvCorrection::HsvCorrection() {
     for (auto& t : table16_) t = std::make_unique<Lut16>();
