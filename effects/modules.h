@@ -76,6 +76,7 @@ extern const fx::PluginDescriptor fluorescentDescriptor;
 extern const fx::PluginDescriptor temperatureDescriptor;
 extern const fx::PluginDescriptor colorTempDescriptor;
 extern const fx::PluginDescriptor monoTintDescriptor;
+extern const fx::PluginDescriptor selectiveColorDescriptor;
 extern const fx::PluginDescriptor selectiveSaturationDescriptor;
 extern const fx::PluginDescriptor splitToneDescriptor;
 extern const fx::PluginDescriptor oldPhotoDescriptor;

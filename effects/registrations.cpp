@@ -77,7 +77,7 @@ constexpr Registration kModules[] = {
     {"RoscoCinegel", &roscoCinegelDescriptor},
     {"RoscoCinelux", &roscoCineluxDescriptor},
     {"RoscoVelaquin", &roscoVelaquinDescriptor},
-    {"SelectiveColor", nullptr},
+    {"SelectiveColor", &selectiveColorDescriptor},
     {"SelectiveSaturation", &selectiveSaturationDescriptor},
     {"UltraContrast", &ultraContrastDescriptor},
     {"SilverReflector", &silverReflectorDescriptor},
