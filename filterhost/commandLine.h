@@ -22,6 +22,7 @@ struct CommandLine {
     bool dialog = false;
     bool about = false;
     bool help = false;
+    bool smallest = false;  // the smallest OUTPUT rather than a fast write
     int32_t depth = 0;  // 0: the input picture's own
     int32_t tileHeight = 256;
     std::optional<PARect> rect;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "filterhost/commandLine.h"
+#include "filterhost/document.h"
 #include "filterhost/picture.h"
 #include "tests/e2e/pluginDriver.h"
 
@@ -80,6 +81,45 @@ TEST_F(CommandLineTest, RecordsAndReplaysThroughTheRegistryFile) {
               fh::kExitSuccess)
         << err.str();
     EXPECT_EQ(fh::readPicture(path("second.png")).samples, first.samples);
+}
+
+TEST_F(CommandLineTest, SixteenBitSamplesOutsideTheSelectionComeBackUnchanged) {
+    // Odd samples lie between two of the host's values: the host cannot hold them exactly.
+    fh::Picture picture;
+    picture.width = 80;
+    picture.height = 60;
+    picture.channels = 4;
+    picture.bits = 16;
+    picture.samples.resize(size_t(picture.sampleCount()));
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x)
+            for (int c = 0; c < 4; ++c)
+                picture.at(x, y, c) = uint16_t((x * 811 + y * 1373 + c * 4001) % 32768 * 2 + 1);
+    fh::writePng(path("in16.png"), picture);
+    const PARect selection{10, 20, 50, 60};
+    for (const std::string& depth : {"16", "8"}) {
+        SCOPED_TRACE(depth);
+        ASSERT_EQ(run({"--params", path("ca.preset"), "--depth", depth, "--rect", "10,20,50,60",
+                       path("in16.png"), path("out.png")}),
+                  fh::kExitSuccess)
+            << err.str();
+        const fh::Picture out = fh::readPicture(path("out.png"));
+        ASSERT_EQ(out.channels, 4);
+        const uint32_t to = fh::fileScale(std::stoi(depth));
+        int64_t changedInside = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const uint16_t expected = fh::rescale(picture.at(x, y, c), 65535, to);
+                    const bool inside = y >= selection.top && y < selection.bottom &&
+                                        x >= selection.left && x < selection.right;
+                    if (inside && c < 3)
+                        changedInside += out.at(x, y, c) != expected;
+                    else
+                        ASSERT_EQ(out.at(x, y, c), expected) << x << "," << y << "," << c;
+                }
+        EXPECT_GT(changedInside, 0);
+    }
 }
 
 TEST_F(CommandLineTest, CancelsAreReportedAsSuch) {
