@@ -9,6 +9,7 @@
 
 #include "effects/registrations.h"
 #include "pellux/effectMgr.h"
+#include "pellux/filterMgr.h"
 #include "pellux/messages.h"
 #include "tests/pellux/testGlobals.h"
 #include "tests/support/memoryHandlers.h"
@@ -66,6 +67,24 @@ void startModel(bool shippedCatalogue) {
     // Kept until the process ends: libFuzzer leaves by exit().
     static Model* model = new Model(shippedCatalogue);
     (void)model;
+}
+
+FilterMgr& shippedFilters() {
+    static FilterMgr* const filters = new FilterMgr;
+    return *filters;
+}
+
+Restorer::Restorer() {
+    for (const FilterPtr& f : shippedFilters().filters())
+        held_.append({f, f->presets(), f->defaultPreset()});
+}
+
+Restorer::~Restorer() {
+    for (const Held& h : held_) {
+        for (const PresetPtr& p : QList<PresetPtr>(h.filter->presets()))
+            if (!h.presets.contains(p)) h.filter->removePreset(p);
+        h.filter->setDefaultPreset(h.defaultPreset);
+    }
 }
 
 QString scratchDir() {

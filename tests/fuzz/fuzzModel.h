@@ -5,15 +5,39 @@
 // registered effect. Made on the first call, kept for the process; messages to the user are
 // dropped.
 
+#include <QList>
 #include <QString>
+
+#include "pellux/filter.h"
 #include <cstddef>
 #include <cstdint>
+
+class FilterMgr;
 
 namespace fuzz {
 
 // Starts the model once. With the shipped catalogue the application folder's data/filters.xml is
 // a copy of the one that ships (so a new FilterMgr reads it); without, there is none.
 void startModel(bool shippedCatalogue);
+
+// The shipped catalogue, read once (startModel(true) first). Presets that a reader adds to its
+// filters are taken away again by the Restorer, so that each input meets the same catalogue.
+FilterMgr& shippedFilters();
+class Restorer {
+public:
+    Restorer();
+    ~Restorer();
+    Restorer(const Restorer&) = delete;
+    Restorer& operator=(const Restorer&) = delete;
+
+private:
+    struct Held {
+        FilterPtr filter;
+        QList<PresetPtr> presets;
+        PresetPtr defaultPreset;
+    };
+    QList<Held> held_;
+};
 
 // A folder of the process's own, emptied of nothing: callers overwrite their files.
 QString scratchDir();

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)folder;
     const QString path = fuzz::writeScratch(QStringLiteral("catalogue.xml"), data, size);
-    FilterMgr filters;
-    filters.loadPresets(path);
+    const fuzz::Restorer restorer;
+    fuzz::shippedFilters().loadPresets(path);
     return 0;
 }

@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return fuzz::scratchDir() + QStringLiteral("/presetFiles");
     }();
     fuzz::writeScratch(QStringLiteral("presetFiles/Fuzzed.txt"), data + 1, size - 1);
-    FilterMgr filters;
+    FilterMgr& filters = fuzz::shippedFilters();
     const auto& all = filters.filters();
     if (all.isEmpty()) return 0;
-    const FilterPtr filter = all.values().at(data[0] % all.size());
-    filters.loadPresetDir(filter, folder, QStringLiteral("*.txt"));
+    const fuzz::Restorer restorer;
+    filters.loadPresetDir(all.values().at(data[0] % all.size()), folder, QStringLiteral("*.txt"));
     return 0;
 }

@@ -12,8 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::startModel(true);
-    static const FilterMgr* const filters = new FilterMgr;
-    (void)filters;
+    fuzz::shippedFilters();
     Composition composition;
     if (!PresetDocument::read(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
                               composition))
