@@ -11,6 +11,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -36,6 +37,11 @@ void PrintTo(const FilterCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// Text as XML character data or attribute value.
+std::string escaped(const std::string& text) {
+    return QString::fromStdString(text).toHtmlEscaped().toStdString();
+}
+
 // The filters of data/filters.xml, each with its default preset (the first when none is marked).
 std::vector<FilterCase> catalogueCases() {
     QFile file(QStringLiteral(VORLIX_DATA_DIR "/filters.xml"));
@@ -50,7 +56,8 @@ std::vector<FilterCase> catalogueCases() {
         std::vector<std::pair<std::string, std::string>> values;
         for (QDomElement v = preset.firstChildElement("parameter"); !v.isNull();
              v = v.nextSiblingElement("parameter"))
-            values.emplace_back(v.attribute("id").toStdString(), v.text().toStdString());
+            values.emplace_back(escaped(v.attribute("id").toStdString()),
+                                escaped(v.text().toStdString()));
         std::string id = f.attribute("name").toStdString();
         for (char& c : id)
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -130,14 +137,21 @@ TEST_P(CatalogueRun, DefaultPresetRunsBandedAsInOneBand) {
     fh::writePng(path("in.png"), makePicture(c.depth));
     fh::writePng(path("mask.png"), makeMask(c.depth));
     {
-        std::ofstream(path("preset.xml"), std::ios::binary) << e2e::presetXml(c.filter, c.values);
+        std::ofstream(path("preset.xml"), std::ios::binary)
+            << e2e::presetXml(escaped(c.filter), c.values);
     }
     const std::vector<std::string> common = {"--params", path("preset.xml"), "--mask",
                                              path("mask.png"), path("in.png")};
 
     std::vector<std::string> whole = common;
-    whole.insert(whole.end(), {path("whole.png"), "--tile-height", std::to_string(kHeight)});
+    whole.insert(whole.end(), {path("whole.png"), "--tile-height", std::to_string(kHeight),
+                               "--record", path("recorded.xml")});
     ASSERT_EQ(run(whole), fh::kExitSuccess) << err.str();
+    // The preset was taken, not passed over for the default settings.
+    std::ifstream recorded(path("recorded.xml"), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(recorded), {}};
+    EXPECT_NE(text.find("<effect filter=\"" + escaped(c.filter) + "\""), std::string::npos)
+        << text;
     EXPECT_EQ(bandsReported(err.str()), 1) << err.str();
     EXPECT_EQ(err.str().find("warning"), std::string::npos) << err.str();
 
