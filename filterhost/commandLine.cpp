@@ -87,7 +87,9 @@ int runAbout(FilterHost& host, std::ostream& out, std::ostream& err) {
 int runFilter(const CommandLine& line, FilterHost& host, std::ostream& out, std::ostream& err) {
     for (const std::string* path : {&line.output, &line.record, &line.registry})
         checkWritable(*path);
-    Document document = documentFromPicture(readPicture(line.input), line.depth);
+    // The input's own samples go back wherever the plug-in left the host's value alone.
+    const Picture input = readPicture(line.input);
+    Document document = documentFromPicture(input, line.depth);
     if (!line.mask.empty()) addMask(document, readPicture(line.mask), line.mask);
     host.document() = std::move(document);
 
@@ -113,7 +115,8 @@ int runFilter(const CommandLine& line, FilterHost& host, std::ostream& out, std:
     }
     if (start.result != 0 && start.result != PA_ERR_USER_CANCELED)
         throw HostError(resultText(start.result));
-    writePng(line.output, pictureFromDocument(host.document()));
+    writePng(line.output, pictureFromDocument(host.document(), &input),
+             line.smallest ? PngCompression::Smallest : PngCompression::Fast);
     if (start.result == PA_ERR_USER_CANCELED) {
         out << "filterhost: the plug-in reported cancel; " << line.output
             << " holds the picture unchanged\n";
@@ -142,6 +145,7 @@ std::string usage() {
            "  --mask FILE            a grey picture of INPUT's size as the layer mask\n"
            "  --registry FILE        keeps the plug-in's last-used settings in FILE\n"
            "  --record FILE          writes the parameters the plug-in recorded to FILE\n"
+           "  --smallest             write the smallest OUTPUT (slower; default: fast)\n"
            "  --abort-after N        answer \"abort\" from the (N+1)-th poll on\n"
            "  --buffer-limit BYTES   refuse buffer memory beyond BYTES in all\n"
            "Exit status: 0 the plug-in succeeded, 1 it reported cancel (OUTPUT then holds the\n"
@@ -179,7 +183,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     };
     const std::map<std::string, bool*> flags = {
         {"--dialog", &line.dialog}, {"--about", &line.about}, {"--help", &line.help},
-        {"--properties", &line.properties}};
+        {"--properties", &line.properties}, {"--smallest", &line.smallest}};
 
     std::vector<std::string> positional;
     bool optionsEnded = false;

@@ -23,6 +23,7 @@ struct CommandLine {
     bool about = false;
     bool properties = false;
     bool help = false;
+    bool smallest = false;  // the smallest OUTPUT rather than a fast write
     int32_t depth = 0;  // 0: the input picture's own
     int32_t tileHeight = 256;
     std::optional<PARect> rect;

@@ -59,6 +59,10 @@ Document documentFromPicture(const Picture& picture, int32_t depth);
 void addMask(Document& document, const Picture& mask, const std::string& name);
 
 // The picture to write: RGB, or RGBA with the transparency plane, at the document's depth.
-Picture pictureFromDocument(const Document& document);
+// `source`, when given, is the picture the document was made from: wherever a plane still holds
+// the host value that the source's sample became, the source's own sample is written (at the
+// document's depth), so that samples the plug-in left alone come back exactly as they were read
+// even where the host's scale cannot hold them (a 16-bit file's 65535 steps on the host's 32768).
+Picture pictureFromDocument(const Document& document, const Picture* source = nullptr);
 
 }  // namespace filterhost

@@ -42,14 +42,21 @@ uint16_t* appendRow(Picture& picture);
 // for a missing, unreadable, corrupt or unsupported file.
 Picture readPicture(const std::string& path);
 
+// How hard the PNG writer compresses: Fast spends little time for a somewhat larger file (a big
+// 16-bit picture otherwise takes longer to write than to filter); Smallest makes the smallest
+// file the writer can.
+enum class PngCompression { Fast, Smallest };
+
 // Writes a PNG of the picture's channels and bits. The file is replaced atomically: on failure
 // an existing file is left as it was. Throws HostError.
-void writePng(const std::string& path, const Picture& picture);
+void writePng(const std::string& path, const Picture& picture,
+              PngCompression compression = PngCompression::Fast);
 
 // Decoders over bytes already in memory; `name` is used in messages.
 Picture decodePng(const std::vector<uint8_t>& bytes, const std::string& name);
 Picture decodeJpeg(const std::vector<uint8_t>& bytes, const std::string& name);
-std::vector<uint8_t> encodePng(const Picture& picture);
+std::vector<uint8_t> encodePng(const Picture& picture,
+                               PngCompression compression = PngCompression::Fast);
 
 // Whole files as bytes, and bytes as whole files (atomically). Throw HostError.
 std::vector<uint8_t> readFileBytes(const std::string& path);

@@ -1,4 +1,5 @@
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <bit>
@@ -176,9 +177,21 @@ public:
     bool created() const { return png_ && info_; }
     const char* message() const { return error_.message; }
 
-    bool write(const Layout& layout, png_bytep* rows, MemoryWriter* out) {
+    bool write(const Layout& layout, png_bytep* rows, PngCompression compression,
+               MemoryWriter* out) {
         if (setjmp(png_jmpbuf(png_))) return false;
         png_set_write_fn(png_, out, writeToMemory, flushNothing);
+        if (compression == PngCompression::Fast) {
+            // One row filter instead of trying all five on every row, and deflate's quickest
+            // level with run-length matches: several times faster than the defaults, and on
+            // photographs (whose low bits are noise that no search finds matches in) hardly larger.
+            png_set_filter(png_, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+            png_set_compression_level(png_, 1);
+            png_set_compression_strategy(png_, Z_RLE);
+        } else {
+            png_set_filter(png_, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+            png_set_compression_level(png_, 9);
+        }
         static const int kColorTypes[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA,
                                           PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA};
         png_set_IHDR(png_, info_, png_uint_32(layout.width), png_uint_32(layout.height),
@@ -235,7 +248,7 @@ Picture decodePng(const std::vector<uint8_t>& bytes, const std::string& name) {
     return picture;
 }
 
-std::vector<uint8_t> encodePng(const Picture& picture) {
+std::vector<uint8_t> encodePng(const Picture& picture, PngCompression compression) {
     if (picture.channels < 1 || picture.channels > 4 || (picture.bits != 8 && picture.bits != 16) ||
         picture.width <= 0 || picture.height <= 0 ||
         picture.samples.size() != size_t(picture.sampleCount()))
@@ -255,13 +268,13 @@ std::vector<uint8_t> encodePng(const Picture& picture) {
     Encoder encoder;
     MemoryWriter out;
     if (!encoder.created()) throw std::bad_alloc();
-    if (!encoder.write(layout, rows.data(), &out))
+    if (!encoder.write(layout, rows.data(), compression, &out))
         throw HostError(std::string("cannot encode the PNG picture (") + encoder.message() + ")");
     return std::vector<uint8_t>(out.data, out.data + out.size);
 }
 
-void writePng(const std::string& path, const Picture& picture) {
-    writeFileAtomically(path, encodePng(picture));
+void writePng(const std::string& path, const Picture& picture, PngCompression compression) {
+    writeFileAtomically(path, encodePng(picture, compression));
 }
 
 }  // namespace filterhost

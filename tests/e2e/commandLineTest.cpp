@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
 #include "filterhost/commandLine.h"
+#include "filterhost/document.h"
 #include "filterhost/picture.h"
 #include "tests/e2e/pluginDriver.h"
 
@@ -23,19 +26,9 @@ protected:
               ("vorlix-cli-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
-        fh::Picture picture;
-        picture.width = 80;
-        picture.height = 60;
-        picture.channels = 3;
-        picture.bits = 8;
-        picture.samples.resize(size_t(picture.sampleCount()));
-        for (int y = 0; y < 60; ++y)
-            for (int x = 0; x < 80; ++x) {
-                picture.at(x, y, 0) = uint16_t(x * 3);
-                picture.at(x, y, 1) = uint16_t(y * 4);
-                picture.at(x, y, 2) = uint16_t((x ^ y) * 2);
-            }
-        fh::writePng(path("in.png"), picture);
+        fh::writePng(path("in.png"), makePicture(3, 8, [](int x, int y, int c) {
+                         return std::array{x * 3, y * 4, (x ^ y) * 2}[size_t(c)];
+                     }));
         write(path("ca.preset"), e2e::aberrationPreset());
     }
     void TearDown() override {
@@ -43,6 +36,16 @@ protected:
         PluginTest::TearDown();
     }
 
+    // An 80 x 60 picture of the given channels and bits.
+    static fh::Picture makePicture(int channels, int bits,
+                                   const std::function<int(int x, int y, int c)>& value) {
+        fh::Picture picture{80, 60, channels, bits, {}};
+        picture.samples.resize(size_t(picture.sampleCount()));
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x)
+                for (int c = 0; c < channels; ++c) picture.at(x, y, c) = uint16_t(value(x, y, c));
+        return picture;
+    }
     std::string path(const std::string& name) const { return (dir / name).string(); }
     static void write(const std::string& file, const std::string& text) {
         std::ofstream(file, std::ios::binary) << text;
@@ -80,6 +83,38 @@ TEST_F(CommandLineTest, RecordsAndReplaysThroughTheRegistryFile) {
               fh::kExitSuccess)
         << err.str();
     EXPECT_EQ(fh::readPicture(path("second.png")).samples, first.samples);
+}
+
+TEST_F(CommandLineTest, SixteenBitSamplesOutsideTheSelectionComeBackUnchanged) {
+    // Odd samples lie between two of the host's values: the host cannot hold them exactly.
+    const fh::Picture picture = makePicture(4, 16, [](int x, int y, int c) {
+        return (x * 811 + y * 1373 + c * 4001) % 32768 * 2 + 1;
+    });
+    fh::writePng(path("in16.png"), picture);
+    const PARect selection{10, 20, 50, 60};
+    for (const std::string depth : {"16", "8"}) {
+        SCOPED_TRACE(depth);
+        ASSERT_EQ(run({"--params", path("ca.preset"), "--depth", depth, "--rect", "10,20,50,60",
+                       path("in16.png"), path("out.png")}),
+                  fh::kExitSuccess)
+            << err.str();
+        const fh::Picture out = fh::readPicture(path("out.png"));
+        ASSERT_EQ(out.channels, 4);
+        const uint32_t to = fh::fileScale(std::stoi(depth));
+        int64_t changedInside = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const uint16_t expected = fh::rescale(picture.at(x, y, c), 65535, to);
+                    const bool inside = y >= selection.top && y < selection.bottom &&
+                                        x >= selection.left && x < selection.right;
+                    if (inside && c < 3)
+                        changedInside += out.at(x, y, c) != expected;
+                    else
+                        ASSERT_EQ(out.at(x, y, c), expected) << x << "," << y << "," << c;
+                }
+        EXPECT_GT(changedInside, 0);
+    }
 }
 
 TEST_F(CommandLineTest, CancelsAreReportedAsSuch) {

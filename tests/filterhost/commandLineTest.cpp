@@ -81,6 +81,7 @@ TEST_F(CommandLineTest, OptionsTakeTheirValues) {
                                                  "--params",
                                                  "a.xml",
                                                  "--dialog",
+                                                 "--smallest",
                                                  "--depth",
                                                  "16",
                                                  "--tile-height=64",
@@ -102,6 +103,8 @@ TEST_F(CommandLineTest, OptionsTakeTheirValues) {
     EXPECT_EQ(line.plugin, "p.8bf");
     EXPECT_EQ(line.params, "a.xml");
     EXPECT_TRUE(line.dialog);
+    EXPECT_TRUE(line.smallest);
+    EXPECT_FALSE(fh::parseCommandLine({"in.png", "out.png"}).smallest);
     EXPECT_EQ(line.depth, 16);
     EXPECT_EQ(line.tileHeight, 64);
     ASSERT_TRUE(line.rect.has_value());
@@ -121,7 +124,7 @@ TEST_F(CommandLineTest, HelpShowsTheOptions) {
     EXPECT_EQ(r.code, fh::kExitSuccess);
     for (const char* option :
          {"--plugin", "--params", "--dialog", "--about", "--depth", "--tile-height", "--rect",
-          "--mask", "--registry", "--record", "--abort-after", "--buffer-limit"})
+          "--mask", "--registry", "--record", "--abort-after", "--buffer-limit", "--smallest"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -154,6 +157,16 @@ TEST_F(CommandLineTest, FiltersPngAndJpegIntoPng) {
             for (size_t i = 0; i < in.planes[size_t(p)].size(); i += 97)
                 ASSERT_EQ(out.planes[size_t(p)][i], in.fullScale() - in.planes[size_t(p)][i]);
     }
+}
+
+TEST_F(CommandLineTest, SmallestWritesTheSamePictureInFewerBytes) {
+    const std::string input = writeInput("in.png", 16, 300, 200);
+    ASSERT_EQ(run({input, dir.path("fast.png")}, "invert").code, fh::kExitSuccess);
+    ASSERT_EQ(run({"--smallest", input, dir.path("small.png")}, "invert").code, fh::kExitSuccess);
+    EXPECT_EQ(fh::readPicture(dir.path("small.png")).samples,
+              fh::readPicture(dir.path("fast.png")).samples);
+    EXPECT_LT(std::filesystem::file_size(dir.path("small.png")),
+              std::filesystem::file_size(dir.path("fast.png")));
 }
 
 TEST_F(CommandLineTest, SixteenBitPicturesComeBackExactly) {

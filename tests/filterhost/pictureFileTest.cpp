@@ -322,6 +322,89 @@ TEST(SixteenBitScale, DepthChangesAgreeBothWays) {
     EXPECT_EQ(fh::pictureFromDocument(as8).samples, eight.samples);
 }
 
+// Writing a document with the picture it was made from: samples whose host value is unchanged
+// come back as the file held them, changed ones on the host's scale, whatever the depths.
+struct KeptCase {
+    const char* name;
+    int channels;  // of the file
+    int bits;      // of the file
+    int depth;     // of the document (and so of the written file)
+};
+
+TEST(KeptSamples, UnchangedSamplesComeBackAsTheFileHeldThem) {
+    const KeptCase cases[] = {
+        {"rgb 16 on 16", 3, 16, 16}, {"rgba 16 on 16", 4, 16, 16},
+        {"grey+alpha 16 on 16", 2, 16, 16}, {"grey 16 on 16", 1, 16, 16},
+        {"rgb 8 on 16", 3, 8, 16},   {"rgb 16 on 8", 3, 16, 8},
+        {"rgba 8 on 8", 4, 8, 8},
+    };
+    for (const KeptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every 16-bit sample value once (odd ones fall between two host values), or every
+        // 8-bit one many times over.
+        const int width = 256, height = 256;
+        const fh::Picture file = htest::makePicture(width, height, c.channels, c.bits,
+                                                    [&](int x, int y, int ch) {
+                                                        const int v = y * width + x + ch * 4099;
+                                                        return c.bits == 16 ? v % 65536 : v % 256;
+                                                    });
+        const fh::Document original = fh::documentFromPicture(file, c.depth);
+        fh::Document d = original;
+        // The plug-in changes the red plane of the top rows only.
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < width; ++x) d.sample(fh::kRed, x, y) = uint16_t(x + y);
+
+        const fh::Picture written = fh::pictureFromDocument(d, &file);
+        const fh::Picture plain = fh::pictureFromDocument(d);
+        EXPECT_EQ(written.channels, plain.channels);
+        const uint32_t from = fh::fileScale(c.bits), to = fh::fileScale(c.depth);
+        int64_t moved = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int ch = 0; ch < written.channels; ++ch) {
+                    const int source = c.channels <= 2 ? (ch == 3 ? 1 : 0) : ch;
+                    const uint16_t held = file.at(x, y, source);
+                    const uint16_t expected =
+                        from == to ? held : fh::rescale(held, from, to);
+                    const bool changed = ch == 0 && d.sample(fh::kRed, x, y) !=
+                                                        original.sample(fh::kRed, x, y);
+                    if (changed) {
+                        ASSERT_EQ(written.at(x, y, ch), plain.at(x, y, ch)) << x << "," << y;
+                    } else {
+                        ASSERT_EQ(written.at(x, y, ch), expected) << x << "," << y << "," << ch;
+                        moved += plain.at(x, y, ch) != expected;
+                    }
+                }
+        // Without the picture, files that are not on the host's scale move.
+        if (c.bits == 16 && c.depth == 16) EXPECT_GT(moved, 0);
+    }
+}
+
+TEST(KeptSamples, APictureOfAnotherLayoutIsNotUsed) {
+    const fh::Picture file =
+        htest::makePicture(4, 3, 3, 16, [](int x, int y, int c) { return 1 + 2 * (x + y + c); });
+    const fh::Document d = fh::documentFromPicture(file, 16);
+    const fh::Picture plain = fh::pictureFromDocument(d);
+    for (const fh::Picture& other :
+         {htest::makePicture(3, 4, 3, 16, [](int, int, int) { return 1; }),
+          htest::makePicture(4, 3, 4, 16, [](int, int, int) { return 1; })})
+        EXPECT_EQ(fh::pictureFromDocument(d, &other).samples, plain.samples);
+}
+
+TEST(PngCompression, EitherLevelReadsBackTheSamePicture) {
+    for (int depth : {8, 16}) {
+        SCOPED_TRACE(depth);
+        fh::Picture p = htest::makePicture(97, 61, 4, depth, [&](int x, int y, int c) {
+            return ((x * 31 + y * 17 + c * 7) * 2654435761u >> 7) % (depth == 16 ? 65536 : 256);
+        });
+        const std::vector<uint8_t> fast = fh::encodePng(p, fh::PngCompression::Fast);
+        const std::vector<uint8_t> smallest = fh::encodePng(p, fh::PngCompression::Smallest);
+        EXPECT_EQ(fh::decodePng(fast, "fast").samples, p.samples);
+        EXPECT_EQ(fh::decodePng(smallest, "smallest").samples, p.samples);
+        EXPECT_NE(fast, smallest);
+    }
+}
+
 TEST(PictureFiles, WritingKeepsDepthAndTransparency) {
     htest::TempDir dir;
     for (int depth : {8, 16}) {
