@@ -376,7 +376,9 @@ TEST(KeptSamples, UnchangedSamplesComeBackAsTheFileHeldThem) {
                     }
                 }
         // Without the picture, files that are not on the host's scale move.
-        if (c.bits == 16 && c.depth == 16) EXPECT_GT(moved, 0);
+        if (c.bits == 16 && c.depth == 16) {
+            EXPECT_GT(moved, 0);
+        }
     }
 }
 
