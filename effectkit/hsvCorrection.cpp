@@ -1,5 +1,7 @@
 #include "effectkit/hsvCorrection.h"
 
+#include "effectkit/selectiveCorrect.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -28,14 +30,7 @@ void correctPixels(T* p, int count, const Table* const tables[3], bool hsv, floa
             float h, s, v;
             rgbToHsv(r / 255.0f, g / 255.0f, b / 255.0f, &h, &s, &v);
             if (h != -1.0f) {
-                if (hueShift != 0.0f) {
-                    h += hueShift;
-                    if (h < 0.0f)
-                        h += 360.0f;
-                    else if (h > 360.0f)
-                        h -= 360.0f;
-                }
-                if (saturation != 0.0f) s = std::clamp((saturation + 1.0f) * s, 0.0f, 1.0f);
+                shiftHueSaturation(h, s, hueShift, saturation);
                 float nr, ng, nb;
                 hsvToRgb(h, s, v, &nr, &ng, &nb);
                 r = std::min(fx::clampInt(255.0f * nr, 0, full), full);

@@ -37,15 +37,7 @@ void correct(fx::PixelBuffer& image, const fx::Rect& rect, const T* const tables
                 float h, s, v;
                 rgbToHsv(v3[2], v3[1], v3[0], &h, &s, &v);
                 if (h != -1.0f) {
-                    if (hueShift != 0.0f) {
-                        h += hueShift;
-                        if (h < 0.0f)
-                            h += 360.0f;
-                        else if (h > 360.0f)
-                            h -= 360.0f;
-                    }
-                    if (saturationFactor != 0.0f)
-                        s = std::clamp((saturationFactor + 1.0f) * s, 0.0f, 1.0f);
+                    shiftHueSaturation(h, s, hueShift, saturationFactor);
                     hsvToRgb(h, s, v, &v3[2], &v3[1], &v3[0]);
                 }
                 for (int c = 0; c < 3; ++c) p[c] = table[c][tableIndex<Full>(v3[c])];

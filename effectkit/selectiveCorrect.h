@@ -4,10 +4,25 @@
 // per channel, and the mask arithmetic that weights the correction. Shared by the effects that
 // correct only a selected part of a picture (the sky of a polariser, a matte's selection).
 
+#include <algorithm>
 #include <cstdint>
 
 #include "fx/pixelBuffer.h"
 #include "fx/rect.h"
+
+// The hue and saturation step of a coloured pixel: the hue moves by hueShift degrees (wrapped
+// once into 0..360, exactly 360 kept) and, for a factor other than 0, the saturation becomes
+// (factor + 1) x s held to 0..1.
+inline void shiftHueSaturation(float& h, float& s, float hueShift, float saturationFactor) {
+    if (hueShift != 0.0f) {
+        h += hueShift;
+        if (h < 0.0f)
+            h += 360.0f;
+        else if (h > 360.0f)
+            h -= 360.0f;
+    }
+    if (saturationFactor != 0.0f) s = std::clamp((saturationFactor + 1.0f) * s, 0.0f, 1.0f);
+}
 
 // Corrects every pixel of rect of a 4-channel image in place; alpha is never touched.
 // Without the HSV step each colour channel becomes its own table's entry. With it the pixel goes
