@@ -86,7 +86,8 @@ BenchModel& model() {
 // One final render: the bands and their reads are planned as the final render plans them, one
 // buffer as large as the largest read is made, and each band is read into it, rendered and
 // written to the output.
-bool renderBands(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBuffer& output) {
+bool renderBands(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBuffer& output,
+                 benchmark::State& state) {
     BandPlan plan;
     {
         vtest::PictureCaller marginCaller(picture, 2);
@@ -98,6 +99,11 @@ bool renderBands(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBuffer
     const std::vector<fx::Rect>& bands = plan.bands;
     const std::vector<fx::Rect>& reads = plan.reads;
     const int64_t largest = plan.largestRead;
+    // How the picture was cut: the bands, and the pixels read for each pixel written.
+    int64_t read = 0;
+    for (const fx::Rect& r : reads) read += int64_t(r.width()) * r.height();
+    state.counters["bands"] = bandCount;
+    state.counters["read"] = double(read) / (double(picture.width) * picture.height);
     const int bytes = picture.bytesPerChannel;
     // The host's buffer for the bands: one block of the host's own, allocated once per render
     // and not cleared.
@@ -143,7 +149,8 @@ void renderRegistered(benchmark::State& state, const std::string& id) {
     fx::PixelBufferPtr output = picture.clone();
     for (auto _ : state) {
         const bool done =
-            banded ? renderBands(*effect, picture, *output) : renderWhole(*effect, picture, output);
+            banded ? renderBands(*effect, picture, *output, state)
+                   : renderWhole(*effect, picture, output);
         if (!done) {
             state.SkipWithError("the render stopped");
             break;

@@ -10,8 +10,8 @@ int finalBandHeight(const BandLimits& limits) {
     const int64_t rows = limits.rows;
     const int64_t least = std::min<int64_t>(std::max(limits.tileHeight, kLeastBandHeight), rows);
     const int64_t margins = std::max<int64_t>(limits.marginRows, 0);
-    // Margins of a third of the read: a band twice their height.
-    int64_t height = margins > rows ? rows : 2 * margins;
+    // Margins of a quarter of the read: a band three times their height.
+    int64_t height = margins > rows ? rows : 3 * margins;
     if (limits.rowBytes > 0) {
         const int64_t fits = std::max<int64_t>(limits.budgetBytes, 0) / limits.rowBytes - margins;
         height = std::min(height, fits);

@@ -2,7 +2,7 @@
 
 // How the final render cuts the filter rectangle into bands. A band is read with the effect's
 // margins around it, so an effect with a wide reach reads its margin rows once per band: the
-// band height grows with the margins until they are at most a third of what a band reads,
+// band height grows with the margins until they are at most a quarter of what a band reads,
 // within a memory budget for the band buffers, and never below the host's tile height.
 
 #include <QSize>
@@ -25,7 +25,7 @@ struct BandLimits {
     int64_t budgetBytes = kBandBudgetBytes;
 };
 
-// The band height for those limits: twice the margin rows, cut to what the budget holds beside
+// The band height for those limits: three times the margin rows, cut to what the budget holds beside
 // the margins, but at least the host's tile height (itself at least kLeastBandHeight), and at
 // most the filter rectangle's rows. At least 1.
 int finalBandHeight(const BandLimits& limits);

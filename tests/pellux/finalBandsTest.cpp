@@ -32,8 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
         // {margin rows, tile height, rows, row bytes, budget}
         HeightCase{"NoMarginsTheLeastHeight", {0, 256, 4000, kRow, kBandBudgetBytes}, 512},
         HeightCase{"NoMarginsATallerTile", {0, 700, 4000, kRow, kBandBudgetBytes}, 700},
-        HeightCase{"SmallMarginsTheLeastHeight", {200, 64, 4000, kRow, kBandBudgetBytes}, 512},
-        HeightCase{"MarginsAThirdOfTheRead", {1000, 256, 4000, kRow, kBandBudgetBytes}, 2000},
+        HeightCase{"SmallMarginsTheLeastHeight", {150, 64, 4000, kRow, kBandBudgetBytes}, 512},
+        HeightCase{"MarginsAQuarterOfTheRead", {1000, 256, 4000, kRow, kBandBudgetBytes}, 3000},
         HeightCase{"TheTileHeightAboveTheRule", {300, 1500, 4000, kRow, kBandBudgetBytes}, 1500},
         HeightCase{"WideMarginsTheWholePicture", {3000, 256, 4000, kRow, kBandBudgetBytes}, 4000},
         HeightCase{"MarginsBeyondThePicture", {9000, 256, 4000, kRow, int64_t(1) << 40}, 4000},
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeightCase{"TheBudgetNeverBelowTheLeast", {1000, 256, 4000, kRow, 1500 * kRow}, 512},
         HeightCase{"TheBudgetNeverBelowTheTile", {1000, 900, 4000, kRow, 1500 * kRow}, 900},
         HeightCase{"NoBudgetAtAll", {1000, 256, 4000, kRow, 0}, 512},
-        HeightCase{"RowsOfNoBytesNeverDivide", {1000, 256, 4000, 0, kBandBudgetBytes}, 2000},
+        HeightCase{"RowsOfNoBytesNeverDivide", {1000, 256, 4000, 0, kBandBudgetBytes}, 3000},
         HeightCase{"NegativeMarginsAsNone", {-5000, 256, 4000, kRow, kBandBudgetBytes}, 512},
         HeightCase{"NoRowsOneRow", {1000, 256, 0, kRow, kBandBudgetBytes}, 1},
         HeightCase{"HugeMarginsAndTile",
@@ -148,17 +148,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BandPlanTest,
     ::testing::Values(
         PlanCase{"NoMargins", 0, {100, 2000}, {0, 0, 2000, 100}, 64, kBandBudgetBytes, 512},
-        PlanCase{"SmallMargins", 100, {100, 2000}, {0, 0, 2000, 100}, 64, kBandBudgetBytes, 512},
-        // 700 rows each side: bands of 2800 rows, the last one cut short.
-        PlanCase{"WideMargins", 700, {100, 5000}, {0, 0, 5000, 100}, 256, kBandBudgetBytes, 2800},
+        PlanCase{"SmallMargins", 50, {100, 2000}, {0, 0, 2000, 100}, 64, kBandBudgetBytes, 512},
+        // 700 rows each side: bands of 4200 rows, the last one cut short.
+        PlanCase{"WideMargins", 700, {100, 5000}, {0, 0, 5000, 100}, 256, kBandBudgetBytes, 4200},
         PlanCase{"MarginsWiderThanThePicture", 5000, {100, 3000}, {0, 0, 3000, 100}, 256,
                  kBandBudgetBytes, 3000},
         // A selection near the top: the band in its middle reads 444 rows above it (cut at the
         // picture's top) and 700 below, and the selection's 1300 rows make one band.
         PlanCase{"ASelectionNearTheTop", 700, {100, 5000}, {50, 10, 1350, 90}, 256,
                  kBandBudgetBytes, 1300},
-        PlanCase{"ASelectionInTheMiddle", 700, {100, 5000}, {1000, 10, 4000, 90}, 256,
-                 kBandBudgetBytes, 2800},
+        PlanCase{"ASelectionInTheMiddle", 700, {100, 9000}, {1000, 10, 8000, 90}, 256,
+                 kBandBudgetBytes, 4200},
         // 100 columns of 8 bytes: 2000 rows fit, 600 beside the margins.
         PlanCase{"TheBudgetCuts", 700, {100, 5000}, {0, 0, 5000, 100}, 256, 100 * 8 * 2000, 600},
         PlanCase{"ThePictureBelowTheLeast", 40, {100, 300}, {0, 0, 300, 100}, 64,
