@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <sys/resource.h>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -136,6 +137,14 @@ bool renderWhole(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBuffer
     return effect.render(proxy, picture.bounds, output->bounds, caller);
 }
 
+// User and system time of the whole process, all threads, in seconds.
+double processSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void renderRegistered(benchmark::State& state, const std::string& id) {
     const int bytes = int(state.range(0));
     const bool banded = state.range(1) != 0;
@@ -147,6 +156,7 @@ void renderRegistered(benchmark::State& state, const std::string& id) {
         return;
     }
     fx::PixelBufferPtr output = picture.clone();
+    const double cpuBefore = processSeconds();
     for (auto _ : state) {
         const bool done =
             banded ? renderBands(*effect, picture, *output, state)
@@ -158,6 +168,11 @@ void renderRegistered(benchmark::State& state, const std::string& id) {
         benchmark::DoNotOptimize(output->data);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(picture.width) * picture.height);
+    // The processor time of all threads per render: on a busy machine it says more of the work
+    // done than the real time does.
+    if (state.iterations() > 0)
+        state.counters["cpu_ms"] =
+            (processSeconds() - cpuBefore) * 1000.0 / double(state.iterations());
 }
 
 // One benchmark per registered module, made before the benchmarks run.
