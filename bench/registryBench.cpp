@@ -1,7 +1,7 @@
 // Every registered effect at the default preset of its filter in the shipped catalogue, over a
 // 6000 x 4000 picture at 8 and 16 bits, rendered through the document model the way the final
-// render does (bands of 512 rows, each read with the effect's margins into one buffer, rendered
-// and written back) and whole (one buffer of the whole picture). A module joins by registering;
+// render does (its bands, each read with the effect's margins into one buffer, rendered and
+// written back) and whole (one buffer of the whole picture). A module joins by registering;
 // one without a filter in the catalogue runs at its module defaults.
 //
 // Timed in real time: the effects spread their passes over the worker pool.
@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <sys/resource.h>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "pellux/effect.h"
 #include "pellux/effectMgr.h"
 #include "pellux/filterMgr.h"
+#include "pellux/finalBands.h"
 #include "pellux/proxy.h"
 #include "tests/pellux/testGlobals.h"
 #include "tests/support/effectHarness.h"
@@ -29,7 +31,7 @@ namespace {
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
-constexpr int kBandHeight = 512;  // the final render's band height
+constexpr int kTileHeight = 256;  // the stand-in host's output tile height
 
 // The model of one filter run, made on first use and kept for the program's life: the shipped
 // catalogue, read with settings and user data in a temporary folder so that no catalogue of the
@@ -82,36 +84,27 @@ BenchModel& model() {
     return m;
 }
 
-fx::Rect clipped(fx::Rect r, const fx::PixelBuffer& picture) {
-    r.top = std::max(r.top, 0);
-    r.left = std::max(r.left, 0);
-    r.bottom = std::min(r.bottom, picture.height);
-    r.right = std::min(r.right, picture.width);
-    return r;
-}
-
-// One final render: the bands and their reads are worked out, one buffer as large as the
-// largest read is made, and each band is read into it, rendered and written to the output.
-bool renderBands(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBuffer& output) {
-    const int bandCount = (picture.height + kBandHeight - 1) / kBandHeight;
-    std::vector<fx::Rect> bands, reads;
-    int64_t largest = 0;
+// One final render: the bands and their reads are planned as the final render plans them, one
+// buffer as large as the largest read is made, and each band is read into it, rendered and
+// written to the output.
+bool renderBands(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBuffer& output,
+                 benchmark::State& state) {
+    BandPlan plan;
     {
         vtest::PictureCaller marginCaller(picture, 2);
-        for (int i = 0; i < bandCount; ++i) {
-            const fx::Rect band{i * kBandHeight, 0, std::min((i + 1) * kBandHeight, picture.height),
-                                picture.width};
-            fx::Rect grown = band;
-            effect.sourceRect(grown, ProxyPtr(), band, marginCaller);
-            grown.top = std::min(grown.top, band.top);
-            grown.left = std::min(grown.left, band.left);
-            grown.bottom = std::max(grown.bottom, band.bottom);
-            grown.right = std::max(grown.right, band.right);
-            bands.push_back(band);
-            reads.push_back(clipped(grown, picture));
-            largest = std::max(largest, int64_t(reads.back().width()) * reads.back().height());
-        }
+        plan = planFinalBands(effect, marginCaller, picture.bounds,
+                              QSize(picture.width, picture.height), kTileHeight,
+                              int64_t(4) * picture.bytesPerChannel);
     }
+    const int bandCount = int(plan.bands.size());
+    const std::vector<fx::Rect>& bands = plan.bands;
+    const std::vector<fx::Rect>& reads = plan.reads;
+    const int64_t largest = plan.largestRead;
+    // How the picture was cut: the bands, and the pixels read for each pixel written.
+    int64_t read = 0;
+    for (const fx::Rect& r : reads) read += int64_t(r.width()) * r.height();
+    state.counters["bands"] = bandCount;
+    state.counters["read"] = double(read) / (double(picture.width) * picture.height);
     const int bytes = picture.bytesPerChannel;
     // The host's buffer for the bands: one block of the host's own, allocated once per render
     // and not cleared.
@@ -144,6 +137,14 @@ bool renderWhole(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBuffer
     return effect.render(proxy, picture.bounds, output->bounds, caller);
 }
 
+// User and system time of the whole process, all threads, in seconds.
+double processSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void renderRegistered(benchmark::State& state, const std::string& id) {
     const int bytes = int(state.range(0));
     const bool banded = state.range(1) != 0;
@@ -155,9 +156,11 @@ void renderRegistered(benchmark::State& state, const std::string& id) {
         return;
     }
     fx::PixelBufferPtr output = picture.clone();
+    const double cpuBefore = processSeconds();
     for (auto _ : state) {
         const bool done =
-            banded ? renderBands(*effect, picture, *output) : renderWhole(*effect, picture, output);
+            banded ? renderBands(*effect, picture, *output, state)
+                   : renderWhole(*effect, picture, output);
         if (!done) {
             state.SkipWithError("the render stopped");
             break;
@@ -165,6 +168,11 @@ void renderRegistered(benchmark::State& state, const std::string& id) {
         benchmark::DoNotOptimize(output->data);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(picture.width) * picture.height);
+    // The processor time of all threads per render: on a busy machine it says more of the work
+    // done than the real time does.
+    if (state.iterations() > 0)
+        state.counters["cpu_ms"] =
+            (processSeconds() - cpuBefore) * 1000.0 / double(state.iterations());
 }
 
 // One benchmark per registered module, made before the benchmarks run.

@@ -5,12 +5,38 @@
 // position. A tile is used only when it is a 4-channel picture of 1 or 2 bytes per channel whose
 // size matches its rectangle; a tile of the other depth than the render's is converted to it.
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "effectkit/plugin.h"
 
 namespace fx {
+
+// Whether a tile the request gave for point p can be read: a 4-channel picture of 1 or 2 bytes
+// per channel whose size matches its rectangle, which holds p.
+inline bool usableTile(const PixelBuffer* tile, const Rect& rect, const Point& p) {
+    return tile && tile->channels == 4 && tile->data &&
+           (tile->bytesPerChannel == 1 || tile->bytesPerChannel == 2) &&
+           tile->width == rect.width() && tile->height == rect.height() && rect.contains(p);
+}
+
+// One channel of a tile's pixel at the depth of T (1 byte: 0..255, 2 bytes: 0..32768).
+template <typename T>
+inline int tileSample(const PixelBuffer& tile, int tx, int ty, int channel) {
+    const uint8_t* at = tile.pixelAddress(tx, ty);
+    if (tile.bytesPerChannel == int(sizeof(T))) {
+        T v;
+        std::memcpy(&v, at + channel * sizeof(T), sizeof(T));
+        return v;
+    }
+    if (tile.bytesPerChannel == 1) return (at[channel] * 32768 + 127) / 255;
+    uint16_t v;
+    std::memcpy(&v, at + channel * 2, 2);
+    return (v * 255 + 16384) / 32768;
+}
 
 template <typename T>
 class TileSource {
@@ -34,31 +60,95 @@ private:
         const Point p{x, y};
         if (tile_ && tileRect_.contains(p)) return true;
         tile_ = request_.sourceTile(p, tileRect_);
-        if (tile_ && (tile_->channels != 4 || !tile_->data ||
-                      (tile_->bytesPerChannel != 1 && tile_->bytesPerChannel != 2) ||
-                      tile_->width != tileRect_.width() || tile_->height != tileRect_.height() ||
-                      !tileRect_.contains(p)))
-            tile_ = nullptr;
+        if (!usableTile(tile_, tileRect_, p)) tile_ = nullptr;
         if (!tile_) tileRect_ = Rect{};
         return tile_ != nullptr;
     }
 
     int read(int tx, int ty, int channel) const {
-        const uint8_t* at = tile_->pixelAddress(tx, ty);
-        if (tile_->bytesPerChannel == int(sizeof(T))) {
-            T v;
-            std::memcpy(&v, at + channel * sizeof(T), sizeof(T));
-            return v;
-        }
-        if (tile_->bytesPerChannel == 1) return (at[channel] * 32768 + 127) / 255;
-        uint16_t v;
-        std::memcpy(&v, at + channel * 2, 2);
-        return (v * 255 + 16384) / 32768;
+        return tileSample<T>(*tile_, tx, ty, channel);
     }
 
     Plugin::RenderInfo& request_;
     PixelBuffer* tile_ = nullptr;
     Rect tileRect_;
+};
+
+// Rows top..bottom of the whole picture read through the request's source tiles once, on the
+// calling thread, so that the worker pool can sample them. Within those rows it answers as
+// TileSource does for tiles of full-width strips (a row without a usable tile, or outside the
+// picture, reads as none); a row of the picture outside them reads as none too and is
+// remembered, so that the caller can render again through a TileSource.
+template <typename T>
+class TileRows {
+public:
+    TileRows(Plugin::RenderInfo& request, int top, int bottom)
+        : top_(top), height_(request.fullHeight) {
+        const int width = request.fullWidth;
+        if (width <= 0 || bottom <= top) return;
+        rows_ = new PixelBuffer(width, bottom - top, 4, int(sizeof(T)));
+        if (!rows_->data) {
+            rows_ = nullptr;
+            return;
+        }
+        spans_.assign(size_t(bottom - top), Span{});
+        Rect rect;
+        PixelBuffer* tile = nullptr;
+        for (int y = top; y < bottom; ++y) {
+            const Point p{0, y};
+            if (!tile || !rect.contains(p)) {
+                tile = request.sourceTile(p, rect);
+                if (!usableTile(tile, rect, p)) tile = nullptr;
+            }
+            if (!tile) continue;
+            const int left = std::max(rect.left, 0), right = std::min(rect.right, width);
+            spans_[size_t(y - top)] = Span{left, right};
+            T* out = reinterpret_cast<T*>(rows_->scanLine(y - top));
+            if (tile->bytesPerChannel == int(sizeof(T))) {
+                if (right > left)
+                    std::memcpy(out + left * 4, tile->pixelAddress(left - rect.left, y - rect.top),
+                                size_t(right - left) * 4 * sizeof(T));
+                continue;
+            }
+            for (int x = left; x < right; ++x)
+                for (int c = 0; c < 4; ++c)
+                    out[x * 4 + c] = T(tileSample<T>(*tile, x - rect.left, y - rect.top, c));
+        }
+    }
+
+    bool pixel(int x, int y, int out[4]) {
+        if (!holds(x, y)) return false;
+        const T* at = reinterpret_cast<const T*>(rows_->scanLine(y - top_)) + x * 4;
+        for (int c = 0; c < 4; ++c) out[c] = at[c];
+        return true;
+    }
+    int sample(int x, int y, int channel) {
+        if (!holds(x, y)) return 0;
+        return reinterpret_cast<const T*>(rows_->scanLine(y - top_))[x * 4 + channel];
+    }
+    // Whether a row outside top..bottom was asked for.
+    bool missed() const { return missed_.load(std::memory_order_relaxed); }
+
+private:
+    struct Span {
+        int left = 0, right = 0;
+    };
+
+    bool holds(int x, int y) {
+        if (y < 0 || y >= height_) return false;  // no tile holds it
+        if (!rows_ || y < top_ || y - top_ >= rows_->height) {
+            missed_.store(true, std::memory_order_relaxed);
+            return false;
+        }
+        const Span& s = spans_[size_t(y - top_)];
+        return x >= s.left && x < s.right;
+    }
+
+    int top_;
+    int height_;
+    PixelBufferPtr rows_;
+    std::vector<Span> spans_;
+    std::atomic<bool> missed_{false};
 };
 
 }  // namespace fx

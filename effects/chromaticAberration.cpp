@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "effectkit/module.h"
 #include "effectkit/storedValue.h"
@@ -144,64 +143,111 @@ struct WholeSource {
     }
 };
 
-template <typename T, class Source>
-void distortChannels(ChromaticAberration& effect, fx::Plugin::RenderInfo& request, Source& source) {
-    fx::PixelBuffer& dst = *request.image;
-    const int W = request.fullWidth, H = request.fullHeight;
-    const int L = request.regionRect.left, T0 = request.regionRect.top;
-    const double v = request.intParam1 == 0 ? 2.0 : 1.0;
-    const double m = std::sqrt((W / 2.0) * (W / 2.0) + (v * H / 2.0) * (v * H / 2.0));
-    if (!(m > 0.0)) return;
+// What every row of one render shares: the picture's size, where the buffer lies in it, the
+// vertical stretch of the distortion and its normalising radius.
+struct Geometry {
+    int W = 0, H = 0, L = 0, T0 = 0;
+    double v = 1, m = 0;
+    double cx[3] = {}, cy[3] = {};
+};
 
-    fx::Rect out = request.bufferRect;
-    out.intersect(dst.bounds);
-    auto distortRows = [&](int top, int bottom) {
-        for (int Y = top; Y < bottom; ++Y) {
-            T* row = reinterpret_cast<T*>(dst.scanLine(Y));
-            for (int b = 0; b < 3; ++b) {
-                const ChannelBlock& block = effect.blocks[b];
-                if (!block.active) continue;
-                const int channel = kGroups[b].channel;
-                const double cx = (block.centerX + 0.5) * W;
-                const double cy = (block.centerY + 0.5) * v * H;
-                const double k = block.k, kv = block.k / block.squeeze;
-                const double y = (v * (Y + T0) - cy) / m;
-                const double y2 = y * y;
-                const double xTermY = k * (1.0 + block.curvatureX) * y2;
-                const double yTermY = kv * (1.0 + block.curvatureY) * y2;
-                for (int X = out.left; X < out.right; ++X) {
-                    const double x = (X + L - cx) / m;
-                    const double x2 = x * x;
-                    const double sx = cx + m * x * (1.0 + k * x2 + xTermY);
-                    const double sy = (cy + m * y * (1.0 + kv * x2 + yTermY)) / v;
-                    double fx0, fy0;
-                    const int ix = floorToInt(sx, fx0), iy = floorToInt(sy, fy0);
-                    const int x0 = clampIndex(ix, W), x1 = clampIndex(ix + 1, W);
-                    const int y0 = clampIndex(iy, H), y1 = clampIndex(iy + 1, H);
-                    const double value = (1 - fx0) * (1 - fy0) * source.sample(x0, y0, channel) +
-                                         fx0 * (1 - fy0) * source.sample(x1, y0, channel) +
-                                         (1 - fx0) * fy0 * source.sample(x0, y1, channel) +
-                                         fx0 * fy0 * source.sample(x1, y1, channel);
-                    row[X * 4 + channel] = T(int(value));
-                }
+Geometry geometryOf(const ChromaticAberration& effect, const fx::Plugin::RenderInfo& request) {
+    Geometry g;
+    g.W = request.fullWidth, g.H = request.fullHeight;
+    g.L = request.regionRect.left, g.T0 = request.regionRect.top;
+    g.v = request.intParam1 == 0 ? 2.0 : 1.0;
+    g.m = std::sqrt((g.W / 2.0) * (g.W / 2.0) + (g.v * g.H / 2.0) * (g.v * g.H / 2.0));
+    for (int b = 0; b < 3; ++b) {
+        g.cx[b] = (effect.blocks[b].centerX + 0.5) * g.W;
+        g.cy[b] = (effect.blocks[b].centerY + 0.5) * g.v * g.H;
+    }
+    return g;
+}
+
+// The distorted row of one channel: where output column X of the row at normalised height y
+// samples the picture.
+struct RowTerms {
+    double k, kv, y, xTermY, yTermY, cx, cy;
+
+    RowTerms(const ChannelBlock& block, const Geometry& g, int b, int Y)
+        : k(block.k), kv(block.k / block.squeeze), cx(g.cx[b]), cy(g.cy[b]) {
+        y = (g.v * (Y + g.T0) - cy) / g.m;
+        const double y2 = y * y;
+        xTermY = k * (1.0 + block.curvatureX) * y2;
+        yTermY = kv * (1.0 + block.curvatureY) * y2;
+    }
+    double sourceY(const Geometry& g, double x2) const {
+        return (cy + g.m * y * (1.0 + kv * x2 + yTermY)) / g.v;
+    }
+};
+
+template <typename T, class Source>
+void distortRows(const ChromaticAberration& effect, const Geometry& g, fx::PixelBuffer& dst,
+                 const fx::Rect& out, Source& source, int top, int bottom) {
+    const int W = g.W, H = g.H;
+    const double m = g.m;
+    for (int Y = top; Y < bottom; ++Y) {
+        T* row = reinterpret_cast<T*>(dst.scanLine(Y));
+        for (int b = 0; b < 3; ++b) {
+            const ChannelBlock& block = effect.blocks[b];
+            if (!block.active) continue;
+            const int channel = kGroups[b].channel;
+            const RowTerms t(block, g, b, Y);
+            for (int X = out.left; X < out.right; ++X) {
+                const double x = (X + g.L - t.cx) / m;
+                const double x2 = x * x;
+                const double sx = t.cx + m * x * (1.0 + t.k * x2 + t.xTermY);
+                const double sy = t.sourceY(g, x2);
+                double fx0, fy0;
+                const int ix = floorToInt(sx, fx0), iy = floorToInt(sy, fy0);
+                const int x0 = clampIndex(ix, W), x1 = clampIndex(ix + 1, W);
+                const int y0 = clampIndex(iy, H), y1 = clampIndex(iy + 1, H);
+                const double value = (1 - fx0) * (1 - fy0) * source.sample(x0, y0, channel) +
+                                     fx0 * (1 - fy0) * source.sample(x1, y0, channel) +
+                                     (1 - fx0) * fy0 * source.sample(x0, y1, channel) +
+                                     fx0 * fy0 * source.sample(x1, y1, channel);
+                row[X * 4 + channel] = T(int(value));
             }
-        }
-    };
-    if constexpr (std::is_same_v<Source, WholeSource<T>>) {
-        // The whole picture is only read: the rows spread over the worker pool.
-        renderRows(request, out, distortRows);
-    } else {
-        // The caller hands out one tile at a time: the rows stay on this thread.
-        const int rows = out.height();
-        for (int Y = out.top; Y < out.bottom; Y += 64) {
-            if (!request.progress(Y - out.top, rows)) return;
-            distortRows(Y, std::min(Y + 64, out.bottom));
         }
     }
 }
 
+// The rows of the picture that the output rows sample, first to last. Along a row the sampled
+// height moves with x squared only, so it lies between its values at the row's ends and at the
+// column nearest the centre; a row of slack on each side covers rounding.
+void sampledRows(const ChromaticAberration& effect, const Geometry& g, const fx::Rect& out,
+                 int& first, int& last) {
+    first = g.H - 1, last = 0;
+    for (int b = 0; b < 3; ++b) {
+        const ChannelBlock& block = effect.blocks[b];
+        if (!block.active) continue;
+        const double centre = std::clamp(std::round(g.cx[b] - g.L), double(out.left),
+                                         double(out.right - 1));
+        const double columns[3] = {double(out.left), double(out.right - 1), centre};
+        for (int Y = out.top; Y < out.bottom; ++Y) {
+            const RowTerms t(block, g, b, Y);
+            for (double X : columns) {
+                const double x = (X + g.L - t.cx) / g.m;
+                double f;
+                const int iy = floorToInt(t.sourceY(g, x * x), f);
+                first = std::min(first, clampIndex(iy, g.H));
+                last = std::max(last, clampIndex(iy + 1, g.H));
+            }
+        }
+    }
+    first = std::max(first - 1, 0);
+    last = std::min(last + 1, g.H - 1);
+}
+
 template <typename T>
 void renderDepth(ChromaticAberration& self, fx::Plugin::RenderInfo& request) {
+    fx::PixelBuffer& dst = *request.image;
+    const Geometry g = geometryOf(self, request);
+    if (!(g.m > 0.0)) return;
+    fx::Rect out = request.bufferRect;
+    out.intersect(dst.bounds);
+    if (out.isEmpty()) return;
+
     const fx::Rect whole{0, 0, request.fullHeight, request.fullWidth};
     if (request.regionRect == whole) {
         fx::PixelBufferPtr input = self.inputImage(kInput);
@@ -209,11 +255,31 @@ void renderDepth(ChromaticAberration& self, fx::Plugin::RenderInfo& request) {
         if (input->width != whole.width() || input->height != whole.height() ||
             !input->sameFormat(*request.image))
             return;
+        // The whole picture is only read: the rows spread over the worker pool.
         WholeSource<T> source{*input};
-        distortChannels<T>(self, request, source);
-    } else {
-        fx::TileSource<T> source(request);
-        distortChannels<T>(self, request, source);
+        renderRows(request, out, [&](int top, int bottom) {
+            distortRows<T>(self, g, dst, out, source, top, bottom);
+        });
+        return;
+    }
+    // A band: the source rows it samples are read through the caller's tiles on this thread,
+    // then the rows spread over the worker pool. Rows far beyond the band (wild settings) and
+    // any sample outside the rows read are left to the tiles, one at a time on this thread.
+    int first, last;
+    sampledRows(self, g, out, first, last);
+    if (last - first < std::max(2 * out.height(), out.height() + 1024)) {
+        fx::TileRows<T> rows(request, first, last + 1);
+        if (!renderRows(request, out, [&](int top, int bottom) {
+                distortRows<T>(self, g, dst, out, rows, top, bottom);
+            }))
+            return;
+        if (!rows.missed()) return;
+    }
+    fx::TileSource<T> source(request);
+    const int count = out.height();
+    for (int Y = out.top; Y < out.bottom; Y += 64) {
+        if (!request.progress(Y - out.top, count)) return;
+        distortRows<T>(self, g, dst, out, source, Y, std::min(Y + 64, out.bottom));
     }
 }
 

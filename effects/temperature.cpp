@@ -2,6 +2,7 @@
 // each (temperature, cyan/magenta, brightness) set becomes the red, green and blue terms of the
 // colour corrector, which does the pixel work; the zone views show each zone's weighting.
 
+#include <array>
 #include <cmath>
 
 #include "effectkit/colorCorrector.h"
@@ -61,6 +62,12 @@ public:
     ColorCorrector corrector;
 
 private:
+    // What the corrector's tables were last built from.
+    static constexpr int kTermCount = 4 + 3 * 6;
+    bool built_ = false;
+    std::array<float, kTermCount> builtTerms_{};
+    int builtDepth_ = 0;
+
     void defineSet(int first, const char* t, const char* m, const char* b) {
         records[first].initRange(t, "Temperature", -100, 100, 0, 1);
         records[first].addFlags(0x10000);
@@ -94,22 +101,39 @@ private:
 };
 
 void Temperature::prepare(const fx::Plugin::RenderInfo& request) {
-    float red, green, blue;
-    temperatureTerms(value(kMasterTemperature), value(kMasterTemperature + 1), &red, &green, &blue);
-    corrector.setMasterTone(value(kMasterTemperature + 2), 0, 0, red, green, blue);
-    using Setter = bool (ColorCorrector::*)(float, float, float, float, float, float, float, float);
-    const Setter setters[3] = {&ColorCorrector::setShadows, &ColorCorrector::setMidtones,
-                               &ColorCorrector::setHighlights};
+    // The terms of the master and of the three zones, in the order the setters take them.
+    std::array<float, kTermCount> terms;
+    float* t = terms.data();
+    temperatureTerms(value(kMasterTemperature), value(kMasterTemperature + 1), &t[0], &t[1],
+                     &t[2]);
+    t[3] = value(kMasterTemperature + 2);
     for (int z = 0; z < 3; ++z) {
         const int g = kZoneFirst + z * kZoneStride;
-        temperatureTerms(value(g + 3), value(g + 4), &red, &green, &blue);
-        (corrector.*setters[z])(value(g + 5), 0, 0, red, green, blue, value(g + 1), value(g + 2));
+        float* zt = t + 4 + 6 * z;
+        temperatureTerms(value(g + 3), value(g + 4), &zt[0], &zt[1], &zt[2]);
+        zt[3] = value(g + 5);
+        zt[4] = value(g + 1);
+        zt[5] = value(g + 2);
     }
     // The full path always runs, zones included.
     corrector.active = true;
     corrector.masterOnly = false;
+    // Every band of a final render prepares again with the same settings: the tables are built
+    // once for them (and again for a new depth).
+    if (built_ && terms == builtTerms_ && request.bytesPerChannel == builtDepth_) return;
+    corrector.setMasterTone(t[3], 0, 0, t[0], t[1], t[2]);
+    using Setter = bool (ColorCorrector::*)(float, float, float, float, float, float, float, float);
+    const Setter setters[3] = {&ColorCorrector::setShadows, &ColorCorrector::setMidtones,
+                               &ColorCorrector::setHighlights};
+    for (int z = 0; z < 3; ++z) {
+        const float* zt = t + 4 + 6 * z;
+        (corrector.*setters[z])(zt[3], 0, 0, zt[0], zt[1], zt[2], zt[4], zt[5]);
+    }
     corrector.setDepth(request.bytesPerChannel);
     corrector.rebuild();
+    built_ = true;
+    builtTerms_ = terms;
+    builtDepth_ = request.bytesPerChannel;
 }
 
 template <class T>

@@ -7,6 +7,7 @@
 
 #include "host/photoshopSource.h"
 #include "host/pluginContext.h"
+#include "pellux/finalBands.h"
 #include "pellux/inputParameter.h"
 #include "pellux/proxy.h"
 
@@ -98,28 +99,6 @@ private:
     uint8_t* data_ = nullptr;
 };
 
-fx::Rect clipped(fx::Rect r, int width, int height) {
-    r.top = std::max(r.top, 0);
-    r.left = std::max(r.left, 0);
-    r.bottom = std::min(r.bottom, height);
-    r.right = std::min(r.right, width);
-    return r;
-}
-
-// The rows and columns read for one output band: the band grown by what the effect needs
-// around it, cut at the picture's edges (never at the selection's), and never smaller than the
-// band itself.
-fx::Rect readRect(Effect& effect, FinalRenderInfo& info, const fx::Rect& band, int width,
-                  int height) {
-    fx::Rect grown = band;
-    effect.sourceRect(grown, ProxyPtr(), band, info);
-    grown.top = std::min(grown.top, band.top);
-    grown.left = std::min(grown.left, band.left);
-    grown.bottom = std::max(grown.bottom, band.bottom);
-    grown.right = std::max(grown.right, band.right);
-    return clipped(grown, width, height);
-}
-
 }  // namespace
 
 bool renderFinal(PluginContext& context, PhotoshopSource& target, PhotoshopSource& second,
@@ -127,36 +106,26 @@ bool renderFinal(PluginContext& context, PhotoshopSource& target, PhotoshopSourc
     if (!effect) return false;
     const int width = context.imageWidth;
     const int height = context.imageHeight;
-    const fx::Rect filter = clipped(context.filterRect, width, height);
-    if (filter.width() <= 0 || filter.height() <= 0) return false;
     const int bpc = context.bytesPerChannel;
+    const bool secondInput = second.isValid() && effect->inputCount() > 1;
 
-    int bandHeight = std::max(context.tileHeight, kMinimumBandHeight);
-    bandHeight = std::min(bandHeight, height);
-    const int bandCount = (filter.height() + bandHeight - 1) / bandHeight;
-
-    // Each band is clipped to the filter rectangle and asked for on its own: an effect cuts its
-    // margins at the picture's edges, so those of one band say nothing about the next.
-    std::vector<fx::Rect> bands(static_cast<size_t>(bandCount));
-    std::vector<fx::Rect> reads(static_cast<size_t>(bandCount));
-    int64_t largest = 0;
+    // Each band is asked for its margins on its own: an effect cuts its margins at the picture's
+    // edges, so those of one band say nothing about the next.
+    BandPlan plan;
     {
         FinalRenderInfo marginInfo(context, target, 2);
-        for (int i = 0; i < bandCount; ++i) {
-            const int top = filter.top + i * bandHeight;
-            bands[size_t(i)] =
-                fx::Rect{top, filter.left, std::min(top + bandHeight, filter.bottom), filter.right};
-            reads[size_t(i)] = readRect(*effect, marginInfo, bands[size_t(i)], width, height);
-            const fx::Rect& r = reads[size_t(i)];
-            largest = std::max(largest, int64_t(r.width()) * r.height());
-        }
+        plan = planFinalBands(*effect, marginInfo, context.filterRect, QSize(width, height),
+                              context.tileHeight, int64_t(4) * bpc * (secondInput ? 2 : 1));
         marginInfo.releaseTile();
     }
-    if (largest > std::numeric_limits<int64_t>::max() / (4 * bpc)) throw std::bad_alloc();
-    const int64_t bufferBytes = largest * 4 * bpc;
+    if (plan.bands.empty()) return false;
+    const int bandCount = int(plan.bands.size());
+    const std::vector<fx::Rect>& bands = plan.bands;
+    const std::vector<fx::Rect>& reads = plan.reads;
+    if (plan.largestRead > std::numeric_limits<int64_t>::max() / (4 * bpc)) throw std::bad_alloc();
+    const int64_t bufferBytes = plan.largestRead * 4 * bpc;
 
     FinalRenderInfo info(context, target, bandCount);
-    const bool secondInput = second.isValid() && effect->inputCount() > 1;
     HostBuffer buffer1(context.bufferProcs, bufferBytes);
     if (!buffer1.data()) throw std::bad_alloc();
     std::unique_ptr<HostBuffer> buffer2;

@@ -36,10 +36,7 @@ private:
     fx::Rect tileRect_;
 };
 
-// The smallest band height: the host's tile height counts only when it is taller.
-constexpr int kMinimumBandHeight = 512;
-
-// Renders `effect` over the context's filter rectangle. True when every band was rendered and
+// Renders `effect` over the context's filter rectangle, in the bands of planFinalBands. True when every band was rendered and
 // written; false when the host or the user aborted (bands already written are the host's to
 // discard). Throws std::bad_alloc when the host gives no memory for the bands, and what the
 // effect or the memory handler throws.

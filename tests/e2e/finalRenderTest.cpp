@@ -127,12 +127,14 @@ TEST_F(FinalRenderTest, ProgressCountsTheBands) {
 
 TEST_F(FinalRenderTest, AnAbortAnywhereCancelsAndLeavesThePicture) {
     const fh::Document original = e2e::makeDocument(kWidth, kHeight, 16, true);
-    const fh::CallRecord full = render(original, e2e::aberrationPreset(), 64);
+    // The blur polls at the same lines in every run, so that the last poll of one run is the
+    // last of the next (a per-pixel pass polls from whichever rows the calling thread takes).
+    const fh::CallRecord full = render(original, e2e::blurPreset(), 64);
     ASSERT_EQ(full.result, 0);
     ASSERT_GE(full.abortPolls, 3);
     for (int64_t after : {int64_t(0), full.abortPolls / 2, full.abortPolls - 1}) {
         host.settings().abortAfter = after;
-        const fh::CallRecord r = render(original, e2e::aberrationPreset(), 64);
+        const fh::CallRecord r = render(original, e2e::blurPreset(), 64);
         EXPECT_EQ(r.result, PA_ERR_USER_CANCELED) << "abort after " << after << " polls";
         EXPECT_FALSE(r.committed);
         EXPECT_EQ(host.document().planes, original.planes) << "abort after " << after;

@@ -170,6 +170,32 @@ TEST(Temperature, TermsMoveTheChannelsTheirWay) {
     EXPECT_GT(sample(*out, 1, 1, 0), 128);
 }
 
+// One instance renders the bands of a final render and then, with other settings or at the
+// other depth, the next: its tables follow the settings and the depth, never the last render.
+TEST(Temperature, AReusedInstanceFollowsItsSettingsAndDepth) {
+    EffectInstance reused(temperatureDescriptor);
+    const auto fresh = [](double t, double shadows, int bytes) {
+        EffectInstance e(temperatureDescriptor);
+        e.set("temperature", t);
+        e.set("Stemperature", shadows);
+        return vtest::renderWhole(e.get(), *vtest::makeScene(40, 30, bytes, 5));
+    };
+    struct Step {
+        double temperature, shadows;
+        int bytes;
+    };
+    for (const Step& s : {Step{40, 0, 1}, Step{40, 0, 2}, Step{-60, 0, 2}, Step{-60, 70, 2},
+                          Step{-60, 70, 1}, Step{40, 0, 1}}) {
+        reused.set("temperature", s.temperature);
+        reused.set("Stemperature", s.shadows);
+        const fx::PixelBufferPtr picture = vtest::makeScene(40, 30, s.bytes, 5);
+        const fx::PixelBufferPtr expected = fresh(s.temperature, s.shadows, s.bytes);
+        EXPECT_EQ(maxDifference(*vtest::renderBanded(reused.get(), *picture, 7), *expected), 0)
+            << s.temperature << " " << s.shadows << " " << s.bytes;
+        EXPECT_EQ(maxDifference(*vtest::renderWhole(reused.get(), *picture), *expected), 0);
+    }
+}
+
 // The zone views show each zone's weight as grey and keep the layer mask.
 TEST(Temperature, ZoneViewsShowTheWeightAndKeepTheMask) {
     EffectInstance e(temperatureDescriptor);

@@ -1,0 +1,84 @@
+#include "pellux/finalBands.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "pellux/proxy.h"
+
+int finalBandHeight(const BandLimits& limits) {
+    if (limits.rows <= 0) return 1;
+    const int64_t rows = limits.rows;
+    const int64_t least = std::min<int64_t>(std::max(limits.tileHeight, kLeastBandHeight), rows);
+    const int64_t margins = std::max<int64_t>(limits.marginRows, 0);
+    // Margins of a quarter of the read: a band three times their height.
+    int64_t height = margins > rows ? rows : 3 * margins;
+    if (limits.rowBytes > 0) {
+        const int64_t fits = std::max<int64_t>(limits.budgetBytes, 0) / limits.rowBytes - margins;
+        height = std::min(height, fits);
+    }
+    return int(std::clamp(height, least, rows));
+}
+
+namespace {
+
+fx::Rect clipped(fx::Rect r, QSize picture) {
+    r.top = std::max(r.top, 0);
+    r.left = std::max(r.left, 0);
+    r.bottom = std::min(r.bottom, picture.height());
+    r.right = std::min(r.right, picture.width());
+    return r;
+}
+
+// The rows and columns read for one output band: the band grown by what the effect needs
+// around it, cut at the picture's edges (never at the filter rectangle's), and never smaller
+// than the band itself.
+fx::Rect readRect(Effect& effect, Effect::RenderInfo& caller, const fx::Rect& band,
+                  QSize picture) {
+    fx::Rect grown = band;
+    effect.sourceRect(grown, ProxyPtr(), band, caller);
+    grown.top = std::min(grown.top, band.top);
+    grown.left = std::min(grown.left, band.left);
+    grown.bottom = std::max(grown.bottom, band.bottom);
+    grown.right = std::max(grown.right, band.right);
+    return clipped(grown, picture);
+}
+
+}  // namespace
+
+BandPlan planFinalBands(Effect& effect, Effect::RenderInfo& marginCaller, const fx::Rect& filter,
+                        QSize picture, int tileHeight, int64_t pixelBytes, int64_t budgetBytes) {
+    BandPlan plan;
+    const fx::Rect area = clipped(filter, picture);
+    if (area.isEmpty()) return plan;
+
+    // The margins of a band of the least height in the middle of the filter rectangle, where
+    // the picture's edges cut them least.
+    const int least = std::min(std::max(tileHeight, kLeastBandHeight), area.height());
+    const int probeTop = area.top + (area.height() - least) / 2;
+    const fx::Rect probe{probeTop, area.left, probeTop + least, area.right};
+    const fx::Rect probeRead = readRect(effect, marginCaller, probe, picture);
+    BandLimits limits;
+    limits.marginRows = int64_t(probe.top - probeRead.top) + (probeRead.bottom - probe.bottom);
+    limits.tileHeight = tileHeight;
+    limits.rows = area.height();
+    const int64_t width = probeRead.width();
+    limits.rowBytes = pixelBytes > 0 && width <= std::numeric_limits<int64_t>::max() / pixelBytes
+                          ? width * pixelBytes
+                          : std::numeric_limits<int64_t>::max();
+    limits.budgetBytes = budgetBytes;
+    plan.bandHeight = finalBandHeight(limits);
+
+    const int count = (area.height() + plan.bandHeight - 1) / plan.bandHeight;
+    plan.bands.reserve(size_t(count));
+    plan.reads.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const int top = area.top + i * plan.bandHeight;
+        const int bottom = int(std::min<int64_t>(int64_t(top) + plan.bandHeight, area.bottom));
+        const fx::Rect band{top, area.left, bottom, area.right};
+        plan.bands.push_back(band);
+        plan.reads.push_back(readRect(effect, marginCaller, band, picture));
+        const fx::Rect& r = plan.reads.back();
+        plan.largestRead = std::max(plan.largestRead, int64_t(r.width()) * r.height());
+    }
+    return plan;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// How the final render cuts the filter rectangle into bands. A band is read with the effect's
+// margins around it, so an effect with a wide reach reads its margin rows once per band: the
+// band height grows with the margins until they are at most a quarter of what a band reads,
+// within a memory budget for the band buffers, and never below the host's tile height.
+
+#include <QSize>
+#include <cstdint>
+#include <vector>
+
+#include "fx/rect.h"
+#include "pellux/effect.h"
+
+// The least band height: the host's tile height counts only when it is taller.
+constexpr int kLeastBandHeight = 512;
+// The bytes that the band buffers together may take once the least band height is met.
+constexpr int64_t kBandBudgetBytes = int64_t(256) << 20;
+
+struct BandLimits {
+    int64_t marginRows = 0;  // rows read above and below one band, together
+    int tileHeight = 0;      // the host's output tile height
+    int rows = 0;            // rows of the filter rectangle
+    int64_t rowBytes = 0;    // bytes of one read row in all band buffers together
+    int64_t budgetBytes = kBandBudgetBytes;
+};
+
+// The band height for those limits: three times the margin rows, cut to what the budget holds beside
+// the margins, but at least the host's tile height (itself at least kLeastBandHeight), and at
+// most the filter rectangle's rows. At least 1.
+int finalBandHeight(const BandLimits& limits);
+
+struct BandPlan {
+    int bandHeight = 0;
+    std::vector<fx::Rect> bands;  // the output rectangles, top to bottom
+    std::vector<fx::Rect> reads;  // each band grown by the effect's margins, cut at the picture
+    int64_t largestRead = 0;      // pixels of the largest read rectangle
+};
+
+// The bands of a final render over `filter` (inside a picture of `picture`'s size) and what each
+// reads. The margins are asked of the effect with `marginCaller` (render count 2): once for a
+// band in the middle of the filter rectangle to choose the height, then for every band, since an
+// effect cuts its margins at the picture's edges. `pixelBytes` is the bytes of one pixel in all
+// band buffers together. An empty filter rectangle gives no bands.
+BandPlan planFinalBands(Effect& effect, Effect::RenderInfo& marginCaller, const fx::Rect& filter,
+                        QSize picture, int tileHeight, int64_t pixelBytes,
+                        int64_t budgetBytes = kBandBudgetBytes);
