@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "effectkit/plugin.h"
+#include "effectkit/renderSource.h"
 
 namespace fx {
 
@@ -150,5 +153,72 @@ private:
     std::vector<Span> spans_;
     std::atomic<bool> missed_{false};
 };
+
+// The picture rows that an effect's bilinear samples read, gathered from the heights it samples:
+// a height reads the row it falls in and the one below, held within the picture; a height that
+// is not finite reads nothing.
+class SampledRows {
+public:
+    explicit SampledRows(int height) : height_(height) {}
+
+    void add(double sourceY) {
+        if (!std::isfinite(sourceY) || height_ <= 0) return;
+        const double row = std::floor(std::clamp(sourceY, -2.0, double(height_) + 1.0));
+        first_ = std::min(first_, std::clamp(int(row), 0, height_ - 1));
+        last_ = std::max(last_, std::clamp(int(row) + 1, 0, height_ - 1));
+    }
+    // The heights that output rows `out` sample, for a map along whose rows the sampled height
+    // moves with the square of the distance to column `centre` only: it lies between its values
+    // at the row's ends and at the column of `out` nearest `centre`. `sourceY(X, Y)` is the
+    // height sampled for buffer column X of buffer row Y.
+    template <class SourceY>
+    void addRows(const Rect& out, double centre, SourceY&& sourceY) {
+        if (out.isEmpty()) return;
+        const double nearest =
+            std::isfinite(centre)
+                ? std::clamp(std::round(centre), double(out.left), double(out.right - 1))
+                : double(out.left);
+        const int columns[3] = {out.left, out.right - 1, int(nearest)};
+        for (int Y = out.top; Y < out.bottom; ++Y)
+            for (int X : columns) add(sourceY(X, Y));
+    }
+
+    bool empty() const { return first_ > last_; }
+    int first() const { return first_; }
+    int last() const { return last_; }
+
+private:
+    int height_;
+    int first_ = INT_MAX;
+    int last_ = INT_MIN;
+};
+
+// Renders the output rows `out` of a band whose samples come from the picture through the
+// request's source tiles, `body(source, top, bottom)` rendering rows top..bottom from a
+// TileRows<T> or a TileSource<T>. The rows `sampled` holds, with a row of slack on each side
+// for rounding, are read once on this thread and the output rows spread over the worker pool.
+// When a sample fell outside them, or when they are too many to read at once (wild settings),
+// the rows are rendered through a TileSource, a chunk at a time on this thread: the result is
+// the same either way. False when the render was stopped.
+template <typename T, class Body>
+bool renderThroughTiles(Plugin::RenderInfo& request, const Rect& out, const SampledRows& sampled,
+                        Body&& body) {
+    if (out.isEmpty()) return true;
+    const int first = sampled.empty() ? 0 : std::max(sampled.first() - 1, 0);
+    const int last = sampled.empty() ? -1 : std::min(sampled.last() + 1, request.fullHeight - 1);
+    if (last - first < std::max(2 * out.height(), out.height() + 1024)) {
+        TileRows<T> rows(request, first, last + 1);
+        if (!renderRows(request, out, [&](int top, int bottom) { body(rows, top, bottom); }))
+            return false;
+        if (!rows.missed()) return true;
+    }
+    TileSource<T> source(request);
+    constexpr int kChunk = 32;
+    for (int Y = out.top; Y < out.bottom; Y += kChunk) {
+        if (!request.progress(Y - out.top, out.height())) return false;
+        body(source, Y, std::min(Y + kChunk, out.bottom));
+    }
+    return true;
+}
 
 }  // namespace fx

@@ -212,31 +212,21 @@ void distortRows(const ChromaticAberration& effect, const Geometry& g, fx::Pixel
     }
 }
 
-// The rows of the picture that the output rows sample, first to last. Along a row the sampled
-// height moves with x squared only, so it lies between its values at the row's ends and at the
-// column nearest the centre; a row of slack on each side covers rounding.
-void sampledRows(const ChromaticAberration& effect, const Geometry& g, const fx::Rect& out,
-                 int& first, int& last) {
-    first = g.H - 1, last = 0;
+// The rows of the picture that the output rows sample. Along a row the sampled height moves
+// with x squared only.
+fx::SampledRows sampledRows(const ChromaticAberration& effect, const Geometry& g,
+                            const fx::Rect& out) {
+    fx::SampledRows rows(g.H);
     for (int b = 0; b < 3; ++b) {
         const ChannelBlock& block = effect.blocks[b];
         if (!block.active) continue;
-        const double centre = std::clamp(std::round(g.cx[b] - g.L), double(out.left),
-                                         double(out.right - 1));
-        const double columns[3] = {double(out.left), double(out.right - 1), centre};
-        for (int Y = out.top; Y < out.bottom; ++Y) {
+        rows.addRows(out, g.cx[b] - g.L, [&](int X, int Y) {
             const RowTerms t(block, g, b, Y);
-            for (double X : columns) {
-                const double x = (X + g.L - t.cx) / g.m;
-                double f;
-                const int iy = floorToInt(t.sourceY(g, x * x), f);
-                first = std::min(first, clampIndex(iy, g.H));
-                last = std::max(last, clampIndex(iy + 1, g.H));
-            }
-        }
+            const double x = (X + g.L - t.cx) / g.m;
+            return t.sourceY(g, x * x);
+        });
     }
-    first = std::max(first - 1, 0);
-    last = std::min(last + 1, g.H - 1);
+    return rows;
 }
 
 template <typename T>
@@ -262,25 +252,11 @@ void renderDepth(ChromaticAberration& self, fx::Plugin::RenderInfo& request) {
         });
         return;
     }
-    // A band: the source rows it samples are read through the caller's tiles on this thread,
-    // then the rows spread over the worker pool. Rows far beyond the band (wild settings) and
-    // any sample outside the rows read are left to the tiles, one at a time on this thread.
-    int first, last;
-    sampledRows(self, g, out, first, last);
-    if (last - first < std::max(2 * out.height(), out.height() + 1024)) {
-        fx::TileRows<T> rows(request, first, last + 1);
-        if (!renderRows(request, out, [&](int top, int bottom) {
-                distortRows<T>(self, g, dst, out, rows, top, bottom);
-            }))
-            return;
-        if (!rows.missed()) return;
-    }
-    fx::TileSource<T> source(request);
-    const int count = out.height();
-    for (int Y = out.top; Y < out.bottom; Y += 64) {
-        if (!request.progress(Y - out.top, count)) return;
-        distortRows<T>(self, g, dst, out, source, Y, std::min(Y + 64, out.bottom));
-    }
+    // A band: the samples come through the caller's tiles.
+    fx::renderThroughTiles<T>(request, out, sampledRows(self, g, out),
+                              [&](auto& source, int top, int bottom) {
+                                  distortRows<T>(self, g, dst, out, source, top, bottom);
+                              });
 }
 
 void ChromaticAberration::render(fx::Plugin::RenderInfo& request) {

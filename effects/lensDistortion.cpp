@@ -98,24 +98,43 @@ inline bool samplePosition(double v, int size, int& whole, double& fraction) {
     return true;
 }
 
+// One row of the buffer: where each of its columns samples the whole picture.
+class RowMap {
+public:
+    RowMap(const Distortion& d, const fx::Plugin::RenderInfo& request, int row)
+        : d_(d), left_(request.regionRect.left) {
+        const double Y = (double(row) + request.regionRect.top) * d.g;
+        yn_ = (Y - d.cy) / d.t;
+        yn2_ = yn_ * yn_;
+    }
+    double sourceX(double xn, double xn2) const {
+        return d_.cx + d_.t * xn * (1.0 + d_.k * xn2 + (1.0 + d_.ax) * d_.k * yn2_);
+    }
+    double sourceY(double xn2) const {
+        return (d_.cy + d_.t * yn_ * (1.0 + d_.kv * xn2 + (1.0 + d_.ay) * d_.kv * yn2_)) / d_.g;
+    }
+    double normalisedX(int col) const { return (double(col) + left_ - d_.cx) / d_.t; }
+
+private:
+    const Distortion d_;  // a copy: the row's writes cannot alias it
+    const int left_;
+    double yn_, yn2_;
+};
+
 template <typename T, class Source>
 void distortRows(const Distortion& d, fx::Plugin::RenderInfo& request, fx::PixelBuffer& dst,
                  const fx::Rect& rect, Source& source, int top, int bottom) {
-    const int left0 = request.regionRect.left, top0 = request.regionRect.top;
+    const int width = d.width, height = d.height;
     for (int row = top; row < bottom; ++row) {
         T* out = reinterpret_cast<T*>(dst.scanLine(row)) + size_t(rect.left) * 4;
-        const double Y = (double(row) + top0) * d.g;
-        const double yn = (Y - d.cy) / d.t;
-        const double yn2 = yn * yn;
+        const RowMap map(d, request, row);
         for (int col = rect.left; col < rect.right; ++col, out += 4) {
-            const double xn = (double(col) + left0 - d.cx) / d.t;
+            const double xn = map.normalisedX(col);
             const double xn2 = xn * xn;
-            const double sx = d.cx + d.t * xn * (1.0 + d.k * xn2 + (1.0 + d.ax) * d.k * yn2);
-            const double sy =
-                (d.cy + d.t * yn * (1.0 + d.kv * xn2 + (1.0 + d.ay) * d.kv * yn2)) / d.g;
             int F, G;
             double fx, fy;
-            if (!samplePosition(sx, d.width, F, fx) || !samplePosition(sy, d.height, G, fy)) {
+            if (!samplePosition(map.sourceX(xn, xn2), width, F, fx) ||
+                !samplePosition(map.sourceY(xn2), height, G, fy)) {
                 out[0] = out[1] = out[2] = out[3] = 0;
                 continue;
             }
@@ -134,25 +153,31 @@ void distortRows(const Distortion& d, fx::Plugin::RenderInfo& request, fx::Pixel
 }
 
 template <typename T>
-void renderDepth(const Distortion& d, fx::Plugin::RenderInfo& request, const fx::PixelBuffer& src,
-                 fx::PixelBuffer& dst, const fx::Rect& rect) {
+void renderDepth(const Distortion& d, fx::Plugin::RenderInfo& request,
+                 const fx::PixelBufferPtr& input, fx::PixelBuffer& dst, const fx::Rect& rect) {
     const fx::Rect whole{0, 0, request.fullHeight, request.fullWidth};
     if (request.regionRect == whole) {
-        // The whole picture: the source is the picture itself; each band reads it alone.
-        if (src.width != whole.width() || src.height != whole.height()) return;
+        // The whole picture: the source is the picture itself; each band reads it alone. The
+        // distortion writes the buffer it may be reading: it reads an untouched copy then.
+        const fx::PixelBufferPtr src = input.get() == &dst ? dst.clone() : input;
+        if (src->width != whole.width() || src->height != whole.height()) return;
         fx::forEachRowBand(rect, [&](int top, int bottom) {
-            WholeSource<T> source{src};
+            WholeSource<T> source{*src};
             distortRows<T>(d, request, dst, rect, source, top, bottom);
         });
-    } else {
-        // Tiles come from the request, which is asked on this thread only.
-        fx::TileSource<T> source(request);
-        for (int row = rect.top; row < rect.bottom; ++row) {
-            if (((row - rect.top) & 31) == 0 && !request.progress(row - rect.top, rect.height()))
-                return;
-            distortRows<T>(d, request, dst, rect, source, row, row + 1);
-        }
+        return;
     }
+    // A band: every sample comes through the request's tiles. Along a row the sampled height
+    // moves with the square of the distance to the centre column only.
+    fx::SampledRows sampled(d.height);
+    sampled.addRows(rect, d.cx - request.regionRect.left, [&](int col, int row) {
+        const RowMap map(d, request, row);
+        const double xn = map.normalisedX(col);
+        return map.sourceY(xn * xn);
+    });
+    fx::renderThroughTiles<T>(request, rect, sampled, [&](auto& source, int top, int bottom) {
+        distortRows<T>(d, request, dst, rect, source, top, bottom);
+    });
 }
 
 void LensDistortion::render(fx::Plugin::RenderInfo& request) {
@@ -162,10 +187,8 @@ void LensDistortion::render(fx::Plugin::RenderInfo& request) {
     if (request.fullWidth <= 0 || request.fullHeight <= 0 ||
         (dst.bytesPerChannel != 1 && dst.bytesPerChannel != 2))
         return;
-    // The distortion reads the source while it writes the buffer: it reads an untouched copy.
-    fx::PixelBufferPtr src = in.source.get() == &dst ? dst.clone() : in.source;
     if (fx::listIndex(*this, kView) == kViewOriginal) {
-        dst.copyRect(*src, in.rect);
+        if (in.source.get() != &dst) dst.copyRect(*in.source, in.rect);
         return;
     }
     Distortion d;
@@ -183,9 +206,9 @@ void LensDistortion::render(fx::Plugin::RenderInfo& request) {
     d.cx = (px + 0.5) * W;
     d.cy = (py + 0.5) * Hg;
     if (dst.bytesPerChannel == 1)
-        renderDepth<uint8_t>(d, request, *src, dst, in.rect);
+        renderDepth<uint8_t>(d, request, in.source, dst, in.rect);
     else
-        renderDepth<uint16_t>(d, request, *src, dst, in.rect);
+        renderDepth<uint16_t>(d, request, in.source, dst, in.rect);
 }
 
 const char* name() {
