@@ -79,78 +79,132 @@ private:
 
 // Rows top..bottom of the whole picture read through the request's source tiles once, on the
 // calling thread, so that the worker pool can sample them. Within those rows it answers as
-// TileSource does for tiles of full-width strips (a row without a usable tile, or outside the
-// picture, reads as none); a row of the picture outside them reads as none too and is
+// TileSource does (a row without a usable tile, or outside the picture, reads as none); a sample
+// of the picture outside them, or beside the tile that holds its row, reads as none too and is
 // remembered, so that the caller can render again through a TileSource.
+//
+// Tiles at the render's depth that own their pixels are kept and read where they lie; the others
+// are converted into rows of its own. Each tile is asked for ahead of the first row it must hold
+// by as far as the caller's last tile began above the row asked, so that callers that centre
+// their tiles on the asked row give each row once.
 template <typename T>
 class TileRows {
 public:
     TileRows(Plugin::RenderInfo& request, int top, int bottom)
-        : top_(top), height_(request.fullHeight) {
-        const int width = request.fullWidth;
-        if (width <= 0 || bottom <= top) return;
-        rows_ = new PixelBuffer(width, bottom - top, 4, int(sizeof(T)));
-        if (!rows_->data) {
-            rows_ = nullptr;
-            return;
-        }
-        spans_.assign(size_t(bottom - top), Span{});
+        : top_(top), width_(request.fullWidth), height_(request.fullHeight) {
+        if (width_ <= 0 || bottom <= top) return;
+        rows_.assign(size_t(bottom - top), Row{});
         Rect rect;
         PixelBuffer* tile = nullptr;
+        bool kept = false;
+        int ahead = 0;
         for (int y = top; y < bottom; ++y) {
             const Point p{0, y};
             if (!tile || !rect.contains(p)) {
-                tile = request.sourceTile(p, rect);
-                if (!usableTile(tile, rect, p)) tile = nullptr;
+                tile = nullptr;
+                if (ahead > 0) {
+                    const Point probe{0, std::min(y + ahead, bottom - 1)};
+                    tile = request.sourceTile(probe, rect);
+                    if (usableTile(tile, rect, p))
+                        ahead = probe.y - rect.top;
+                    else
+                        tile = nullptr;
+                }
+                if (!tile) {
+                    tile = request.sourceTile(p, rect);
+                    if (usableTile(tile, rect, p))
+                        ahead = y - rect.top;
+                    else
+                        tile = nullptr;
+                }
+                if (tile) kept = keep(tile, rect);
             }
             if (!tile) continue;
-            const int left = std::max(rect.left, 0), right = std::min(rect.right, width);
-            spans_[size_t(y - top)] = Span{left, right};
-            T* out = reinterpret_cast<T*>(rows_->scanLine(y - top));
-            if (tile->bytesPerChannel == int(sizeof(T))) {
-                if (right > left)
-                    std::memcpy(out + left * 4, tile->pixelAddress(left - rect.left, y - rect.top),
-                                size_t(right - left) * 4 * sizeof(T));
+            const int left = std::max(rect.left, 0), right = std::min(rect.right, width_);
+            if (right <= left) continue;
+            Row& row = rows_[size_t(y - top)];
+            row.left = left;
+            row.right = right;
+            if (kept) {
+                row.pixels =
+                    reinterpret_cast<const T*>(tile->pixelAddress(left - rect.left, y - rect.top));
                 continue;
             }
-            for (int x = left; x < right; ++x)
+            if (!own_) {
+                own_ = new PixelBuffer(width_, bottom - top, 4, int(sizeof(T)));
+                if (!own_->data) {  // no memory: every sample goes to the caller's tiles
+                    rows_.clear();
+                    return;
+                }
+            }
+            T* out = reinterpret_cast<T*>(own_->scanLine(y - top)) + size_t(left) * 4;
+            row.pixels = out;
+            for (int x = left; x < right; ++x, out += 4)
                 for (int c = 0; c < 4; ++c)
-                    out[x * 4 + c] = T(tileSample<T>(*tile, x - rect.left, y - rect.top, c));
+                    out[c] = T(tileSample<T>(*tile, x - rect.left, y - rect.top, c));
         }
     }
 
     bool pixel(int x, int y, int out[4]) {
-        if (!holds(x, y)) return false;
-        const T* at = reinterpret_cast<const T*>(rows_->scanLine(y - top_)) + x * 4;
+        const T* at = find(x, y);
+        if (!at) return false;
         for (int c = 0; c < 4; ++c) out[c] = at[c];
         return true;
     }
     int sample(int x, int y, int channel) {
-        if (!holds(x, y)) return 0;
-        return reinterpret_cast<const T*>(rows_->scanLine(y - top_))[x * 4 + channel];
+        const T* at = find(x, y);
+        return at ? at[channel] : 0;
     }
-    // Whether a row outside top..bottom was asked for.
+    // Whether a sample outside the rows read, or beside the tile of its row, was asked for.
     bool missed() const { return missed_.load(std::memory_order_relaxed); }
 
 private:
-    struct Span {
+    struct Row {
+        const T* pixels = nullptr;  // column `left` of the row
         int left = 0, right = 0;
     };
 
-    bool holds(int x, int y) {
-        if (y < 0 || y >= height_) return false;  // no tile holds it
-        if (!rows_ || y < top_ || y - top_ >= rows_->height) {
-            missed_.store(true, std::memory_order_relaxed);
+    // Keeps a tile at the render's depth that owns its pixels (the caller's handle on it goes
+    // when it reads the next); false for one to convert. A tile handed out again for another
+    // rectangle was filled again in place: the rows read from it before are lost.
+    bool keep(PixelBuffer* tile, const Rect& rect) {
+        for (const Kept& k : kept_)
+            if (k.tile.get() == tile) {
+                if (!(k.rect == rect)) missed_.store(true, std::memory_order_relaxed);
+                return true;
+            }
+        if (tile->bytesPerChannel != int(sizeof(T)) || !tile->ownsData || tile->refCount <= 0)
             return false;
-        }
-        const Span& s = spans_[size_t(y - top_)];
-        return x >= s.left && x < s.right;
+        kept_.push_back(Kept{PixelBufferPtr(tile), rect});
+        return true;
     }
 
+    const T* find(int x, int y) {
+        if (y < 0 || y >= height_ || x < 0 || x >= width_) return nullptr;  // no tile holds it
+        if (y < top_ || y - top_ >= int(rows_.size())) {
+            missed_.store(true, std::memory_order_relaxed);
+            return nullptr;
+        }
+        const Row& row = rows_[size_t(y - top_)];
+        if (!row.pixels) return nullptr;  // the caller had no tile for the row
+        if (x < row.left || x >= row.right) {
+            missed_.store(true, std::memory_order_relaxed);
+            return nullptr;
+        }
+        return row.pixels + size_t(x - row.left) * 4;
+    }
+
+    struct Kept {
+        PixelBufferPtr tile;
+        Rect rect;
+    };
+
     int top_;
+    int width_;
     int height_;
-    PixelBufferPtr rows_;
-    std::vector<Span> spans_;
+    std::vector<Row> rows_;
+    std::vector<Kept> kept_;
+    PixelBufferPtr own_;
     std::atomic<bool> missed_{false};
 };
 

@@ -112,4 +112,45 @@ TEST(LensDistortion, TilesGiveTheWholeRender) {
     }
 }
 
+// Both lens effects read a band's source rows ahead and fall back to the tiles one sample at a
+// time for a sample the rows read do not hold: a caller whose tiles are narrow windows (as a
+// preview's are) makes every sample beside the window of its row take that path, and the band
+// must still be the whole render's.
+TEST(LensTiles, BandThroughWindowTilesEqualsTheWholeRender) {
+    struct Case {
+        const fx::PluginDescriptor* descriptor;
+        const char* key;
+        double amount;
+    };
+    const Case cases[] = {{&lensDistortionDescriptor, "amount", 12},
+                          {&lensDistortionDescriptor, "amount", -8},
+                          {&chromaticAberrationDescriptor, "redAmount", 90},
+                          {&chromaticAberrationDescriptor, "blueAmount", -70}};
+    const fx::Rect band{16, 0, 40, 72};
+    for (const Case& c : cases)
+        for (int bytes : {1, 2}) {
+            fx::PixelBufferPtr picture = vtest::makeScene(72, 56, bytes, 5);
+            EffectInstance e(*c.descriptor);
+            e.set(c.key, c.amount);
+            fx::PixelBufferPtr whole = vtest::renderWhole(e.get(), *picture);
+
+            vtest::PictureCaller caller(*picture, 3, 16);
+            caller.inWindows(20);
+            fx::PixelBufferPtr buffer(new fx::PixelBuffer(72, band.height(), 4, bytes));
+            buffer->blit(*picture, band, fx::Point{0, 0});
+            RenderInfo request(&caller);
+            request.setImage(buffer.get(), buffer->bounds);
+            request.regionRect = band;
+            request.fullWidth = 72;
+            request.fullHeight = 56;
+            fx::renderInstance(e.get(), request);
+
+            fx::PixelBuffer expected(72, band.height(), 4, bytes);
+            expected.blit(*whole, band, fx::Point{0, 0});
+            EXPECT_EQ(maxDifference(expected, *buffer), 0)
+                << c.key << " " << c.amount << " at " << bytes << " bytes: "
+                << vtest::firstDifference(expected, *buffer);
+        }
+}
+
 }  // namespace

@@ -37,8 +37,11 @@ fx::PixelBuffer* PictureCaller::sourceTile(const fx::Point& p, fx::Rect& out) {
     }
     const int top = std::max(0, p.y - tileHeight_ / 2);
     const int bottom = std::min(picture_.height, top + tileHeight_);
-    tileRect_ = fx::Rect{top, 0, bottom, picture_.width};
-    tile_ = new fx::PixelBuffer(picture_.width, bottom - top, picture_.channels,
+    const int left = windowWidth_ > 0 ? std::max(0, p.x - windowWidth_ / 2) : 0;
+    const int right =
+        windowWidth_ > 0 ? std::min(picture_.width, left + windowWidth_) : picture_.width;
+    tileRect_ = fx::Rect{top, left, bottom, right};
+    tile_ = new fx::PixelBuffer(right - left, bottom - top, picture_.channels,
                                 picture_.bytesPerChannel);
     tile_->blit(picture_, tileRect_, fx::Point{0, 0});
     ++tileReads_;

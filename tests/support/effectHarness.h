@@ -28,6 +28,9 @@ public:
     void stopAfterProgress(int n) { stopAfter_ = n; }
     // Serve no tiles at all.
     void withoutTiles() { tiles_ = false; }
+    // Serve windows of `width` columns around the asked point instead of full-width strips, as
+    // a preview's caller does.
+    void inWindows(int width) { windowWidth_ = width; }
 
     int progressCalls() const { return progressCalls_; }
     int tileReads() const { return tileReads_; }
@@ -35,6 +38,7 @@ public:
 private:
     const fx::PixelBuffer& picture_;
     int tileHeight_;
+    int windowWidth_ = 0;
     bool tiles_ = true;
     int stopAfter_ = -1;
     int progressCalls_ = 0;
