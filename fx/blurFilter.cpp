@@ -47,7 +47,7 @@ using Padded = std::conditional_t<std::is_same_v<T, float>, float, uint32_t>;
 // The work of one box band: the window of its lines and two blocks of kBoxLanes lines, the
 // lines gathered into `a` and the passes going back and forth between the two.
 struct BoxBlocks {
-    BoxBlocks(int length, float radius, int passes, int bytes, std::vector<uint32_t>& work)
+    BoxBlocks(int length, float radius, int passes, int bytes, WorkWords& work)
         : line(BoxLine::make(radius, length, bytes)),
           passes(passes),
           active(passes > 0 && !line.identity && length > 0),
@@ -74,7 +74,7 @@ struct BoxBlocks {
 
 template <class T>
 bool boxRows(PixelBuffer& buf, const Rect& band, float radius, int passes,
-             BlurFilter::Callbacks& cb, std::vector<uint32_t>& work) {
+             BlurFilter::Callbacks& cb, WorkWords& work) {
     constexpr int G = kBoxLanes;
     const int C = buf.channels == 1 ? 1 : 4;
     const int L = band.width(), rows = band.height();
@@ -123,7 +123,7 @@ int reportLines(BlurFilter::Callbacks& cb, int first, int done, int n, int total
 
 template <class T>
 bool boxColumns(PixelBuffer& buf, const Rect& band, float radius, int passes,
-                BlurFilter::Callbacks& cb, std::vector<uint32_t>& work) {
+                BlurFilter::Callbacks& cb, WorkWords& work) {
     constexpr int G = kBoxLanes;
     const int C = buf.channels == 1 ? 1 : 4;
     const int L = band.height(), cols = band.width();
@@ -158,7 +158,7 @@ bool boxColumns(PixelBuffer& buf, const Rect& band, float radius, int passes,
 
 template <class T>
 bool gaussRows(PixelBuffer& buf, const Rect& band, const GaussKernel& k, BlurFilter::Callbacks& cb,
-               std::vector<uint32_t>& work, std::vector<uint8_t>& result) {
+               WorkWords& work, std::vector<uint8_t>& result) {
     using P = Padded<T>;
     const int C = buf.channels == 1 ? 1 : 4;
     const int L = band.width(), rows = band.height(), h = k.half();
@@ -185,7 +185,7 @@ bool gaussRows(PixelBuffer& buf, const Rect& band, const GaussKernel& k, BlurFil
 
 template <class T>
 bool gaussColumns(PixelBuffer& buf, const Rect& band, const GaussKernel& k,
-                  BlurFilter::Callbacks& cb, std::vector<uint32_t>& work,
+                  BlurFilter::Callbacks& cb, WorkWords& work,
                   std::vector<uint8_t>& result) {
     using P = Padded<T>;
     constexpr int G = kGaussLanes;
@@ -235,7 +235,7 @@ bool BlurProgressHandler::progress(int done, int total) {
 HBlurJob::HBlurJob(PixelBuffer& buffer, const Rect& band, float radius, int passes,
                    BlurFilter::Callbacks& callbacks)
     : BlurJob(buffer, band, radius, passes, callbacks) {
-    if (passes > 0) work_.assign(2 * size_t(band.width()) * kBoxLanes, 0);
+    if (passes > 0) work_.resize(2 * size_t(band.width()) * kBoxLanes);
 }
 
 bool HBlurJob::runBand() {
@@ -252,7 +252,7 @@ bool HBlurJob::runBand() {
 VBlurJob::VBlurJob(PixelBuffer& buffer, const Rect& band, float radius, int passes,
                    BlurFilter::Callbacks& callbacks)
     : BlurJob(buffer, band, radius, passes, callbacks) {
-    if (passes > 0) work_.assign(2 * size_t(band.height()) * kBoxLanes, 0);
+    if (passes > 0) work_.resize(2 * size_t(band.height()) * kBoxLanes);
 }
 
 bool VBlurJob::runBand() {
