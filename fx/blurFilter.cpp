@@ -92,6 +92,11 @@ bool boxRows(PixelBuffer& buf, const Rect& band, float radius, int passes,
                     for (int c = 0; c < C; ++c)
                         blocks.a[size_t(x) * G + r * C + c] = row[x * C + c];
             }
+            // The lanes past the last row of a short block are filtered and dropped; they
+            // hold zeros rather than whatever the uncleared buffer held.
+            if (n * C < G)
+                for (int x = 0; x < L; ++x)
+                    std::fill(blocks.a + size_t(x) * G + n * C, blocks.a + size_t(x + 1) * G, 0u);
             result = blocks.filter();
         }
         for (int r = 0; r < n; ++r) {
@@ -139,6 +144,7 @@ bool boxColumns(PixelBuffer& buf, const Rect& band, float radius, int passes,
                 const T* row = rowAt<T>(buf, band.top + y, x0, C);
                 uint32_t* w = blocks.a + size_t(y) * G;
                 for (int s = 0; s < n * C; ++s) w[s] = row[s];
+                std::fill(w + n * C, w + G, 0u);
             }
             result = blocks.filter();
         }
