@@ -47,7 +47,7 @@ using Padded = std::conditional_t<std::is_same_v<T, float>, float, uint32_t>;
 // The work of one box band: the window of its lines and two blocks of kBoxLanes lines, the
 // lines gathered into `a` and the passes going back and forth between the two.
 struct BoxBlocks {
-    BoxBlocks(int length, float radius, int passes, int bytes, std::vector<uint32_t>& work)
+    BoxBlocks(int length, float radius, int passes, int bytes, WorkWords& work)
         : line(BoxLine::make(radius, length, bytes)),
           passes(passes),
           active(passes > 0 && !line.identity && length > 0),
@@ -74,7 +74,7 @@ struct BoxBlocks {
 
 template <class T>
 bool boxRows(PixelBuffer& buf, const Rect& band, float radius, int passes,
-             BlurFilter::Callbacks& cb, std::vector<uint32_t>& work) {
+             BlurFilter::Callbacks& cb, WorkWords& work) {
     constexpr int G = kBoxLanes;
     const int C = buf.channels == 1 ? 1 : 4;
     const int L = band.width(), rows = band.height();
@@ -92,6 +92,11 @@ bool boxRows(PixelBuffer& buf, const Rect& band, float radius, int passes,
                     for (int c = 0; c < C; ++c)
                         blocks.a[size_t(x) * G + r * C + c] = row[x * C + c];
             }
+            // The lanes past the last row of a short block are filtered and dropped; they
+            // hold zeros rather than whatever the uncleared buffer held.
+            if (n * C < G)
+                for (int x = 0; x < L; ++x)
+                    std::fill(blocks.a + size_t(x) * G + n * C, blocks.a + size_t(x + 1) * G, 0u);
             result = blocks.filter();
         }
         for (int r = 0; r < n; ++r) {
@@ -123,7 +128,7 @@ int reportLines(BlurFilter::Callbacks& cb, int first, int done, int n, int total
 
 template <class T>
 bool boxColumns(PixelBuffer& buf, const Rect& band, float radius, int passes,
-                BlurFilter::Callbacks& cb, std::vector<uint32_t>& work) {
+                BlurFilter::Callbacks& cb, WorkWords& work) {
     constexpr int G = kBoxLanes;
     const int C = buf.channels == 1 ? 1 : 4;
     const int L = band.height(), cols = band.width();
@@ -139,6 +144,7 @@ bool boxColumns(PixelBuffer& buf, const Rect& band, float radius, int passes,
                 const T* row = rowAt<T>(buf, band.top + y, x0, C);
                 uint32_t* w = blocks.a + size_t(y) * G;
                 for (int s = 0; s < n * C; ++s) w[s] = row[s];
+                std::fill(w + n * C, w + G, 0u);
             }
             result = blocks.filter();
         }
@@ -158,7 +164,7 @@ bool boxColumns(PixelBuffer& buf, const Rect& band, float radius, int passes,
 
 template <class T>
 bool gaussRows(PixelBuffer& buf, const Rect& band, const GaussKernel& k, BlurFilter::Callbacks& cb,
-               std::vector<uint32_t>& work, std::vector<uint8_t>& result) {
+               WorkWords& work, std::vector<uint8_t>& result) {
     using P = Padded<T>;
     const int C = buf.channels == 1 ? 1 : 4;
     const int L = band.width(), rows = band.height(), h = k.half();
@@ -185,7 +191,7 @@ bool gaussRows(PixelBuffer& buf, const Rect& band, const GaussKernel& k, BlurFil
 
 template <class T>
 bool gaussColumns(PixelBuffer& buf, const Rect& band, const GaussKernel& k,
-                  BlurFilter::Callbacks& cb, std::vector<uint32_t>& work,
+                  BlurFilter::Callbacks& cb, WorkWords& work,
                   std::vector<uint8_t>& result) {
     using P = Padded<T>;
     constexpr int G = kGaussLanes;
@@ -235,7 +241,7 @@ bool BlurProgressHandler::progress(int done, int total) {
 HBlurJob::HBlurJob(PixelBuffer& buffer, const Rect& band, float radius, int passes,
                    BlurFilter::Callbacks& callbacks)
     : BlurJob(buffer, band, radius, passes, callbacks) {
-    if (passes > 0) work_.assign(2 * size_t(band.width()) * kBoxLanes, 0);
+    if (passes > 0) work_.resize(2 * size_t(band.width()) * kBoxLanes);
 }
 
 bool HBlurJob::runBand() {
@@ -252,7 +258,7 @@ bool HBlurJob::runBand() {
 VBlurJob::VBlurJob(PixelBuffer& buffer, const Rect& band, float radius, int passes,
                    BlurFilter::Callbacks& callbacks)
     : BlurJob(buffer, band, radius, passes, callbacks) {
-    if (passes > 0) work_.assign(2 * size_t(band.height()) * kBoxLanes, 0);
+    if (passes > 0) work_.resize(2 * size_t(band.height()) * kBoxLanes);
 }
 
 bool VBlurJob::runBand() {

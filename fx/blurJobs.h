@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "fx/blurFilter.h"
@@ -36,6 +37,27 @@ private:
     bool stop_ = false;
 };
 
+// Work words that a resize leaves as they come: the box passes write every word they read
+// back, so zeroing megabytes of line buffers for every band of every pass is wasted.
+template <class T>
+struct UninitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitAllocator<U>;
+    };
+    UninitAllocator() = default;
+    template <class U>
+    UninitAllocator(const UninitAllocator<U>&) noexcept {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using WorkWords = std::vector<uint32_t, UninitAllocator<uint32_t>>;
+
 // One band of one pass. Work memory is allocated when the job is made, on the calling thread,
 // so that a failure to allocate happens before any band of the pass has started.
 class BlurJob : public ThreadJob {
@@ -54,7 +76,7 @@ protected:
     virtual bool runBand() = 0;
     int channelCount() const { return buffer_->channels == 1 ? 1 : 4; }
 
-    std::vector<uint32_t> work_;
+    WorkWords work_;
     PixelBuffer* buffer_;
     Rect band_;
     int passes_;

@@ -86,7 +86,7 @@ void depthLineAny(int channels, const T* in, const T* depth, ptrdiff_t depthStep
 
 template <class T>
 bool depthRows(PixelBuffer& buf, const PixelBuffer& depth, const Rect& band, float radius,
-               DepthKernelTable& table, BlurFilter::Callbacks& cb, std::vector<uint32_t>& work) {
+               DepthKernelTable& table, BlurFilter::Callbacks& cb, WorkWords& work) {
     const int C = buf.channels == 1 ? 1 : 4;
     const int L = band.width(), rows = band.height();
     T* out = reinterpret_cast<T*>(work.data());
@@ -102,7 +102,7 @@ bool depthRows(PixelBuffer& buf, const PixelBuffer& depth, const Rect& band, flo
 
 template <class T>
 bool depthColumns(PixelBuffer& buf, const PixelBuffer& depth, const Rect& band, float radius,
-                  DepthKernelTable& table, BlurFilter::Callbacks& cb, std::vector<uint32_t>& work) {
+                  DepthKernelTable& table, BlurFilter::Callbacks& cb, WorkWords& work) {
     const int C = buf.channels == 1 ? 1 : 4;
     const int L = band.height(), cols = band.width();
     T* column = reinterpret_cast<T*>(work.data());
