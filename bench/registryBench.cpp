@@ -84,11 +84,49 @@ BenchModel& model() {
     return m;
 }
 
-// One final render: the bands and their reads are planned as the final render plans them, one
-// buffer as large as the largest read is made, and each band is read into it, rendered and
-// written to the output.
+// The bench's stand-in for the host's layer: bands are read from the picture and their output
+// rectangles written to the output, as the host's read and write procedures copy them.
+class PictureHost : public BandHost {
+public:
+    PictureHost(const fx::PixelBuffer& picture, fx::PixelBuffer& output)
+        : picture_(picture), output_(output) {}
+    void read(int, fx::PixelBuffer& pixels, const fx::Rect& rect) override {
+        pixels.blit(picture_, rect, fx::Point{0, 0});
+    }
+    void write(const fx::Rect& band, const uint8_t* first, ptrdiff_t stride) override {
+        const fx::PixelBuffer rows(band.width(), band.height(), 4, output_.bytesPerChannel, stride,
+                                   const_cast<uint8_t*>(first));
+        output_.blit(rows, rows.bounds, fx::Point{band.left, band.top});
+    }
+
+private:
+    const fx::PixelBuffer& picture_;
+    fx::PixelBuffer& output_;
+};
+
+// The host's buffer memory: a host keeps its blocks from one filter run to the next, so the band
+// buffer is memory it has used before, not a fresh mapping whose pages the first band's read
+// faults in one by one. Not cleared.
+class HostMemory {
+public:
+    uint8_t* block(size_t size) {
+        if (size > size_) {
+            block_.reset(new uint8_t[size]);
+            size_ = size;
+        }
+        return block_.get();
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> block_;
+    size_t size_ = 0;
+};
+
+// One final render through the final render's own band loop: the bands and their reads are
+// planned as the final render plans them, the band buffer as large as the largest read is taken
+// from the host's memory, and every band is read into it, rendered and written to the output.
 bool renderBands(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBuffer& output,
-                 benchmark::State& state) {
+                 HostMemory& memory, benchmark::State& state) {
     BandPlan plan;
     {
         vtest::PictureCaller marginCaller(picture, 2);
@@ -97,36 +135,16 @@ bool renderBands(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBuffer
                               int64_t(4) * picture.bytesPerChannel);
     }
     const int bandCount = int(plan.bands.size());
-    const std::vector<fx::Rect>& bands = plan.bands;
-    const std::vector<fx::Rect>& reads = plan.reads;
-    const int64_t largest = plan.largestRead;
     // How the picture was cut: the bands, and the pixels read for each pixel written.
     int64_t read = 0;
-    for (const fx::Rect& r : reads) read += int64_t(r.width()) * r.height();
+    for (const fx::Rect& r : plan.reads) read += int64_t(r.width()) * r.height();
     state.counters["bands"] = bandCount;
     state.counters["read"] = double(read) / (double(picture.width) * picture.height);
-    const int bytes = picture.bytesPerChannel;
-    // The host's buffer for the bands: one block of the host's own, allocated once per render
-    // and not cleared.
-    std::unique_ptr<uint8_t[]> block(new uint8_t[size_t(largest) * 4 * size_t(bytes)]);
+    uint8_t* block = memory.block(size_t(plan.largestRead) * 4 * size_t(picture.bytesPerChannel));
     vtest::PictureCaller caller(picture, bandCount);
-    const QSize full(picture.width, picture.height);
-    for (int i = 0; i < bandCount; ++i) {
-        const fx::Rect& band = bands[size_t(i)];
-        const fx::Rect& read = reads[size_t(i)];
-        const ptrdiff_t stride = ptrdiff_t(read.width()) * 4 * bytes;
-        fx::PixelBufferPtr pixels(
-            new fx::PixelBuffer(read.width(), read.height(), 4, bytes, stride, block.get()));
-        pixels->blit(picture, read, fx::Point{0, 0});
-        ProxyPtr proxy(new Proxy(QString(), nullptr, pixels, full));
-        proxy->setRegion(band);
-        if (!effect.render(proxy, band, pixels->bounds, caller)) return false;
-        output.blit(*pixels,
-                    fx::Rect{band.top - read.top, band.left - read.left, band.bottom - read.top,
-                             band.right - read.left},
-                    fx::Point{band.left, band.top});
-    }
-    return true;
+    PictureHost host(picture, output);
+    return renderPlannedBands(effect, plan, picture.bytesPerChannel,
+                              QSize(picture.width, picture.height), block, nullptr, caller, host);
 }
 
 // The whole picture in one buffer, as a preview of the whole picture renders it.
@@ -156,10 +174,11 @@ void renderRegistered(benchmark::State& state, const std::string& id) {
         return;
     }
     fx::PixelBufferPtr output = picture.clone();
+    HostMemory memory;
     const double cpuBefore = processSeconds();
     for (auto _ : state) {
         const bool done =
-            banded ? renderBands(*effect, picture, *output, state)
+            banded ? renderBands(*effect, picture, *output, memory, state)
                    : renderWhole(*effect, picture, output);
         if (!done) {
             state.SkipWithError("the render stopped");

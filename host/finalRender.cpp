@@ -8,8 +8,6 @@
 #include "host/photoshopSource.h"
 #include "host/pluginContext.h"
 #include "pellux/finalBands.h"
-#include "pellux/inputParameter.h"
-#include "pellux/proxy.h"
 
 // ---- FinalRenderInfo ----
 
@@ -120,8 +118,6 @@ bool renderFinal(PluginContext& context, PhotoshopSource& target, PhotoshopSourc
     }
     if (plan.bands.empty()) return false;
     const int bandCount = int(plan.bands.size());
-    const std::vector<fx::Rect>& bands = plan.bands;
-    const std::vector<fx::Rect>& reads = plan.reads;
     if (plan.largestRead > std::numeric_limits<int64_t>::max() / (4 * bpc)) throw std::bad_alloc();
     const int64_t bufferBytes = plan.largestRead * 4 * bpc;
 
@@ -134,43 +130,30 @@ bool renderFinal(PluginContext& context, PhotoshopSource& target, PhotoshopSourc
         if (!buffer2->data()) buffer2.reset();
     }
 
-    const QSize full(width, height);
-    for (int i = 0; i < bandCount; ++i) {
-        if (context.progressProc) context.progressProc(i, bandCount);
-        const fx::Rect& band = bands[size_t(i)];
-        const fx::Rect& read = reads[size_t(i)];
-        const ptrdiff_t stride = ptrdiff_t(read.width()) * 4 * bpc;
-
-        fx::PixelBufferPtr pixels(
-            new fx::PixelBuffer(read.width(), read.height(), 4, bpc, stride, buffer1.data()));
-        target.read(pixels.get(), read, 1.0f);
-        ProxyPtr proxy(new Proxy(QString(), nullptr, pixels, full));
-        proxy->setRegion(band);
-
-        bool rendered;
-        if (buffer2) {
-            fx::PixelBufferPtr secondPixels(
-                new fx::PixelBuffer(read.width(), read.height(), 4, bpc, stride, buffer2->data()));
-            second.read(secondPixels.get(), read, 1.0f);
-            InputParameter* input = effect->input(1);
-            if (input) input->setImage(secondPixels);
-            try {
-                rendered = effect->render(proxy, band, pixels->bounds, info);
-            } catch (...) {
-                if (input) input->setImage(fx::PixelBufferPtr());
-                throw;
-            }
-            if (input) input->setImage(fx::PixelBufferPtr());
-        } else {
-            rendered = effect->render(proxy, band, pixels->bounds, info);
+    // The host's layers as the bands' source and destination, its abort as the render's.
+    class Host : public BandHost {
+    public:
+        Host(PluginContext& context, PhotoshopSource& target, PhotoshopSource& second,
+             FinalRenderInfo& info)
+            : context_(context), target_(target), second_(second), info_(info) {}
+        void read(int input, fx::PixelBuffer& pixels, const fx::Rect& rect) override {
+            (input == 0 ? target_ : second_).read(&pixels, rect, 1.0f);
         }
+        void write(const fx::Rect& band, const uint8_t* first, ptrdiff_t stride) override {
+            context_.writePixels(context_, context_.currentLayer, band, first, stride,
+                                 context_.bytesPerChannel);
+        }
+        void progress(int done, int total) override {
+            if (context_.progressProc) context_.progressProc(done, total);
+        }
+        bool aborted() override { return info_.isCanceled() || context_.hostAborted(); }
 
-        // A band stopped part-way is not written; an abort ends the render as cancelled.
-        if (!rendered || info.isCanceled() || context.hostAborted()) return false;
-
-        const uint8_t* first = buffer1.data() + ptrdiff_t(band.top - read.top) * stride +
-                               ptrdiff_t(band.left - read.left) * 4 * bpc;
-        context.writePixels(context, context.currentLayer, band, first, stride, bpc);
-    }
-    return true;
+    private:
+        PluginContext& context_;
+        PhotoshopSource& target_;
+        PhotoshopSource& second_;
+        FinalRenderInfo& info_;
+    } host(context, target, second, info);
+    return renderPlannedBands(*effect, plan, bpc, QSize(width, height), buffer1.data(),
+                              buffer2 ? buffer2->data() : nullptr, info, host);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "pellux/inputParameter.h"
 #include "pellux/proxy.h"
 
 int finalBandHeight(const BandLimits& limits) {
@@ -13,8 +14,10 @@ int finalBandHeight(const BandLimits& limits) {
     // Margins of a quarter of the read: a band three times their height.
     int64_t height = margins > rows ? rows : 3 * margins;
     if (limits.rowBytes > 0) {
-        const int64_t fits = std::max<int64_t>(limits.budgetBytes, 0) / limits.rowBytes - margins;
-        height = std::min(height, fits);
+        const int64_t budgetRows = std::max<int64_t>(limits.budgetBytes, 0) / limits.rowBytes;
+        const bool oneBandFits = height >= rows && limits.wholeReadRows >= 0 &&
+                                 limits.wholeReadRows <= budgetRows;
+        if (!oneBandFits) height = std::min(height, budgetRows - margins);
     }
     return int(std::clamp(height, least, rows));
 }
@@ -66,6 +69,7 @@ BandPlan planFinalBands(Effect& effect, Effect::RenderInfo& marginCaller, const 
                           ? width * pixelBytes
                           : std::numeric_limits<int64_t>::max();
     limits.budgetBytes = budgetBytes;
+    limits.wholeReadRows = readRect(effect, marginCaller, area, picture).height();
     plan.bandHeight = finalBandHeight(limits);
 
     const int count = (area.height() + plan.bandHeight - 1) / plan.bandHeight;
@@ -81,4 +85,49 @@ BandPlan planFinalBands(Effect& effect, Effect::RenderInfo& marginCaller, const 
         plan.largestRead = std::max(plan.largestRead, int64_t(r.width()) * r.height());
     }
     return plan;
+}
+
+bool renderPlannedBands(Effect& effect, const BandPlan& plan, int bytesPerChannel, QSize picture,
+                        uint8_t* block, uint8_t* secondBlock, Effect::RenderInfo& caller,
+                        BandHost& host) {
+    const int bandCount = int(plan.bands.size());
+    const int bpc = bytesPerChannel;
+    for (int i = 0; i < bandCount; ++i) {
+        host.progress(i, bandCount);
+        const fx::Rect& band = plan.bands[size_t(i)];
+        const fx::Rect& read = plan.reads[size_t(i)];
+        const ptrdiff_t stride = ptrdiff_t(read.width()) * 4 * bpc;
+
+        fx::PixelBufferPtr pixels(
+            new fx::PixelBuffer(read.width(), read.height(), 4, bpc, stride, block));
+        host.read(0, *pixels, read);
+        ProxyPtr proxy(new Proxy(QString(), nullptr, pixels, picture));
+        proxy->setRegion(band);
+
+        bool rendered;
+        if (secondBlock) {
+            fx::PixelBufferPtr secondPixels(
+                new fx::PixelBuffer(read.width(), read.height(), 4, bpc, stride, secondBlock));
+            host.read(1, *secondPixels, read);
+            InputParameter* input = effect.input(1);
+            if (input) input->setImage(secondPixels);
+            try {
+                rendered = effect.render(proxy, band, pixels->bounds, caller);
+            } catch (...) {
+                if (input) input->setImage(fx::PixelBufferPtr());
+                throw;
+            }
+            if (input) input->setImage(fx::PixelBufferPtr());
+        } else {
+            rendered = effect.render(proxy, band, pixels->bounds, caller);
+        }
+
+        // A band stopped part-way is not written; an abort ends the render.
+        if (!rendered || host.aborted()) return false;
+
+        const uint8_t* first = block + ptrdiff_t(band.top - read.top) * stride +
+                               ptrdiff_t(band.left - read.left) * 4 * bpc;
+        host.write(band, first, stride);
+    }
+    return true;
 }

@@ -6,6 +6,7 @@
 // within a memory budget for the band buffers, and never below the host's tile height.
 
 #include <QSize>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,11 +24,16 @@ struct BandLimits {
     int rows = 0;            // rows of the filter rectangle
     int64_t rowBytes = 0;    // bytes of one read row in all band buffers together
     int64_t budgetBytes = kBandBudgetBytes;
+    // Rows that one band over all `rows` reads: its margins cut at the picture's edges. Negative
+    // when not known.
+    int64_t wholeReadRows = -1;
 };
 
 // The band height for those limits: three times the margin rows, cut to what the budget holds beside
 // the margins, but at least the host's tile height (itself at least kLeastBandHeight), and at
-// most the filter rectangle's rows. At least 1.
+// most the filter rectangle's rows. At least 1. When that rule asks for one band over all the
+// rows, the budget is held against what that band really reads (wholeReadRows): a band over the
+// whole picture reads no margin rows at all.
 int finalBandHeight(const BandLimits& limits);
 
 struct BandPlan {
@@ -45,3 +51,34 @@ struct BandPlan {
 BandPlan planFinalBands(Effect& effect, Effect::RenderInfo& marginCaller, const fx::Rect& filter,
                         QSize picture, int tileHeight, int64_t pixelBytes,
                         int64_t budgetBytes = kBandBudgetBytes);
+
+// The host's side of the bands of a final render: where each band's pixels come from and where
+// the rendered rows go.
+class BandHost {
+public:
+    virtual ~BandHost() = default;
+    // Fills `pixels` (the size of `rect`) with the picture's rectangle `rect`: input 0 is the
+    // target, input 1 the second input.
+    virtual void read(int input, fx::PixelBuffer& pixels, const fx::Rect& rect) = 0;
+    // Takes the rendered output rectangle `band`: its first pixel at `first`, rows `stride`
+    // bytes apart.
+    virtual void write(const fx::Rect& band, const uint8_t* first, ptrdiff_t stride) = 0;
+    // Told before band `done` of `total` is read.
+    virtual void progress(int done, int total) {
+        (void)done;
+        (void)total;
+    }
+    // Asked after each band is rendered: true drops that band and ends the render.
+    virtual bool aborted() { return false; }
+};
+
+// Renders the plan's bands one after another through the same band buffer: each read rectangle
+// is read into `block` (room for plan.largestRead pixels of 4 channels of `bytesPerChannel`
+// bytes, neither cleared nor copied beforehand), rendered as a full-resolution region of a
+// picture of `picture`'s size, and its output rectangle written straight from the block. With
+// `secondBlock` (the same size) the second input is read into it and given to the effect as
+// image input 1 for each band. True when every band was rendered and written; false when a band
+// stopped part-way or the host aborted.
+bool renderPlannedBands(Effect& effect, const BandPlan& plan, int bytesPerChannel, QSize picture,
+                        uint8_t* block, uint8_t* secondBlock, Effect::RenderInfo& caller,
+                        BandHost& host);

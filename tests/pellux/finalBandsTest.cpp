@@ -44,6 +44,16 @@ INSTANTIATE_TEST_SUITE_P(
         // 1500 rows fit, 500 beside the margins: the tile height still holds.
         HeightCase{"TheBudgetNeverBelowTheLeast", {1000, 256, 4000, kRow, 1500 * kRow}, 512},
         HeightCase{"TheBudgetNeverBelowTheTile", {1000, 900, 4000, kRow, 1500 * kRow}, 900},
+        // One band over all the rows is what the rule asks for: it reads only the picture's
+        // 4000 rows, which fit, though they and its full margins would not.
+        HeightCase{"OneBandHeldAgainstItsOwnRead",
+                   {3000, 256, 4000, kRow, 4500 * kRow, 4000},
+                   4000},
+        HeightCase{"OneBandWhoseReadDoesNotFit", {3000, 256, 4000, kRow, 3800 * kRow, 4000}, 800},
+        // Smaller margins ask for several bands: those are held against their full margins.
+        HeightCase{"SeveralBandsKeepTheirMargins",
+                   {1000, 256, 4000, kRow, 2800 * kRow, 4000},
+                   1800},
         HeightCase{"NoBudgetAtAll", {1000, 256, 4000, kRow, 0}, 512},
         HeightCase{"RowsOfNoBytesNeverDivide", {1000, 256, 4000, 0, kBandBudgetBytes}, 3000},
         HeightCase{"NegativeMarginsAsNone", {-5000, 256, 4000, kRow, kBandBudgetBytes}, 512},
@@ -161,6 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
                  kBandBudgetBytes, 4200},
         // 100 columns of 8 bytes: 2000 rows fit, 600 beside the margins.
         PlanCase{"TheBudgetCuts", 700, {100, 5000}, {0, 0, 5000, 100}, 256, 100 * 8 * 2000, 600},
+        // 5000 rows fit: the whole picture in one band, though a band with 2000 margin rows on
+        // each side would leave room for only 1000.
+        PlanCase{"TheWholePictureWithinTheBudget", 2000, {100, 5000}, {0, 0, 5000, 100}, 256,
+                 100 * 8 * 5000, 5000},
+        // A selection in the middle reads its full margins: they count against the budget.
+        PlanCase{"ASelectionReadsItsMargins", 2000, {100, 9000}, {2000, 0, 7000, 100}, 256,
+                 100 * 8 * 5000, 1000},
         PlanCase{"ThePictureBelowTheLeast", 40, {100, 300}, {0, 0, 300, 100}, 64,
                  kBandBudgetBytes, 300}),
     [](const auto& info) { return std::string(info.param.name); });
