@@ -173,15 +173,14 @@ TEST_F(BrowserTest, AnActivationQueuesOnlyTheThumbnailsOnScreen) {
     categories()->setCurrentIndex(0);
     composition->activate(composition->firstLayer());
     composition->activate(composition->lastLayer());
-    QTest::qWait(50);
     auto* shown = static_cast<ProxyItem*>(page("Blur")->item(0));
     auto* hidden = static_cast<ProxyItem*>(page("Lens")->item(0));
-    EXPECT_TRUE(shown->job() || !shown->icon().isNull());
+    // Painting comes when the event loop gets to it, late on a loaded machine: wait for it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->job() || !shown->icon().isNull(); }, 10000));
     EXPECT_EQ(hidden->job(), nullptr) << "the tab behind is not painted";
     EXPECT_TRUE(hidden->icon().isNull());
     categories()->setCurrentIndex(1);
-    QTest::qWait(50);
-    EXPECT_TRUE(hidden->job() || !hidden->icon().isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hidden->job() || !hidden->icon().isNull(); }, 10000));
 }
 
 TEST_F(BrowserTest, AFilterDragsItsDefaultPreset) {
