@@ -269,18 +269,20 @@ TEST_F(ViewerTest, ButtonStatesFollowTheZoomLimitsAndSplitsExcludeEachOther) {
     QApplication::processEvents();
     QApplication::setActiveWindow(view.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    // A button's shortcut clicks it animated: wait for the click to land, however late.
+    const auto zoomBecomes = [&](float zoom) {
+        return QTest::qWaitFor([&] { return std::abs(viewer->zoomFactor() - zoom) < 1e-6f; },
+                               10000);
+    };
     QTest::keyClick(view->windowHandle(), Qt::Key_I);
-    QTest::qWait(200);  // a button's shortcut clicks it animated
-    EXPECT_NEAR(viewer->zoomFactor(), 1.0f / 3.0f * 1.25f, 1e-6);
+    EXPECT_TRUE(zoomBecomes(1.0f / 3.0f * 1.25f)) << viewer->zoomFactor();
     QTest::keyClick(view->windowHandle(), Qt::Key_H);
-    QTest::qWait(200);  // a button's shortcut clicks it animated
-    EXPECT_FLOAT_EQ(viewer->zoomFactor(), 1.0f);
+    EXPECT_TRUE(zoomBecomes(1.0f)) << viewer->zoomFactor();
     QTest::keyClick(view->windowHandle(), Qt::Key_O);
-    QTest::qWait(200);  // a button's shortcut clicks it animated
-    EXPECT_FLOAT_EQ(viewer->zoomFactor(), 0.8f);
+    EXPECT_TRUE(zoomBecomes(0.8f)) << viewer->zoomFactor();
     QTest::keyClick(view->windowHandle(), Qt::Key_F);
-    QTest::qWait(200);  // a button's shortcut clicks it animated
-    EXPECT_TRUE(viewer->renderRegion() == QRect(0, 0, 800, 600));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return viewer->renderRegion() == QRect(0, 0, 800, 600); }, 10000));
 }
 
 TEST_F(ViewerTest, SashRectangleHitLineAndSourceTiles) {
