@@ -18,6 +18,7 @@
 #include "effectkit/maskView.h"
 #include "effectkit/module.h"
 #include "effectkit/renderSource.h"
+#include "effectkit/selectiveCorrect.h"
 #include "effectkit/storedValue.h"
 #include "effectkit/toneCurve.h"
 #include "effects/modules.h"
@@ -320,13 +321,7 @@ void Telecine::correct(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const f
                     // A grey pixel has no hue to turn and no saturation to change: its levels
                     // stay as they are.
                     if (h != -1.0f) {
-                        h += hueOffset[i];
-                        sat *= 1.0f + saturationOffset[i];
-                        if (h < 0.0f)
-                            h += 360.0f;
-                        else if (h > 360.0f)
-                            h -= 360.0f;
-                        sat = std::clamp(sat, 0.0f, 1.0f);
+                        shiftHueSaturation(h, sat, hueOffset[i], saturationOffset[i]);
                         float nr, ng, nb;
                         hsvToRgb(h, sat, v, &nr, &ng, &nb);
                         red = unitToLevel(nr, Full);
