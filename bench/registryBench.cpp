@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <sys/resource.h>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr int kTileHeight = 256;  // the stand-in host's output tile height
+// Renders before the timed ones: the first renders of a process fault in every page of its
+// buffers, a cost that depends more on the machine's memory than on the effect and that a
+// whole render, on 2 MB pages, pays far less of than bands of a few MB.
+constexpr double kWarmUpSeconds = 0.5;
 
 // The model of one filter run, made on first use and kept for the program's life: the shipped
 // catalogue, read with settings and user data in a temporary folder so that no catalogue of the
@@ -106,14 +111,23 @@ private:
 
 // The host's buffer memory: a host keeps its blocks from one filter run to the next, so the band
 // buffer is memory it has used before, not a fresh mapping whose pages the first band's read
-// faults in one by one. Not cleared.
+// faults in one by one. Kept for the program's life, one per depth, and touched when it grows,
+// before any timing. Not cleared between renders.
 class HostMemory {
 public:
-    uint8_t* block(size_t size) {
+    static HostMemory& forDepth(int bytes) {
+        static HostMemory memories[3];
+        return memories[bytes];
+    }
+    void reserve(size_t size) {
         if (size > size_) {
             block_.reset(new uint8_t[size]);
+            std::memset(block_.get(), 0, size);
             size_ = size;
         }
+    }
+    uint8_t* block(size_t size) {
+        reserve(size);
         return block_.get();
     }
 
@@ -125,22 +139,26 @@ private:
 // One final render through the final render's own band loop: the bands and their reads are
 // planned as the final render plans them, the band buffer as large as the largest read is taken
 // from the host's memory, and every band is read into it, rendered and written to the output.
+BandPlan planBands(Effect& effect, const fx::PixelBuffer& picture) {
+    vtest::PictureCaller marginCaller(picture, 2);
+    return planFinalBands(effect, marginCaller, picture.bounds, QSize(picture.width, picture.height),
+                          kTileHeight, int64_t(4) * picture.bytesPerChannel);
+}
+
+size_t blockBytes(const BandPlan& plan, const fx::PixelBuffer& picture) {
+    return size_t(plan.largestRead) * 4 * size_t(picture.bytesPerChannel);
+}
+
 bool renderBands(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBuffer& output,
                  HostMemory& memory, benchmark::State& state) {
-    BandPlan plan;
-    {
-        vtest::PictureCaller marginCaller(picture, 2);
-        plan = planFinalBands(effect, marginCaller, picture.bounds,
-                              QSize(picture.width, picture.height), kTileHeight,
-                              int64_t(4) * picture.bytesPerChannel);
-    }
+    const BandPlan plan = planBands(effect, picture);
     const int bandCount = int(plan.bands.size());
     // How the picture was cut: the bands, and the pixels read for each pixel written.
     int64_t read = 0;
     for (const fx::Rect& r : plan.reads) read += int64_t(r.width()) * r.height();
     state.counters["bands"] = bandCount;
     state.counters["read"] = double(read) / (double(picture.width) * picture.height);
-    uint8_t* block = memory.block(size_t(plan.largestRead) * 4 * size_t(picture.bytesPerChannel));
+    uint8_t* block = memory.block(blockBytes(plan, picture));
     vtest::PictureCaller caller(picture, bandCount);
     PictureHost host(picture, output);
     return renderPlannedBands(effect, plan, picture.bytesPerChannel,
@@ -168,18 +186,28 @@ void renderRegistered(benchmark::State& state, const std::string& id) {
     const bool banded = state.range(1) != 0;
     BenchModel& m = model();
     const fx::PixelBuffer& picture = BenchModel::picture(bytes);
-    const EffectPtr effect = m.effect(QString::fromStdString(id));
+    const QString effectId = QString::fromStdString(id);
+    EffectPtr effect = m.effect(effectId);
     if (!effect) {
         state.SkipWithError("the module gives no effect");
         return;
     }
     fx::PixelBufferPtr output = picture.clone();
-    HostMemory memory;
-    const double cpuBefore = processSeconds();
+    HostMemory& memory = HostMemory::forDepth(bytes);
+    if (banded) memory.reserve(blockBytes(planBands(*effect, picture), picture));
+    double cpu = 0.0;
     for (auto _ : state) {
+        // Every timed render is the first of a fresh effect, as a final render is: what an
+        // effect keeps from one render to the next (a mask drawn for the same rectangle) would
+        // favour the whole render, whose rectangle never changes.
+        state.PauseTiming();
+        effect = m.effect(effectId);
+        state.ResumeTiming();
+        const double cpuBefore = processSeconds();
         const bool done =
             banded ? renderBands(*effect, picture, *output, memory, state)
                    : renderWhole(*effect, picture, output);
+        cpu += processSeconds() - cpuBefore;
         if (!done) {
             state.SkipWithError("the render stopped");
             break;
@@ -190,8 +218,7 @@ void renderRegistered(benchmark::State& state, const std::string& id) {
     // The processor time of all threads per render: on a busy machine it says more of the work
     // done than the real time does.
     if (state.iterations() > 0)
-        state.counters["cpu_ms"] =
-            (processSeconds() - cpuBefore) * 1000.0 / double(state.iterations());
+        state.counters["cpu_ms"] = cpu * 1000.0 / double(state.iterations());
 }
 
 // One benchmark per registered module, made before the benchmarks run.
@@ -205,6 +232,7 @@ const bool kRegistered = [] {
             ->ArgsProduct({{1, 2}, {1, 0}})
             ->ArgNames({"bytes", "banded"})
             ->Unit(benchmark::kMillisecond)
+            ->MinWarmUpTime(kWarmUpSeconds)
             ->UseRealTime();
     }
     return true;

@@ -179,7 +179,18 @@ private:
         return true;
     }
 
+    // The usual case first, in two comparisons: a row read, and a column its tile holds.
     const T* find(int x, int y) {
+        const uint64_t r = uint64_t(int64_t(y) - top_);
+        if (r < rows_.size()) {
+            const Row& row = rows_[r];
+            if (row.pixels && unsigned(x - row.left) < unsigned(row.right - row.left))
+                return row.pixels + size_t(x - row.left) * 4;
+        }
+        return findElsewhere(x, y);
+    }
+
+    const T* findElsewhere(int x, int y) {
         if (y < 0 || y >= height_ || x < 0 || x >= width_) return nullptr;  // no tile holds it
         if (y < top_ || y - top_ >= int(rows_.size())) {
             missed_.store(true, std::memory_order_relaxed);

@@ -3,7 +3,10 @@
 #include <QSize>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -18,6 +21,89 @@ namespace {
 constexpr size_t kBlockAlignment = 64;
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kHugeBlock = size_t(32) << 20;
+// Blocks kept while a BlockReuse lives: those of 1 MB and more, up to 1 GB in all.
+constexpr size_t kLeastKeptBlock = size_t(1) << 20;
+constexpr size_t kMostKeptBytes = size_t(1) << 30;
+
+// The blocks given back while a BlockReuse lives, oldest first, and the true size of every block
+// of 1 MB and more in use (a block handed out again may be larger than its buffer asked for).
+struct BlockStore {
+    struct Block {
+        void* block;
+        size_t size;
+    };
+    std::mutex mutex;
+    int scopes = 0;
+    std::vector<Block> kept;
+    size_t keptBytes = 0;
+    std::unordered_map<void*, size_t> inUse;
+
+    // The smallest kept block that holds size without wasting more than a quarter of it, taken
+    // from the store; null when none does.
+    void* take(size_t size) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (scopes == 0 || kept.empty()) return nullptr;
+        size_t best = kept.size();
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (kept[i].size >= size && kept[i].size - size <= kept[i].size / 4 &&
+                (best == kept.size() || kept[i].size < kept[best].size))
+                best = i;
+        if (best == kept.size()) return nullptr;
+        const Block b = kept[best];
+        kept.erase(kept.begin() + ptrdiff_t(best));
+        keptBytes -= b.size;
+        inUse[b.block] = b.size;
+        return b.block;
+    }
+
+    void record(void* block, size_t size) {
+        std::lock_guard<std::mutex> lock(mutex);
+        inUse[block] = size;
+    }
+
+    // Keeps a block being given back while a BlockReuse lives; false when it is to be freed.
+    bool keep(void* block) {
+        std::vector<void*> evicted;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const auto out = inUse.find(block);
+            if (out == inUse.end()) return false;
+            const size_t size = out->second;
+            inUse.erase(out);
+            if (scopes == 0 || size > kMostKeptBytes) return false;
+            kept.push_back(Block{block, size});
+            keptBytes += size;
+            while (keptBytes > kMostKeptBytes) {
+                evicted.push_back(kept.front().block);
+                keptBytes -= kept.front().size;
+                kept.erase(kept.begin());
+            }
+        }
+        for (void* b : evicted) std::free(b);
+        return true;
+    }
+
+    void enter() {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++scopes;
+    }
+
+    void leave() {
+        std::vector<Block> freed;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (--scopes > 0) return;
+            freed.swap(kept);
+            keptBytes = 0;
+        }
+        for (const Block& b : freed) std::free(b.block);
+    }
+};
+
+BlockStore& blockStore() {
+    static BlockStore* store = new BlockStore;  // never destroyed: buffers may outlive statics
+    return *store;
+}
 
 // Blocks of 32 MB and more (a whole picture) are laid on 2 MB pages where the system offers
 // them. The C library maps such blocks afresh for every allocation and gives them back when
@@ -25,6 +111,8 @@ constexpr size_t kHugeBlock = size_t(32) << 20;
 // first touch, more than a colour effect spends on its pixels. Smaller blocks (a band) are
 // reused from the library's heap from one render to the next and stay as they are.
 void* allocateBlock(size_t size) {
+    if (size >= kLeastKeptBlock)
+        if (void* block = blockStore().take(size)) return block;
     const bool huge = size >= kHugeBlock;
     void* block = nullptr;
     // A size of 0 (no channels) still gets a block of its own, as new[] would give.
@@ -34,10 +122,32 @@ void* allocateBlock(size_t size) {
 #ifdef MADV_HUGEPAGE
     if (huge) madvise(block, size & ~(kHugePage - 1), MADV_HUGEPAGE);
 #endif
+    if (size >= kLeastKeptBlock) {
+        try {
+            blockStore().record(block, size);
+        } catch (...) {
+            std::free(block);
+            throw;
+        }
+    }
     return block;
 }
 
+void freeBlock(void* block, size_t size) {
+    if (size < kLeastKeptBlock || !blockStore().keep(block)) std::free(block);
+}
+
 }  // namespace
+
+BlockReuse::BlockReuse() { blockStore().enter(); }
+
+BlockReuse::~BlockReuse() { blockStore().leave(); }
+
+size_t BlockReuse::keptBytes() {
+    BlockStore& store = blockStore();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    return store.keptBytes;
+}
 
 PixelBuffer::PixelBuffer(int w, int h, int ch, int bpc, ptrdiff_t strideArg, void* dataArg) {
     setup(w, h, ch, bpc, strideArg, dataArg);
@@ -50,7 +160,7 @@ PixelBuffer::PixelBuffer(const QSize& size, int ch, int bpc) {
 }
 
 PixelBuffer::~PixelBuffer() {
-    if (data && ownsData) std::free(data);
+    if (data && ownsData) freeBlock(data, size_t(height) * size_t(rowBytes));
 }
 
 void PixelBuffer::setup(int w, int h, int ch, int bpc, ptrdiff_t strideArg, void* dataArg) {

@@ -19,6 +19,23 @@ struct Pixel16 {
 
 class PixelBufferPtr;
 
+// While one lives, the blocks of 1 MB and more that buffers give back are kept (up to 1 GB) and
+// handed out again to the next buffers of about their size, instead of going back to the system
+// to be mapped and cleared afresh. A band loop holds one: every band allocates the same work
+// buffers again, and on a fast effect the first touch of fresh pages costs more than the pixels.
+// The kept blocks are freed when the last one ends. A reused block holds what it held before,
+// as memory from the heap does.
+class BlockReuse {
+public:
+    BlockReuse();
+    ~BlockReuse();
+    BlockReuse(const BlockReuse&) = delete;
+    BlockReuse& operator=(const BlockReuse&) = delete;
+
+    // The bytes kept now, for all threads.
+    static size_t keptBytes();
+};
+
 // The one image record of the system. Channels are ordered blue, green, red, alpha; 16-bit and
 // float samples run 0..32768. Rows may run top-down (stride > 0) or bottom-up (stride < 0).
 // Byte sizes and offsets are 64-bit so that very large pictures cannot overflow them.

@@ -11,8 +11,8 @@ int finalBandHeight(const BandLimits& limits) {
     const int64_t rows = limits.rows;
     const int64_t least = std::min<int64_t>(std::max(limits.tileHeight, kLeastBandHeight), rows);
     const int64_t margins = std::max<int64_t>(limits.marginRows, 0);
-    // Margins of a quarter of the read: a band three times their height.
-    int64_t height = margins > rows ? rows : 3 * margins;
+    // Margins of at most a ninth of the read: a band eight times their height.
+    int64_t height = margins > rows ? rows : kBandRowsPerMarginRow * margins;
     if (limits.rowBytes > 0) {
         const int64_t budgetRows = std::max<int64_t>(limits.budgetBytes, 0) / limits.rowBytes;
         const bool oneBandFits = height >= rows && limits.wholeReadRows >= 0 &&
@@ -92,6 +92,8 @@ bool renderPlannedBands(Effect& effect, const BandPlan& plan, int bytesPerChanne
                         BandHost& host) {
     const int bandCount = int(plan.bands.size());
     const int bpc = bytesPerChannel;
+    // Every band allocates the effect's work buffers again, of the same sizes.
+    const fx::BlockReuse reuse;
     for (int i = 0; i < bandCount; ++i) {
         host.progress(i, bandCount);
         const fx::Rect& band = plan.bands[size_t(i)];

@@ -2,8 +2,9 @@
 
 // How the final render cuts the filter rectangle into bands. A band is read with the effect's
 // margins around it, so an effect with a wide reach reads its margin rows once per band: the
-// band height grows with the margins until they are at most a quarter of what a band reads,
-// within a memory budget for the band buffers, and never below the host's tile height.
+// band height grows with the margins until they are at most a ninth of what a band reads,
+// within a memory budget for the band buffers, and never below the host's tile height. (Each
+// band also prepares the effect again, so fewer, taller bands cost less on both counts.)
 
 #include <QSize>
 #include <cstddef>
@@ -15,6 +16,8 @@
 
 // The least band height: the host's tile height counts only when it is taller.
 constexpr int kLeastBandHeight = 512;
+// Band rows for each margin row read with them.
+constexpr int64_t kBandRowsPerMarginRow = 8;
 // The bytes that the band buffers together may take once the least band height is met.
 constexpr int64_t kBandBudgetBytes = int64_t(256) << 20;
 
@@ -29,7 +32,7 @@ struct BandLimits {
     int64_t wholeReadRows = -1;
 };
 
-// The band height for those limits: three times the margin rows, cut to what the budget holds beside
+// The band height for those limits: kBandRowsPerMarginRow times the margin rows, cut to what the budget holds beside
 // the margins, but at least the host's tile height (itself at least kLeastBandHeight), and at
 // most the filter rectangle's rows. At least 1. When that rule asks for one band over all the
 // rows, the budget is held against what that band really reads (wholeReadRows): a band over the

@@ -14,7 +14,7 @@ using e2e::DialogWatcher;
 namespace {
 
 constexpr int kWidth = 64;
-constexpr int kHeight = 1100;  // three bands of at least 512 rows
+constexpr int kHeight = 1100;  // two or three bands of at least 512 rows
 // A selection that ends at the picture's bottom edge, taller than two bands: its first band reads
 // real rows above the selection, its last one is cut short by the edge.
 constexpr int kTallHeight = 2000;
@@ -120,7 +120,8 @@ TEST_F(FinalRenderTest, ProgressCountsTheBands) {
     const fh::Document original = e2e::makeDocument(kWidth, kHeight, 8);
     const fh::CallRecord banded = render(original, e2e::blurPreset(), 64);
     ASSERT_EQ(banded.result, 0);
-    EXPECT_EQ(banded.progress, (std::vector<std::pair<int32_t, int32_t>>{{0, 3}, {1, 3}, {2, 3}}));
+    // The blur's margins ask for bands of more than 550 rows: two.
+    EXPECT_EQ(banded.progress, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {1, 2}}));
     const fh::CallRecord one = render(original, e2e::blurPreset(), 4096);
     EXPECT_EQ(one.progress, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}}));
 }

@@ -2,6 +2,7 @@
 
 #include <QSize>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "fx/pixelBuffer.h"
@@ -294,6 +295,98 @@ TEST(PixelBufferPtr, CountsReferencesAndFreesWithTheLast) {
         EXPECT_FALSE(a);
     }
     // ASan reports a leak or a double free here if the count is wrong.
+}
+
+
+// Block reuse: a row of 512 8-bit pixels is 2 KB; 512 rows make 1 MB, 500 rows a little less.
+constexpr int kReuseWidth = 512;
+
+uint8_t* blockOfRows(int rows, PixelBufferPtr& keep) {
+    keep = new PixelBuffer(kReuseWidth, rows, 4, 1);
+    return keep->data;
+}
+
+struct ReuseCase {
+    const char* name;
+    int firstRows;   // the buffer given back
+    int secondRows;  // the buffer made next
+    bool reused;
+};
+
+class BlockReuseCases : public ::testing::TestWithParam<ReuseCase> {};
+
+TEST_P(BlockReuseCases, AGivenBackBlockGoesToTheNextBufferOfAboutItsSize) {
+    const ReuseCase& c = GetParam();
+    const fx::BlockReuse reuse;
+    PixelBufferPtr first, second;
+    const uint8_t* block = blockOfRows(c.firstRows, first);
+    first = nullptr;
+    EXPECT_EQ(blockOfRows(c.secondRows, second) == block, c.reused);
+    // Every pixel of the reused block is writable: it holds at least what the buffer asked.
+    std::memset(second->data, 7, size_t(second->height) * size_t(second->rowBytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, BlockReuseCases,
+    ::testing::Values(ReuseCase{"TheSameSize", 1200, 1200, true},
+                      ReuseCase{"ALittleSmaller", 1200, 1000, true},
+                      ReuseCase{"LessThanThreeQuarters", 1600, 1100, false},
+                      ReuseCase{"Larger", 1200, 1201, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BlockReuse, KeptBlocksAreFreedWhenTheLastScopeEnds) {
+    EXPECT_EQ(fx::BlockReuse::keptBytes(), 0u);
+    {
+        PixelBufferPtr b;
+        blockOfRows(2000, b);
+        b = nullptr;  // no scope: freed at once
+        EXPECT_EQ(fx::BlockReuse::keptBytes(), 0u);
+    }
+    const size_t bytes = size_t(2000) * kReuseWidth * 4;
+    {
+        const fx::BlockReuse outer;
+        {
+            const fx::BlockReuse inner;
+            PixelBufferPtr b;
+            blockOfRows(500, b);  // below 1 MB the C library's heap serves: not kept
+            b = nullptr;
+            EXPECT_EQ(fx::BlockReuse::keptBytes(), 0u);
+            blockOfRows(2000, b);
+            b = nullptr;
+            EXPECT_EQ(fx::BlockReuse::keptBytes(), bytes);
+        }
+        EXPECT_EQ(fx::BlockReuse::keptBytes(), bytes);  // the outer scope still keeps it
+    }
+    EXPECT_EQ(fx::BlockReuse::keptBytes(), 0u);
+}
+
+TEST(BlockReuse, AReusedBlockIsKeptAgainWithItsWholeSize) {
+    const fx::BlockReuse reuse;
+    PixelBufferPtr a, b, c;
+    const uint8_t* block = blockOfRows(1200, a);
+    a = nullptr;
+    ASSERT_EQ(blockOfRows(1000, b), block);
+    b = nullptr;
+    // Given back by a buffer of 1000 rows, the block still holds 1200: kept as such, and
+    // handed to a buffer of 1200 rows again.
+    EXPECT_EQ(fx::BlockReuse::keptBytes(), size_t(1200) * kReuseWidth * 4);
+    EXPECT_EQ(blockOfRows(1200, c), block);
+    std::memset(c->data, 1, size_t(1200) * kReuseWidth * 4);
+}
+
+TEST(BlockReuse, BuffersMadeAndFreedOnManyThreadsAtOnce) {
+    const fx::BlockReuse reuse;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 50; ++i) {
+                PixelBufferPtr b;
+                uint8_t* data = blockOfRows(1000 + 100 * ((t + i) % 3), b);
+                std::memset(data, t, size_t(b->height) * size_t(b->rowBytes));
+                EXPECT_EQ(data[b->rowBytes * (b->height - 1)], uint8_t(t));
+            }
+        });
+    for (std::thread& t : threads) t.join();
 }
 
 }  // namespace

@@ -32,9 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
         // {margin rows, tile height, rows, row bytes, budget}
         HeightCase{"NoMarginsTheLeastHeight", {0, 256, 4000, kRow, kBandBudgetBytes}, 512},
         HeightCase{"NoMarginsATallerTile", {0, 700, 4000, kRow, kBandBudgetBytes}, 700},
-        HeightCase{"SmallMarginsTheLeastHeight", {150, 64, 4000, kRow, kBandBudgetBytes}, 512},
-        HeightCase{"MarginsAQuarterOfTheRead", {1000, 256, 4000, kRow, kBandBudgetBytes}, 3000},
-        HeightCase{"TheTileHeightAboveTheRule", {300, 1500, 4000, kRow, kBandBudgetBytes}, 1500},
+        HeightCase{"SmallMarginsTheLeastHeight", {50, 64, 4000, kRow, kBandBudgetBytes}, 512},
+        HeightCase{"MarginsANinthOfTheRead", {400, 256, 4000, kRow, kBandBudgetBytes}, 3200},
+        HeightCase{"TheTileHeightAboveTheRule", {150, 1500, 4000, kRow, kBandBudgetBytes}, 1500},
         HeightCase{"WideMarginsTheWholePicture", {3000, 256, 4000, kRow, kBandBudgetBytes}, 4000},
         HeightCase{"MarginsBeyondThePicture", {9000, 256, 4000, kRow, int64_t(1) << 40}, 4000},
         HeightCase{"ThePictureBelowTheLeast", {0, 64, 300, kRow, kBandBudgetBytes}, 300},
@@ -52,10 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         HeightCase{"OneBandWhoseReadDoesNotFit", {3000, 256, 4000, kRow, 3800 * kRow, 4000}, 800},
         // Smaller margins ask for several bands: those are held against their full margins.
         HeightCase{"SeveralBandsKeepTheirMargins",
-                   {1000, 256, 4000, kRow, 2800 * kRow, 4000},
-                   1800},
+                   {400, 256, 4000, kRow, 2800 * kRow, 4000},
+                   2400},
         HeightCase{"NoBudgetAtAll", {1000, 256, 4000, kRow, 0}, 512},
-        HeightCase{"RowsOfNoBytesNeverDivide", {1000, 256, 4000, 0, kBandBudgetBytes}, 3000},
+        HeightCase{"RowsOfNoBytesNeverDivide", {400, 256, 4000, 0, kBandBudgetBytes}, 3200},
         HeightCase{"NegativeMarginsAsNone", {-5000, 256, 4000, kRow, kBandBudgetBytes}, 512},
         HeightCase{"NoRowsOneRow", {1000, 256, 0, kRow, kBandBudgetBytes}, 1},
         HeightCase{"HugeMarginsAndTile",
@@ -158,17 +158,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BandPlanTest,
     ::testing::Values(
         PlanCase{"NoMargins", 0, {100, 2000}, {0, 0, 2000, 100}, 64, kBandBudgetBytes, 512},
-        PlanCase{"SmallMargins", 50, {100, 2000}, {0, 0, 2000, 100}, 64, kBandBudgetBytes, 512},
-        // 700 rows each side: bands of 4200 rows, the last one cut short.
-        PlanCase{"WideMargins", 700, {100, 5000}, {0, 0, 5000, 100}, 256, kBandBudgetBytes, 4200},
+        PlanCase{"SmallMargins", 30, {100, 2000}, {0, 0, 2000, 100}, 64, kBandBudgetBytes, 512},
+        // 250 rows each side: bands of 4000 rows, the last one cut short.
+        PlanCase{"WideMargins", 250, {100, 5000}, {0, 0, 5000, 100}, 256, kBandBudgetBytes, 4000},
         PlanCase{"MarginsWiderThanThePicture", 5000, {100, 3000}, {0, 0, 3000, 100}, 256,
                  kBandBudgetBytes, 3000},
         // A selection near the top: the band in its middle reads 444 rows above it (cut at the
         // picture's top) and 700 below, and the selection's 1300 rows make one band.
         PlanCase{"ASelectionNearTheTop", 700, {100, 5000}, {50, 10, 1350, 90}, 256,
                  kBandBudgetBytes, 1300},
-        PlanCase{"ASelectionInTheMiddle", 700, {100, 9000}, {1000, 10, 8000, 90}, 256,
-                 kBandBudgetBytes, 4200},
+        PlanCase{"ASelectionInTheMiddle", 300, {100, 9000}, {1000, 10, 8000, 90}, 256,
+                 kBandBudgetBytes, 4800},
         // 100 columns of 8 bytes: 2000 rows fit, 600 beside the margins.
         PlanCase{"TheBudgetCuts", 700, {100, 5000}, {0, 0, 5000, 100}, 256, 100 * 8 * 2000, 600},
         // 5000 rows fit: the whole picture in one band, though a band with 2000 margin rows on
@@ -210,6 +210,44 @@ TEST(BandPlan, AReadIsNeverSmallerThanItsBand) {
         planFinalBands(*effect, caller, fx::Rect{0, 0, 1200, 100}, QSize(100, 1200), 256, 4);
     ASSERT_EQ(plan.bands.size(), 3u);
     for (size_t i = 0; i < plan.bands.size(); ++i) EXPECT_EQ(plan.reads[i], plan.bands[i]);
+}
+
+
+// An effect that makes a work buffer of 1 MB for every band and notes where its pixels lie.
+class WorkBufferEffect : public MarginEffect {
+public:
+    WorkBufferEffect() : MarginEffect(0, 0) {}
+    bool render(const ProxyPtr&, const fx::Rect&, const fx::Rect&, RenderInfo&) override {
+        fx::PixelBufferPtr work(new fx::PixelBuffer(1024, 256, 4, 1));
+        blocks.push_back(work->data);
+        return true;
+    }
+    std::vector<const uint8_t*> blocks;
+};
+
+class CountingHost : public BandHost {
+public:
+    void read(int, fx::PixelBuffer&, const fx::Rect&) override {}
+    void write(const fx::Rect& band, const uint8_t*, ptrdiff_t) override {
+        written.push_back(band);
+    }
+    std::vector<fx::Rect> written;
+};
+
+TEST(BandLoop, BandsReuseTheWorkMemoryOfTheBandBeforeAndKeepNoneAfter) {
+    WorkBufferEffect effect;
+    const QSize picture(100, 2048);
+    SizeCaller caller(picture);
+    const BandPlan plan = planFinalBands(effect, caller, fx::Rect{0, 0, 2048, 100}, picture, 256, 4);
+    ASSERT_EQ(plan.bands.size(), 4u);
+    std::vector<uint8_t> block(size_t(plan.largestRead) * 4);
+    CountingHost host;
+    ASSERT_TRUE(
+        renderPlannedBands(effect, plan, 1, picture, block.data(), nullptr, caller, host));
+    EXPECT_EQ(host.written, plan.bands);
+    ASSERT_EQ(effect.blocks.size(), 4u);
+    for (size_t i = 1; i < effect.blocks.size(); ++i) EXPECT_EQ(effect.blocks[i], effect.blocks[0]);
+    EXPECT_EQ(fx::BlockReuse::keptBytes(), 0u);
 }
 
 }  // namespace
