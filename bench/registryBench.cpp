@@ -112,7 +112,9 @@ private:
 // The host's buffer memory: a host keeps its blocks from one filter run to the next, so the band
 // buffer is memory it has used before, not a fresh mapping whose pages the first band's read
 // faults in one by one. Kept for the program's life, one per depth, and touched when it grows,
-// before any timing. Not cleared between renders.
+// before any timing. Not cleared between renders. Its block is laid out as the whole render's
+// buffer is (a pixel buffer's block, on 2 MB pages where those are offered), so that the two
+// renders differ in their bands, not in the memory the bench gives them.
 class HostMemory {
 public:
     static HostMemory& forDepth(int bytes) {
@@ -121,24 +123,22 @@ public:
     }
     void reserve(size_t size) {
         if (size > size_) {
-            block_.reset(new uint8_t[size]);
-            std::memset(block_.get(), 0, size);
+            constexpr int kRow = 4096;
+            block_ = new fx::PixelBuffer(kRow, int((size + kRow - 1) / kRow), 1, 1);
+            std::memset(block_->data, 0, size_t(block_->height) * kRow);
             size_ = size;
         }
     }
     uint8_t* block(size_t size) {
         reserve(size);
-        return block_.get();
+        return block_->data;
     }
 
 private:
-    std::unique_ptr<uint8_t[]> block_;
+    fx::PixelBufferPtr block_;
     size_t size_ = 0;
 };
 
-// One final render through the final render's own band loop: the bands and their reads are
-// planned as the final render plans them, the band buffer as large as the largest read is taken
-// from the host's memory, and every band is read into it, rendered and written to the output.
 BandPlan planBands(Effect& effect, const fx::PixelBuffer& picture) {
     vtest::PictureCaller marginCaller(picture, 2);
     return planFinalBands(effect, marginCaller, picture.bounds, QSize(picture.width, picture.height),
