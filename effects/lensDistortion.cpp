@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "effectkit/clipRect.h"
 #include "effectkit/module.h"
 #include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"
@@ -182,13 +183,24 @@ void renderDepth(const Distortion& d, fx::Plugin::RenderInfo& request,
 
 void LensDistortion::render(fx::Plugin::RenderInfo& request) {
     RenderSource in;
-    if (!renderSource(*this, kInput, request, in) || in.rect.isEmpty()) return;
+    const fx::Rect whole{0, 0, request.fullHeight, request.fullWidth};
+    if (request.regionRect == whole || inputImage(kInput)) {
+        if (!renderSource(*this, kInput, request, in) || in.rect.isEmpty()) return;
+    } else {
+        // A band given no copy of itself: the buffer holds the source, and the distortion reads
+        // its samples through the source tiles.
+        fx::PixelBuffer* image = request.image;
+        if (!image || !image->data || image->channels != 4) return;
+        in.destination = image;
+        in.rect = clipRect(request.bufferRect, image->bounds);
+        if (in.rect.isEmpty()) return;
+    }
     fx::PixelBuffer& dst = *in.destination;
     if (request.fullWidth <= 0 || request.fullHeight <= 0 ||
         (dst.bytesPerChannel != 1 && dst.bytesPerChannel != 2))
         return;
     if (fx::listIndex(*this, kView) == kViewOriginal) {
-        if (in.source.get() != &dst) dst.copyRect(*in.source, in.rect);
+        if (in.source && in.source.get() != &dst) dst.copyRect(*in.source, in.rect);
         return;
     }
     Distortion d;
