@@ -70,6 +70,7 @@ struct BlockStore {
             if (out == inUse.end()) return false;
             const size_t size = out->second;
             inUse.erase(out);
+            if (inUse.empty()) std::unordered_map<void*, size_t>().swap(inUse);  // its buckets
             if (scopes == 0 || size > kMostKeptBytes) return false;
             kept.push_back(Block{block, size});
             keptBytes += size;
@@ -100,8 +101,12 @@ struct BlockStore {
     }
 };
 
+// Never destroyed, so that buffers freed by other statics at exit or unload still find it. It lies
+// in static storage and holds no memory of its own while no large block is in use, so a plug-in
+// unloaded after its renders leaves nothing behind.
 BlockStore& blockStore() {
-    static BlockStore* store = new BlockStore;  // never destroyed: buffers may outlive statics
+    alignas(BlockStore) static unsigned char storage[sizeof(BlockStore)];
+    static BlockStore* const store = new (storage) BlockStore;
     return *store;
 }
 
