@@ -174,6 +174,10 @@ struct Plugin {
         // or when the caller has no tiles.
         virtual PixelBuffer* sourceTile(const Point& point, Rect& out) = 0;
 
+        // Whether the image is the whole picture (not a band or a part of it).
+        bool holdsWholePicture() const {
+            return regionRect == Rect{0, 0, fullHeight, fullWidth};
+        }
         // Effect sizes are thousandths of the picture height.
         float scaleY(double v) const;
         float scaleX(double v) const;

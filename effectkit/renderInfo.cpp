@@ -66,8 +66,7 @@ bool renderInstance(Plugin* instance, Plugin::RenderInfo& request) {
     // The module renders in place and reads its image input, an untouched copy of the buffer.
     // The lens-geometry modules read a band's samples through the source tiles and their input
     // only over the whole picture: a band of theirs is not copied.
-    const Rect whole{0, 0, request.fullHeight, request.fullWidth};
-    const bool copy = !(instance->flags & PluginLensGeometry) || request.regionRect == whole;
+    const bool copy = !(instance->flags & PluginLensGeometry) || request.holdsWholePicture();
     const PixelBufferPtr input = copy ? request.image->clone() : PixelBufferPtr();
     d.prepare(instance, &request);
     if (!d.isActive(instance)) {

@@ -238,11 +238,10 @@ void renderDepth(ChromaticAberration& self, fx::Plugin::RenderInfo& request) {
     out.intersect(dst.bounds);
     if (out.isEmpty()) return;
 
-    const fx::Rect whole{0, 0, request.fullHeight, request.fullWidth};
-    if (request.regionRect == whole) {
+    if (request.holdsWholePicture()) {
         fx::PixelBufferPtr input = self.inputImage(kInput);
         if (!input) input = request.image->clone();
-        if (input->width != whole.width() || input->height != whole.height() ||
+        if (input->width != request.fullWidth || input->height != request.fullHeight ||
             !input->sameFormat(*request.image))
             return;
         // The whole picture is only read: the rows spread over the worker pool.

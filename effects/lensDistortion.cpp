@@ -156,12 +156,11 @@ void distortRows(const Distortion& d, fx::Plugin::RenderInfo& request, fx::Pixel
 template <typename T>
 void renderDepth(const Distortion& d, fx::Plugin::RenderInfo& request,
                  const fx::PixelBufferPtr& input, fx::PixelBuffer& dst, const fx::Rect& rect) {
-    const fx::Rect whole{0, 0, request.fullHeight, request.fullWidth};
-    if (request.regionRect == whole) {
+    if (request.holdsWholePicture()) {
         // The whole picture: the source is the picture itself; each band reads it alone. The
         // distortion writes the buffer it may be reading: it reads an untouched copy then.
         const fx::PixelBufferPtr src = input.get() == &dst ? dst.clone() : input;
-        if (src->width != whole.width() || src->height != whole.height()) return;
+        if (src->width != request.fullWidth || src->height != request.fullHeight) return;
         fx::forEachRowBand(rect, [&](int top, int bottom) {
             WholeSource<T> source{*src};
             distortRows<T>(d, request, dst, rect, source, top, bottom);
@@ -183,8 +182,7 @@ void renderDepth(const Distortion& d, fx::Plugin::RenderInfo& request,
 
 void LensDistortion::render(fx::Plugin::RenderInfo& request) {
     RenderSource in;
-    const fx::Rect whole{0, 0, request.fullHeight, request.fullWidth};
-    if (request.regionRect == whole || inputImage(kInput)) {
+    if (request.holdsWholePicture() || inputImage(kInput)) {
         if (!renderSource(*this, kInput, request, in) || in.rect.isEmpty()) return;
     } else {
         // A band given no copy of itself: the buffer holds the source, and the distortion reads
