@@ -115,10 +115,6 @@ void resample(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const Matrix3& m
     });
 }
 
-void clearAll(fx::PixelBuffer& image) {
-    for (int y = 0; y < image.height; ++y) std::memset(image.scanLine(y), 0, image.pixelRowBytes());
-}
-
 }  // namespace
 
 void DvePlacement::setPosition(float x, float y) {
@@ -241,7 +237,7 @@ void DvePlacement::apply(fx::PixelBuffer* image, const fx::Rect& rect, float asp
         image->clearOutside(crop);
     }
     const fx::PixelBufferPtr source = image->clone();
-    clearAll(*image);
+    image->clear();
 
     const fx::Rect& B = rect;
     const float bw = float(B.right - B.left), bh = float(B.bottom - B.top);

@@ -71,10 +71,6 @@ void filterByColourImage(const fx::PixelBuffer& src, fx::PixelBuffer& dst,
     });
 }
 
-void zero(fx::PixelBuffer& b) {
-    for (int y = 0; y < b.height; ++y) std::memset(b.scanLine(y), 0, b.pixelRowBytes());
-}
-
 }  // namespace
 
 // ---- Tables and kernels ----
@@ -350,7 +346,7 @@ void GelEngine::render(fx::Plugin::RenderInfo* request) {
         corners[2 * i + 1] = request->fullHeight * (py + 0.5);
     }
     fx::PixelBuffer mask(image->width, image->height, 1, image->bytesPerChannel);
-    zero(mask);
+    mask.clear();
     // No margins: the grad starts where the request's region lies in the picture.
     const fx::Point origin = fx::patternOrigin(*request, fx::Reach());
     const int32_t offset[2] = {origin.x, origin.y};

@@ -59,7 +59,7 @@ bool assign(T& field, T value) {
 }
 
 void fillNeutral(fx::PixelBuffer& w) {
-    for (int y = 0; y < w.height; ++y) std::memset(w.scanLine(y), kNeutral, w.pixelRowBytes());
+    w.clear(kNeutral);
 }
 
 inline int channelCell(double scale, double size) {

@@ -100,7 +100,7 @@ void multiplyMasksOpacity(const fx::PixelBuffer& a, const fx::PixelBuffer& b, fx
     const int full = bytes == 1 ? 255 : 0x8000;
     const int k = fx::clampInt(opacity * full, 0, full);
     if (k == 0) {
-        for (int y = 0; y < out.height; ++y) std::memset(out.scanLine(y), 0, out.pixelRowBytes());
+        out.clear();
         return;
     }
     fx::Rect r = clipRect(rect, out.bounds);

@@ -67,8 +67,7 @@ fx::PixelBufferPtr SobelFilter::edgeMap(const fx::PixelBuffer& source, const fx:
     if (source.channels != 4 || (depth != 1 && depth != 2)) return {};
     fx::PixelBufferPtr edges(new fx::PixelBuffer(source.width, source.height, 1, depth));
     if (!edges->data) return edges;
-    for (int y = 0; y < edges->height; ++y)
-        std::memset(edges->scanLine(y), 0, edges->pixelRowBytes());
+    edges->clear();
     fx::Rect r = rect;
     if (!r.intersect(source.bounds) || r.isEmpty()) return edges;
     // Each band reads the true rows around it, so bands join without seams.

@@ -164,7 +164,7 @@ fx::PixelBufferPtr DepthOfField::depthMap(fx::Plugin::RenderInfo& request,
             }
             fx::PixelBufferPtr m(
                 new fx::PixelBuffer(src.width, src.height, 1, src.bytesPerChannel));
-            for (int y = 0; y < m->height; ++y) std::memset(m->scanLine(y), 0, m->pixelRowBytes());
+            m->clear();
             renderGradMask(*m, corners, fx::rangeValue(*this, kGradSize) / 100.0, offset, size,
                            rect, fx::listIndex(*this, kDirection));
             return m;

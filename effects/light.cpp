@@ -88,7 +88,7 @@ struct Layout {
 // A one-channel buffer cleared to 0.
 fx::PixelBufferPtr blankMask(int width, int height, int bytesPerChannel) {
     fx::PixelBufferPtr b(new fx::PixelBuffer(width, height, 1, bytesPerChannel));
-    for (int y = 0; y < height; ++y) std::memset(b->scanLine(y), 0, b->pixelRowBytes());
+    b->clear();
     return b;
 }
 
@@ -404,8 +404,7 @@ void LightRig::renderLight(fx::Plugin::RenderInfo& request, const RenderSource& 
     fx::gangedRange(*this, kLightBlurX, &bx, &by);
     if (bx > 0 || by > 0) {
         light = new fx::PixelBuffer(src.width, src.height, 4, src.bytesPerChannel);
-        for (int y = 0; y < light->height; ++y)
-            std::memset(light->scanLine(y), 0, light->pixelRowBytes());
+        light->clear();
         if (eight)
             premultiplyByMask<uint8_t>(src, *m, *light, r);
         else

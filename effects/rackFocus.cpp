@@ -180,7 +180,7 @@ void RackFocus::ensureAperture(const fx::Plugin::RenderInfo& request) {
     cached = shape;
     if (aperture) return;
     fx::PixelBufferPtr image(new fx::PixelBuffer(w, h, 1, depth));
-    for (int y = 0; y < h; ++y) std::memset(image->scanLine(y), 0, image->pixelRowBytes());
+    image->clear();
     fx::drawAperture(*image, shape);
     aperture = image;
 }
@@ -371,8 +371,7 @@ void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::Pixe
     a = e = fx::PixelBufferPtr();
 
     fx::PixelBufferPtr layer(new fx::PixelBuffer(window.width(), window.height(), 4, sizeof(T)));
-    for (int y = 0; y < layer->height; ++y)
-        std::memset(layer->scanLine(y), 0, layer->pixelRowBytes());
+    layer->clear();
     self.ensureAperture(request);
     if (self.aperture) {
         const ApertureRuns runs(*self.aperture);

@@ -125,7 +125,7 @@ fx::PixelBufferPtr SplitField::splitMask(fx::Plugin::RenderInfo& request,
     if (soft)
         work = new fx::PixelBuffer(src.width + 2 * padX, src.height + 2 * padY, 1,
                                    src.bytesPerChannel);
-    for (int y = 0; y < work->height; ++y) std::memset(work->scanLine(y), 0, work->pixelRowBytes());
+    work->clear();
 
     // Long and wide enough to cover the whole picture from the position, whatever the angle.
     double reachOut = 0.0;

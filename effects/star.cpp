@@ -74,7 +74,7 @@ void screenInto(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& re
 // A one-channel buffer cleared to 0.
 fx::PixelBufferPtr blankMask(int width, int height, int bytesPerChannel) {
     fx::PixelBufferPtr b(new fx::PixelBuffer(width, height, 1, bytesPerChannel));
-    for (int y = 0; y < height; ++y) std::memset(b->scanLine(y), 0, b->pixelRowBytes());
+    b->clear();
     return b;
 }
 

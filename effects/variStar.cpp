@@ -168,7 +168,7 @@ const fx::PixelBufferPtr& VariStar::brush(const fx::Plugin::RenderInfo& request)
     if (brush_ && key == brushKey_ && brush_->width == w && brush_->height == h) return brush_;
     brushKey_ = key;
     brush_ = new fx::PixelBuffer(w, h, 1, 1);
-    for (int y = 0; y < h; ++y) std::memset(brush_->scanLine(y), 0, brush_->pixelRowBytes());
+    brush_->clear();
     ZPath path;
     const float e = 6.2831855f / float(key.spokes), quarter = 1.5707964f;
     for (int i = 0; i < key.spokes; ++i) {
@@ -394,7 +394,7 @@ void VariStar::render(fx::Plugin::RenderInfo& request) {
     const fx::PixelBufferPtr a =
         eight ? halve<uint8_t>(*m, origin, cell0) : halve<uint16_t>(*m, origin, cell0);
     const fx::PixelBufferPtr s(new fx::PixelBuffer(a->width, a->height, 1, a->bytesPerChannel));
-    for (int y = 0; y < s->height; ++y) std::memset(s->scanLine(y), 0, s->pixelRowBytes());
+    s->clear();
     const fx::PixelBufferPtr& star = brush(request);
     if (eight)
         stamp<uint8_t, 255>(*a, *s, *star, request);

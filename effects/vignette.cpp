@@ -159,8 +159,7 @@ fx::PixelBufferPtr Vignette::shapeMask(fx::Plugin::RenderInfo& request,
             // Only a broken install lacks the shipped shapes: no shape, so the vignette covers
             // the whole picture.
             shape = new fx::PixelBuffer(dst.width, dst.height, 1, dst.bytesPerChannel);
-            for (int y = 0; y < shape->height; ++y)
-                std::memset(shape->scanLine(y), 0, shape->pixelRowBytes());
+            shape->clear();
         }
     }
 
@@ -187,7 +186,7 @@ fx::PixelBufferPtr Vignette::shapeMask(fx::Plugin::RenderInfo& request,
     const int32_t size[2] = {W, H};
     const double quad[8] = {0, 0, double(W), 0, double(W), double(H), 0, double(H)};
     if (warpCornerPin(p.get(), q.get(), &q->bounds, offset, size, quad, 1.0, 1, 0, 1.0f) < 0) {
-        for (int y = 0; y < q->height; ++y) std::memset(q->scanLine(y), 0, q->pixelRowBytes());
+        q->clear();
     }
     return q;
 }

@@ -164,7 +164,7 @@ bool boxColumns(PixelBuffer& buf, const Rect& band, float radius, int passes,
 
 template <class T>
 bool gaussRows(PixelBuffer& buf, const Rect& band, const GaussKernel& k, BlurFilter::Callbacks& cb,
-               WorkWords& work, std::vector<uint8_t>& result) {
+               WorkWords& work, WorkBytes& result) {
     using P = Padded<T>;
     const int C = buf.channels == 1 ? 1 : 4;
     const int L = band.width(), rows = band.height(), h = k.half();
@@ -192,7 +192,7 @@ bool gaussRows(PixelBuffer& buf, const Rect& band, const GaussKernel& k, BlurFil
 template <class T>
 bool gaussColumns(PixelBuffer& buf, const Rect& band, const GaussKernel& k,
                   BlurFilter::Callbacks& cb, WorkWords& work,
-                  std::vector<uint8_t>& result) {
+                  WorkBytes& result) {
     using P = Padded<T>;
     constexpr int G = kGaussLanes;
     const int C = buf.channels == 1 ? 1 : 4;

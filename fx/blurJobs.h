@@ -4,11 +4,14 @@
 // to the blur: nothing outside fx/ includes this.
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "fx/blurFilter.h"
+#include "fx/pixelBuffer.h"
 #include "fx/threadPool.h"
 
 namespace fx {
@@ -38,7 +41,9 @@ private:
 };
 
 // Work words that a resize leaves as they come: the box passes write every word they read
-// back, so zeroing megabytes of line buffers for every band of every pass is wasted.
+// back, so zeroing megabytes of line buffers for every band of every pass is wasted. They come
+// from the pixel buffers' blocks, so that a band loop reuses them from one pass and one band to
+// the next instead of faulting in fresh pages each time.
 template <class T>
 struct UninitAllocator : std::allocator<T> {
     template <class U>
@@ -48,6 +53,11 @@ struct UninitAllocator : std::allocator<T> {
     UninitAllocator() = default;
     template <class U>
     UninitAllocator(const UninitAllocator<U>&) noexcept {}
+    T* allocate(size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(allocateWork(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept { freeWork(p, n * sizeof(T)); }
     template <class U, class... Args>
     void construct(U* p, Args&&... args) {
         if constexpr (sizeof...(Args) == 0)
@@ -57,6 +67,7 @@ struct UninitAllocator : std::allocator<T> {
     }
 };
 using WorkWords = std::vector<uint32_t, UninitAllocator<uint32_t>>;
+using WorkBytes = std::vector<uint8_t, UninitAllocator<uint8_t>>;
 
 // One band of one pass. Work memory is allocated when the job is made, on the calling thread,
 // so that a failure to allocate happens before any band of the pass has started.
@@ -114,7 +125,7 @@ public:
 private:
     bool runBand() override;
     const GaussKernel& kernel_;
-    std::vector<uint8_t> result_;
+    WorkBytes result_;
 };
 
 class VGaussBlurJob final : public VBlurJob {
@@ -125,7 +136,7 @@ public:
 private:
     bool runBand() override;
     const GaussKernel& kernel_;
-    std::vector<uint8_t> result_;
+    WorkBytes result_;
 };
 
 // The depth blur's kernels, shared by all bands of one pass. A kernel depends on its index

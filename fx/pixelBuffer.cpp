@@ -20,13 +20,13 @@ namespace {
 
 constexpr size_t kBlockAlignment = 64;
 constexpr size_t kHugePage = size_t(2) << 20;
-constexpr size_t kHugeBlock = size_t(32) << 20;
-// Blocks kept while a BlockReuse lives: those of 1 MB and more, up to 1 GB in all.
-constexpr size_t kLeastKeptBlock = size_t(1) << 20;
+// Blocks kept while a BlockReuse lives: those of 128 KB and more (the C library maps such blocks
+// afresh), up to 1 GB in all.
+constexpr size_t kLeastKeptBlock = size_t(128) << 10;
 constexpr size_t kMostKeptBytes = size_t(1) << 30;
 
 // The blocks given back while a BlockReuse lives, oldest first, and the true size of every block
-// of 1 MB and more in use (a block handed out again may be larger than its buffer asked for).
+// of 128 KB and more in use (a block handed out again may be larger than its buffer asked for).
 struct BlockStore {
     struct Block {
         void* block;
@@ -110,15 +110,15 @@ BlockStore& blockStore() {
     return *store;
 }
 
-// Blocks of 32 MB and more (a whole picture) are laid on 2 MB pages where the system offers
-// them. The C library maps such blocks afresh for every allocation and gives them back when
-// freed, and a fresh 100 MB block on small pages costs tens of thousands of page faults on its
-// first touch, more than a colour effect spends on its pixels. Smaller blocks (a band) are
-// reused from the library's heap from one render to the next and stay as they are.
+// Blocks of 2 MB and more (a band's or a whole picture's buffers) are laid on 2 MB pages where
+// the system offers them. The C library maps such blocks afresh for every allocation and gives
+// them back when freed, and a fresh block on small pages costs a page fault for every 4 KB on its
+// first touch: for a 100 MB picture tens of thousands, more than a colour effect spends on its
+// pixels, and for a band's work buffers about as much as the band's pixels.
 void* allocateBlock(size_t size) {
     if (size >= kLeastKeptBlock)
         if (void* block = blockStore().take(size)) return block;
-    const bool huge = size >= kHugeBlock;
+    const bool huge = size >= kHugePage;
     void* block = nullptr;
     // A size of 0 (no channels) still gets a block of its own, as new[] would give.
     if (posix_memalign(&block, huge ? kHugePage : kBlockAlignment, size > 0 ? size : 1) != 0 ||
@@ -143,6 +143,12 @@ void freeBlock(void* block, size_t size) {
 }
 
 }  // namespace
+
+void* allocateWork(size_t bytes) { return allocateBlock(bytes); }
+
+void freeWork(void* block, size_t bytes) noexcept {
+    if (block) freeBlock(block, bytes);
+}
 
 BlockReuse::BlockReuse() { blockStore().enter(); }
 
@@ -259,6 +265,14 @@ void PixelBuffer::blit(const PixelBuffer& src, const Rect& srcRect, const Point&
     forEachRowBand(Rect{0, 0, s.height(), s.width()}, [&](int top, int bottom) {
         for (int i = top; i < bottom; ++i)
             std::memcpy(pixelAddress(dx, dy + i), src.pixelAddress(s.left, s.top + i), n);
+    });
+}
+
+void PixelBuffer::clear(uint8_t byte) {
+    if (!data) return;
+    const size_t n = pixelRowBytes();
+    forEachRowBand(bounds, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) std::memset(scanLine(y), byte, n);
     });
 }
 

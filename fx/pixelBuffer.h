@@ -19,7 +19,7 @@ struct Pixel16 {
 
 class PixelBufferPtr;
 
-// While one lives, the blocks of 1 MB and more that buffers give back are kept (up to 1 GB) and
+// While one lives, the blocks of 128 KB and more that buffers give back are kept (up to 1 GB) and
 // handed out again to the next buffers of about their size, instead of going back to the system
 // to be mapped and cleared afresh. A band loop holds one: every band allocates the same work
 // buffers again, and on a fast effect the first touch of fresh pages costs more than the pixels.
@@ -35,6 +35,12 @@ public:
     // The bytes kept now, for all threads.
     static size_t keptBytes();
 };
+
+// Work memory of the passes over a picture (a blur's line buffers), from the same blocks as the
+// pixel buffers', so that a BlockReuse keeps it too. Throws std::bad_alloc when none is left;
+// freeWork takes the size that was asked for.
+void* allocateWork(size_t bytes);
+void freeWork(void* block, size_t bytes) noexcept;
 
 // The one image record of the system. Channels are ordered blue, green, red, alpha; 16-bit and
 // float samples run 0..32768. Rows may run top-down (stride > 0) or bottom-up (stride < 0).
@@ -64,6 +70,9 @@ public:
     PixelBufferPtr clone() const;
     void copyRect(const PixelBuffer& src, const Rect& rect);
     void blit(const PixelBuffer& src, const Rect& srcRect, const Point& dstPoint);
+    // Every byte of every pixel set to byte (not the padding after a row: a buffer may be a view
+    // into a wider one), in row bands on the worker pool.
+    void clear(uint8_t byte = 0);
     void clearOutside(const Rect& rect);
     void copyCentered(const PixelBuffer& src);
     void copyOutside(const PixelBuffer& src, const Rect& inner, const Rect& outer);

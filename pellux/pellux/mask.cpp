@@ -24,8 +24,7 @@ fx::PixelBufferPtr Mask::render(const fx::PixelBuffer& source, const fx::Rect& r
     fx::PixelBufferPtr coverage(
         new fx::PixelBuffer(source.width, source.height, 1, source.bytesPerChannel));
     // A type that draws only its shape leaves the rest uncovered, not undefined.
-    for (int y = 0; y < coverage->height; ++y)
-        std::memset(coverage->scanLine(y), 0, coverage->pixelRowBytes());
+    coverage->clear();
     rasterize(source, *coverage, rect, info);
     const fx::Rect all = coverage->bounds;
     if (invert_ && !handlesInvert()) fx::MaskRaster::invertPixels(*coverage, all);

@@ -245,6 +245,34 @@ TEST(PixelBuffer, FillWritesEveryPixelAndZeroClearsPadding) {
     for (uint8_t byte : memory16) EXPECT_EQ(byte, 0);
 }
 
+// Large enough to be cleared in bands on several threads; rows top-down and bottom-up. The
+// padding after each row is left: a buffer may be a view into a wider picture.
+TEST(PixelBuffer, ClearSetsEveryByteOfEveryRow) {
+    struct Case {
+        int width, height, channels, bytesPerChannel;
+        int padding;  // bytes after each row
+        bool bottomUp;
+        uint8_t byte;
+    };
+    const Case cases[] = {{300, 400, 4, 1, 16, false, 0},
+                          {300, 400, 1, 2, 8, true, 127},
+                          {1, 1, 4, 2, 0, false, 9}};
+    for (const Case& c : cases) {
+        const ptrdiff_t rowBytes = ptrdiff_t(c.width) * c.channels * c.bytesPerChannel + c.padding;
+        std::vector<uint8_t> memory(size_t(rowBytes) * size_t(c.height) + 64, 0xAB);
+        PixelBuffer b(c.width, c.height, c.channels, c.bytesPerChannel,
+                      c.bottomUp ? -rowBytes : rowBytes, memory.data());
+        b.clear(c.byte);
+        const size_t pixels = size_t(rowBytes - c.padding);
+        for (size_t i = 0; i < memory.size(); ++i) {
+            const bool pixel = i < size_t(rowBytes) * size_t(c.height) && i % size_t(rowBytes) < pixels;
+            ASSERT_EQ(memory[i], pixel ? c.byte : 0xAB) << c.width << "x" << c.height << " at " << i;
+        }
+    }
+    PixelBuffer empty(0, 0, 4, 1);
+    empty.clear();  // no block: nothing to do
+}
+
 TEST(PixelBuffer, FillOfAnotherFormatWritesNothing) {
     PixelBuffer grey(4, 4, 1, 1);
     std::memset(grey.data, 7, 16);
@@ -298,7 +326,8 @@ TEST(PixelBufferPtr, CountsReferencesAndFreesWithTheLast) {
 }
 
 
-// Block reuse: a row of 512 8-bit pixels is 2 KB; 512 rows make 1 MB, 500 rows a little less.
+// Block reuse: a row of 512 8-bit pixels is 2 KB; 64 rows make the 128 KB from which blocks are
+// kept, 60 rows a little less.
 constexpr int kReuseWidth = 512;
 
 uint8_t* blockOfRows(int rows, PixelBufferPtr& keep) {
@@ -348,7 +377,7 @@ TEST(BlockReuse, KeptBlocksAreFreedWhenTheLastScopeEnds) {
         {
             const fx::BlockReuse inner;
             PixelBufferPtr b;
-            blockOfRows(500, b);  // below 1 MB the C library's heap serves: not kept
+            blockOfRows(60, b);  // below 128 KB the C library's heap serves: not kept
             b = nullptr;
             EXPECT_EQ(fx::BlockReuse::keptBytes(), 0u);
             blockOfRows(2000, b);
@@ -372,6 +401,27 @@ TEST(BlockReuse, AReusedBlockIsKeptAgainWithItsWholeSize) {
     EXPECT_EQ(fx::BlockReuse::keptBytes(), size_t(1200) * kReuseWidth * 4);
     EXPECT_EQ(blockOfRows(1200, c), block);
     std::memset(c->data, 1, size_t(1200) * kReuseWidth * 4);
+}
+
+// A blur's line buffers come from the same blocks: kept by a band loop from one pass to the next.
+TEST(BlockReuse, WorkMemoryIsKeptLikeBuffers) {
+    constexpr size_t kBytes = size_t(256) << 10;
+    {
+        const fx::BlockReuse reuse;
+        void* first = fx::allocateWork(kBytes);
+        std::memset(first, 3, kBytes);
+        fx::freeWork(first, kBytes);
+        EXPECT_EQ(fx::BlockReuse::keptBytes(), kBytes);
+        void* again = fx::allocateWork(kBytes - 1000);
+        EXPECT_EQ(again, first);
+        fx::freeWork(again, kBytes - 1000);
+        // Kept with its whole size, and handed to a pixel buffer of about that size.
+        EXPECT_EQ(fx::BlockReuse::keptBytes(), kBytes);
+        PixelBufferPtr b;
+        EXPECT_EQ(blockOfRows(int(kBytes / (kReuseWidth * 4)), b), first);
+        fx::freeWork(nullptr, kBytes);
+    }
+    EXPECT_EQ(fx::BlockReuse::keptBytes(), 0u);
 }
 
 TEST(BlockReuse, BuffersMadeAndFreedOnManyThreadsAtOnce) {
