@@ -108,8 +108,11 @@ fx::PixelBufferPtr ScratchImage::get(const fx::PixelBuffer& like, int channels,
                                      const fx::Rect& rect, int bytesPerChannel) {
     const int bytes = bytesPerChannel > 0 ? bytesPerChannel : like.bytesPerChannel;
     if (!buffer_ || buffer_->width != like.width || buffer_->height != like.height ||
-        buffer_->channels != channels || buffer_->bytesPerChannel != bytes)
+        buffer_->channels != channels || buffer_->bytesPerChannel != bytes) {
+        // The old block is given back first, so that a band loop can hand it to the new one.
+        buffer_ = nullptr;
         buffer_ = fx::PixelBufferPtr(new fx::PixelBuffer(like.width, like.height, channels, bytes));
+    }
     const fx::Rect r = clipRect(rect, buffer_->bounds);
     const size_t row = size_t(r.width()) * size_t(buffer_->bytesPerPixel);
     fx::forEachRowBand(r, [&](int top, int bottom) {
