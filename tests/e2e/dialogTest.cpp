@@ -547,16 +547,16 @@ TEST_F(NimbraPanelDialogTest, ADragIsOneStep) {
     EXPECT_GT(dragged.first().section('=', 1).toDouble(), 0.0);
 }
 
-// The view buttons write the effect's view: Original 12, Output 0, Zone the chosen zone + 1,
+// The view buttons write the effect's view: Original, Output, or Zone with the chosen zone,
 // following the zone while Zone is chosen.
 TEST_F(NimbraPanelDialogTest, TheViewButtonsSetTheEffectsView) {
     const struct {
         const char* script;
         QStringList changed;
     } cases[] = {
-        {"panel view Original; done", {"view=12"}},
-        {"panel view Zone; done", {"view=6"}},
-        {"panel view Zone; panel zone 4; done", {"view=5"}},
+        {"panel view Original; done", {"view=Original"}},
+        {"panel view Zone; done", {"view=Zone 5"}},
+        {"panel view Zone; panel zone 4; done", {"view=Zone 4"}},
         {"panel zone 4; panel view Zone; panel view Output; done", {}},
     };
     for (const auto& c : cases)
