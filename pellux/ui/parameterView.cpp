@@ -57,7 +57,9 @@ ParameterView::~ParameterView() {
 }
 
 QSize ParameterView::sizeHint() const {
-    return QSize(300, 200);
+    // Room by default for a name column of most labels beside a slider with its full travel
+    // and value field, without scrolling sideways.
+    return QSize(kDefaultWidth, 200);
 }
 
 ParameterModel* ParameterView::parameterModel() const {

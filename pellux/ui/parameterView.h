@@ -25,6 +25,8 @@ public:
 
     // The narrowest the tree gets: room for the names and a slider with travel.
     static constexpr int kMinimumWidth = 240;
+    // The width the tree asks for: where the dock opens.
+    static constexpr int kDefaultWidth = 380;
     // The widest the name column grows by itself to show a label whole.
     static constexpr int kNameWidthLimit = 200;
 
