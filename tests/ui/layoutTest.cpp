@@ -211,6 +211,8 @@ TEST_F(LayoutTest, EveryLabelIsReadWholeAtTheDefaultWidthAndIsTheRowsToolTip) {
         walk(QModelIndex());
         EXPECT_GT(rows, 1);
         EXPECT_LE(view()->header()->sectionSize(0), ParameterView::kNameWidthLimit);
+        // The dock opens wide enough for the names beside the editors.
+        EXPECT_EQ(view()->horizontalScrollBar()->maximum(), 0);
     }
 }
 
