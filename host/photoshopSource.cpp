@@ -1,5 +1,7 @@
 #include "host/photoshopSource.h"
 
+#include <algorithm>
+
 #include "host/pluginContext.h"
 
 PhotoshopSource::PhotoshopSource(const PluginContext& context, const LayerRecord* layer)
@@ -7,6 +9,14 @@ PhotoshopSource::PhotoshopSource(const PluginContext& context, const LayerRecord
 
 QSize PhotoshopSource::size() const {
     return QSize(context_.imageWidth, context_.imageHeight);
+}
+
+fx::Rect PhotoshopSource::filterArea() const {
+    // The final render writes the host's filter rectangle, cut at the picture's edges.
+    const fx::Rect& r = context_.filterRect;
+    return fx::Rect{std::max(r.top, 0), std::max(r.left, 0),
+                    std::min(r.bottom, context_.imageHeight),
+                    std::min(r.right, context_.imageWidth)};
 }
 
 QString PhotoshopSource::name() const {

@@ -26,6 +26,7 @@ public:
     // An 8-bit preview of the region at the size; the last one is kept and served again while
     // the same region and size are asked for.
     QImage image(const fx::Rect& region, const QSize& size, float scale) override;
+    fx::Rect filterArea() const override;
 
 private:
     const PluginContext& context_;

@@ -2,8 +2,9 @@
 # Takes a picture of the plug-in's main window under a virtual X server, for review:
 #   scripts/screenshot.sh [--filter NAME] [OUTPUT.png] [WIDTHxHEIGHT]
 #                         [--compare none|side|hsplit|vsplit|ab] [--zoom PERCENT|fit]
-#                         [--preset FILTER/PRESET] [--mask]
-# (--filter NAME shows that catalogue filter's parameters.)
+#                         [--preset FILTER/PRESET] [--mask] [--narrow-parameters]
+# (--filter NAME shows that catalogue filter's parameters; --narrow-parameters gives the
+# Parameters dock its least width.)
 # Builds what it needs in build/ and installs Xvfb when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."

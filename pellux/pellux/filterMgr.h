@@ -40,7 +40,10 @@ public:
     const QMap<QString, FilterPtr>& filters() const { return filters_; }
 
     // Counts one change of the catalogue; non-zero means unsaved preset changes.
-    void setModified() { ++changeCount_; }
+    void setModified() {
+        ++changeCount_;
+        emit modified();
+    }
     int changeCount() const { return changeCount_; }
 
     // Whether the user's own catalogue file exists.
@@ -98,6 +101,8 @@ public:
 signals:
     // The catalogue was replaced: filters and presets held from it are stale.
     void reloaded();
+    // A preset was added, renamed or deleted, or a filter's default changed.
+    void modified();
 
 private:
     // The shipped catalogue and the preset catalogues of "data/presets/".

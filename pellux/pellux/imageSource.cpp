@@ -23,6 +23,11 @@ std::pair<double, double> ImageSource::scale() const {
     return {1.0, 1.0};
 }
 
+fx::Rect ImageSource::filterArea() const {
+    const QSize whole = size();
+    return fx::Rect{0, 0, whole.height(), whole.width()};
+}
+
 void ImageSource::invalidate() {
     emit changed();
 }

@@ -29,6 +29,9 @@ public:
     virtual QImage image(const fx::Rect& region, const QSize& size, float scale) = 0;
     // Horizontal and vertical scale.
     virtual std::pair<double, double> scale() const;
+    // The part of the picture that the final render writes (the host's filter rectangle, cut
+    // at the picture's edges): outside it the picture stays as it is. The whole picture here.
+    virtual fx::Rect filterArea() const;
 
 signals:
     void changed();

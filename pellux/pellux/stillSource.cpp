@@ -25,3 +25,7 @@ QImage StillSource::image(const fx::Rect& region, const QSize& size, float) {
     lastSize_ = size;
     return last_;
 }
+
+fx::Rect StillSource::filterArea() const {
+    return area_ ? *area_ : ImageSource::filterArea();
+}

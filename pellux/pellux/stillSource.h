@@ -4,6 +4,7 @@
 // host serves one (review shots, tests). Its fourth byte is the layer mask, as the host's.
 
 #include <QImage>
+#include <optional>
 
 #include "pellux/imageSource.h"
 
@@ -21,8 +22,12 @@ public:
     // for the same region and size, as the host's source does.
     QImage image(const fx::Rect& region, const QSize& size, float scale) override;
     const QImage& picture() const { return picture_; }
+    // The whole picture until an area is set, as a host that gives a filter rectangle does.
+    fx::Rect filterArea() const override;
+    void setFilterArea(const fx::Rect& area) { area_ = area; }
 
 private:
+    std::optional<fx::Rect> area_;
     QImage picture_;
     fx::Rect lastRegion_;
     QSize lastSize_;

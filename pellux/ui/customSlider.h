@@ -12,12 +12,17 @@ class CustomSlider : public QSlider {
 
 public:
     static constexpr int kMirrored = 0x1000;
+    // The least distance, in pixels, that a horizontal slider's handle can travel.
+    static constexpr int kMinimumTravel = 100;
 
     explicit CustomSlider(Qt::Orientation orientation, QWidget* parent = nullptr);
 
     int backgroundStyle() const { return backgroundStyle_; }
     // Repaints only when the style changes.
     void setBackgroundStyle(int style);
+
+    // Wide enough for the handle to travel kMinimumTravel pixels.
+    QSize minimumSizeHint() const override;
 
 private:
     int backgroundStyle_ = 0;

@@ -50,6 +50,14 @@ QImage detachedCopy(const QImage& image) {
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
+// The first display pixel, along one axis, whose centre lies at or beyond a source edge, for a
+// display of `shown` pixels over `length` source pixels from `start`.
+int displayEdge(int edge, int start, int length, int shown) {
+    if (length <= 0) return 0;
+    const double at = double(edge - start) * shown / length - 0.5;
+    return int(std::clamp(std::ceil(at), 0.0, double(shown)));
+}
+
 }  // namespace
 
 void makeOpaque(QImage& image) {
@@ -253,8 +261,41 @@ QImage EffectSource::filtered(const EffectPtr& eff, const fx::Rect& region, cons
         }
     }
     makeOpaque(result);
+    keepOutsideFilterArea(result, region, zoom);
     cached_ = result;
     return cached_;
+}
+
+void EffectSource::keepOutsideFilterArea(QImage& shown, const fx::Rect& region, float zoom) {
+    if (!input_ || shown.isNull() || region.isEmpty() || shown.depth() != 32) return;
+    const QSize whole = input_->size();
+    const fx::Rect area = input_->filterArea();
+    if (area.left <= 0 && area.top <= 0 && area.right >= whole.width() &&
+        area.bottom >= whole.height())
+        return;
+    // The part of the display whose pixels the final render writes; the rest shows the input.
+    const QSize size = shown.size();
+    const int left = displayEdge(area.left, region.left, region.width(), size.width());
+    const int right = displayEdge(area.right, region.left, region.width(), size.width());
+    const int top = displayEdge(area.top, region.top, region.height(), size.height());
+    const int bottom = displayEdge(area.bottom, region.top, region.height(), size.height());
+    if (area.isEmpty() || left >= right || top >= bottom) {
+        shown = unfilteredImage(region, size, zoom);
+        return;
+    }
+    if (left == 0 && top == 0 && right == size.width() && bottom == size.height()) return;
+    const QImage plain = unfilteredImage(region, size, zoom);
+    if (plain.size() != size || plain.depth() != 32) return;
+    for (int y = 0; y < size.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(plain.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(shown.scanLine(y));
+        if (y < top || y >= bottom) {
+            std::copy(from, from + size.width(), to);
+            continue;
+        }
+        std::copy(from, from + left, to);
+        std::copy(from + right, from + size.width(), to + right);
+    }
 }
 
 QImage EffectSource::renderPreview(const EffectPtr& eff, const fx::Rect& region,

@@ -101,6 +101,9 @@ private:
                     float zoom);
     QImage renderScaled(const EffectPtr& effect, const fx::Rect& region, const QSize& renderSize,
                         float zoom, bool withinBudget);
+    // Outside the input's filter area the final render leaves the picture as it is, and so
+    // does the preview: those pixels of the display come from the unfiltered picture.
+    void keepOutsideFilterArea(QImage& shown, const fx::Rect& region, float zoom);
 
     ImageSource* input_ = nullptr;
     ImageSource* secondInput_ = nullptr;

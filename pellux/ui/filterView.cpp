@@ -50,8 +50,10 @@ FilterView::FilterView(const QString& category) : QListWidget(nullptr) {
     connect(this, &QListWidget::itemSelectionChanged, this, &FilterView::onSelection);
     if (UiMgr* ui = UiMgr::instance())
         connect(ui, &UiMgr::presetSelected, this, &FilterView::onPresetSelected);
-    if (FilterMgr* catalogue = FilterMgr::instance())
+    if (FilterMgr* catalogue = FilterMgr::instance()) {
         connect(catalogue, &FilterMgr::reloaded, this, &FilterView::onCatalogueReloaded);
+        connect(catalogue, &FilterMgr::modified, this, &FilterView::onCatalogueModified);
+    }
 }
 
 QSize FilterView::sizeHint() const {
@@ -133,6 +135,15 @@ void FilterView::onCatalogueReloaded() {
             selectQuietly(entry);
 }
 
+void FilterView::onCatalogueModified() {
+    for (int row = 0; row < count(); ++row) {
+        FilterItem* entry = filterItem(row);
+        const FilterPtr& filter = entry->filter();
+        if (filter && filter->defaultPreset().get() != entry->preset().get())
+            entry->setPreset(filter->defaultPreset());
+    }
+}
+
 void FilterView::onImageChanged() {
     setIconSize(ProxyItem::thumbnailSize());
     setMinimumHeight(ProxyItem::thumbnailSize().height() + fontMetrics().height() + 8);
@@ -146,6 +157,11 @@ void FilterView::onSelection() {
 }
 
 void FilterView::mousePressEvent(QMouseEvent* event) {
+    // Only the left button chooses a filter or clears the layer's.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     QListWidget::mousePressEvent(event);
     if (itemAt(event->position().toPoint())) return;
     {

@@ -45,6 +45,8 @@ public slots:
     void onPresetSelected(const PresetPtr& preset);
     // The catalogue was replaced: the entries are made again from it.
     void onCatalogueReloaded();
+    // A filter whose default preset changed shows the new one's thumbnail.
+    void onCatalogueModified();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

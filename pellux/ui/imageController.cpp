@@ -9,6 +9,7 @@
 #include <QSettings>
 
 #include "pellux/imageParameter.h"
+#include "pellux/jobQueue.h"
 
 ImageController::ImageController(Parameter* parameter, QObject* parent)
     : ParamController(parameter, parent) {
@@ -37,6 +38,8 @@ void ImageController::onBrowse(bool) {
     QSettings settings;
     QString folder = settings.value(QStringLiteral("imageParamDirectory")).toString();
     if (folder.isEmpty()) folder = QDir::homePath();
+    // The dialog's event loop must not run inside a thumbnail render.
+    if (JobQueue* jobs = JobQueue::instance()) jobs->cancelRunning();
     const QString file =
         QFileDialog::getOpenFileName(widget(), tr("Select Image"), folder,
                                      QStringLiteral("Supported Images (*.jpg *.jpeg *.png)"));

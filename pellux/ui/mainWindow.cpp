@@ -10,15 +10,18 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 #include "pellux/composition.h"
 #include "pellux/filterMgr.h"
@@ -477,6 +480,13 @@ void MainWindow::restoreSettings(QSettings& settings) {
         const QRect frame = settings.value(kFrameKey, QRect()).toRect();
         // Moving by the frame's offset puts the client area where it was, decorations and all.
         if (!frame.isNull()) geometry.moveTopLeft(2 * geometry.topLeft() - frame.topLeft());
+        // Stored on another screen layout, it may lie off every screen now, and the host's
+        // window stays disabled behind a window the user cannot reach.
+        const QScreen* screen = QGuiApplication::screenAt(geometry.center());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        // Held at the size the window will take, which is never less than its least size.
+        geometry.setSize(geometry.size().expandedTo(minimumSizeHint()));
+        if (screen) geometry = heldInside(geometry, screen->availableGeometry());
         setGeometry(geometry);
     }
     const QVariant state = settings.value(kStateKey);
@@ -485,6 +495,14 @@ void MainWindow::restoreSettings(QSettings& settings) {
         showMaximized();
     else
         showNormal();
+}
+
+QRect MainWindow::heldInside(const QRect& geometry, const QRect& available) {
+    if (available.isEmpty() || geometry.isEmpty()) return geometry;
+    const QSize size = geometry.size().boundedTo(available.size());
+    const int x = std::clamp(geometry.x(), available.left(), available.right() - size.width() + 1);
+    const int y = std::clamp(geometry.y(), available.top(), available.bottom() - size.height() + 1);
+    return QRect(QPoint(x, y), size);
 }
 
 void MainWindow::saveSettings(QSettings& settings) const {

@@ -42,6 +42,9 @@ public:
     // window (maximised the first time).
     void restoreSettings(QSettings& settings);
     void saveSettings(QSettings& settings) const;
+    // A stored window rectangle held inside a screen's available area: as large as fits, moved
+    // in by the least distance. An empty area leaves the rectangle as it is.
+    static QRect heldInside(const QRect& geometry, const QRect& available);
 
     // Replaces the document with the preset XML on the device once it has been read whole into
     // a document of its own and found good; pending thumbnails and the undo history go with the

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -93,11 +94,12 @@ NimbraUI::NimbraUI()
     layout->addWidget(viewBox);
 
     auto* zoneBox = new QGroupBox(tr("Zone"));
-    QHBoxLayout* zoneRow = buttonRow(zoneBox);
+    auto* zoneGrid = new QGridLayout(zoneBox);
+    zoneGrid->setSpacing(0);
     for (int z = 0; z < kZones; ++z) {
         zoneButtons_[z] = new QRadioButton(QString::number(z));
         zoneGroup_->addButton(zoneButtons_[z], z);
-        zoneRow->addWidget(zoneButtons_[z]);
+        zoneGrid->addWidget(zoneButtons_[z], z / kZonesPerRow, z % kZonesPerRow);
     }
     layout->addWidget(zoneBox);
 
@@ -129,6 +131,16 @@ NimbraUI::NimbraUI()
     connect(viewGroup_, &QButtonGroup::idClicked, this, &NimbraUI::onView);
     connect(zoneGroup_, &QButtonGroup::idClicked, this, &NimbraUI::onZone);
     connect(extract_, &QComboBox::activated, this, &NimbraUI::onExtract);
+}
+
+QSize NimbraUI::minimumSizeHint() const {
+    QSize hint = QScrollArea::minimumSizeHint();
+    if (const QWidget* content = widget()) {
+        const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        hint.setWidth(std::max(hint.width(),
+                               content->minimumSizeHint().width() + scrollBar + 2 * frameWidth()));
+    }
+    return hint;
 }
 
 NimbraUI::~NimbraUI() {

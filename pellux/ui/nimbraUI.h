@@ -44,8 +44,15 @@ public:
     // The view buttons' ids.
     enum ViewMode { ViewOutput = 0, ViewOriginal = 1, ViewZone = 2 };
 
+    // The zone buttons' row length: two rows keep the panel narrow enough for the dock.
+    static constexpr int kZonesPerRow = 6;
+
     NimbraUI();
     ~NimbraUI() override;
+
+    // As wide as the content's narrowest layout with the vertical scroll bar beside it, so that
+    // the dock holding the panel never has to scroll sideways.
+    QSize minimumSizeHint() const override;
 
     // Binds the panel to the model's effect (null detaches: the sliders let go of the effect's
     // parameters and the preview goes). A second attach replaces the first.

@@ -12,6 +12,7 @@
 #include "pellux/effect.h"
 #include "pellux/filterMgr.h"
 #include "pellux/globals.h"
+#include "pellux/jobQueue.h"
 #include "pellux/parameter.h"
 #include "pellux/parameterModel.h"
 #include "pellux/preset.h"
@@ -109,6 +110,8 @@ void ParamDock::onCreatePreset() {
     if (!preset) return;
     for (const PresetPtr& existing : ref.filter->presets()) {
         if (!existing || !holdsPresetValues(*ref.effect, *existing)) continue;
+        // The box's event loop must not run inside a thumbnail render.
+        if (JobQueue* jobs = JobQueue::instance()) jobs->cancelRunning();
         QMessageBox::information(this, Globals::instance()->applicationName(),
                                  tr("A preset with these parameters already exists."),
                                  QMessageBox::Ok);
@@ -157,6 +160,13 @@ void ParamDock::onCurrentEffect() {
         }
     }
     stack_->setCurrentWidget(chosen);
+    // The dock is as narrow as the page on show allows, not as the widest page ever shown.
+    for (int i = 0; i < stack_->count(); ++i) {
+        QWidget* page = stack_->widget(i);
+        QSizePolicy policy = page->sizePolicy();
+        policy.setHorizontalPolicy(page == chosen ? QSizePolicy::Expanding : QSizePolicy::Ignored);
+        page->setSizePolicy(policy);
+    }
     // The tree is a page of the stack: only the page on show is visible.
     view_->setVisible(chosen == view_);
     name_->setText(QString());

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QStackedWidget>
 
@@ -31,6 +32,9 @@ ParameterView::ParameterView() {
     // However much the viewer asks of a small window, the editors keep room to work: a slider
     // squeezed to its handle's width has no travel, and a drag on it would jump to its minimum.
     setMinimumWidth(kMinimumWidth);
+    header()->setStretchLastSection(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(header(), &QHeaderView::sectionResized, this, &ParameterView::onSectionResized);
     connect(this, &QTreeView::expanded, this, &ParameterView::onExpanded);
     connect(this, &QTreeView::collapsed, this, &ParameterView::onCollapsed);
     connect(model, &QAbstractItemModel::dataChanged, this, &ParameterView::onDataChanged);
@@ -42,34 +46,61 @@ ParameterView::ParameterView() {
     const QVariant width = QSettings().value(QLatin1String(kNameWidthKey));
     bool ok = false;
     const int stored = width.toInt(&ok);
-    if (width.isValid() && ok) storedNameWidth_ = stored;
+    if (width.isValid() && ok) userNameWidth_ = stored;
     // The rows of an effect chosen before the view existed arrive now.
     if (model->rowCount() > 0) onRowsInserted(QModelIndex(), 0, model->rowCount() - 1);
 }
 
 ParameterView::~ParameterView() {
-    QSettings().setValue(QLatin1String(kNameWidthKey), header()->sectionSize(0));
+    // Only a width the user chose is kept: the fitted one follows the effect shown.
+    if (userResized_) QSettings().setValue(QLatin1String(kNameWidthKey), userNameWidth_);
 }
 
 QSize ParameterView::sizeHint() const {
-    return QSize(300, 200);
+    // Room by default for a name column of most labels beside a slider with its full travel
+    // and value field, without scrolling sideways.
+    return QSize(kDefaultWidth, 200);
 }
 
 ParameterModel* ParameterView::parameterModel() const {
     return qobject_cast<ParameterModel*>(model());
 }
 
-void ParameterView::applyNameWidth() {
-    if (storedNameWidth_ < 0 || viewport()->width() <= 0) return;
+void ParameterView::fitNameColumn() {
+    if (viewport()->width() <= 0) return;
     const int least = header()->minimumSectionSize();
-    const int most = std::max(least, viewport()->width() - least);
-    header()->resizeSection(0, std::clamp(storedNameWidth_, least, most));
-    storedNameWidth_ = -1;
+    if (labelWidth_ < 0 && model() && model()->rowCount() > 0)
+        labelWidth_ = std::max(0, sizeHintForColumn(0));
+    int width = std::clamp(std::max(labelWidth_, 0), least, std::max(least, kNameWidthLimit));
+    if (userNameWidth_ >= 0) {
+        const int most = std::max(least, viewport()->width() - least);
+        width = std::max(width, std::clamp(userNameWidth_, least, most));
+    }
+    const QScopedValueRollback<bool> fitting(fitting_, true);
+    if (header()->sectionSize(0) != width) header()->resizeSection(0, width);
+    fitValueColumn();
+}
+
+void ParameterView::fitValueColumn() {
+    if (header()->count() < 2) return;
+    const int width = std::max(editorMinimum_, viewport()->width() - header()->sectionSize(0));
+    const QScopedValueRollback<bool> fitting(fitting_, true);
+    if (header()->sectionSize(1) != width) header()->resizeSection(1, width);
+}
+
+void ParameterView::onSectionResized(int section, int, int newSize) {
+    if (section != 0) return;
+    if (!fitting_) {
+        // Dragged by the user (or set from outside): that width is theirs from now on.
+        userNameWidth_ = newSize;
+        userResized_ = true;
+    }
+    fitValueColumn();
 }
 
 void ParameterView::resizeEvent(QResizeEvent* event) {
     QTreeView::resizeEvent(event);
-    if (isVisible()) applyNameWidth();
+    if (isVisible()) fitNameColumn();
 }
 
 void ParameterView::onRowsInserted(const QModelIndex& parent, int first, int last) {
@@ -91,10 +122,13 @@ void ParameterView::onRowsInserted(const QModelIndex& parent, int first, int las
         if (controller && controller->widget()) {
             QWidget* editor = controller->widget();
             editor->setFixedHeight(editor->sizeHint().height());
+            editorMinimum_ = std::max(editorMinimum_, editor->minimumSizeHint().width());
             controller->refresh();
             setIndexWidget(value, editor);
         }
     }
+    labelWidth_ = -1;
+    fitValueColumn();
 }
 
 void ParameterView::onDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
@@ -117,6 +151,8 @@ void ParameterView::onDataChanged(const QModelIndex& topLeft, const QModelIndex&
 
 void ParameterView::onPreBuild() {
     hide();
+    labelWidth_ = -1;
+    editorMinimum_ = 0;
 }
 
 void ParameterView::onEndBuild() {
@@ -124,6 +160,7 @@ void ParameterView::onEndBuild() {
     // hidden.
     auto* stack = qobject_cast<QStackedWidget*>(parentWidget());
     if (!stack || stack->currentWidget() == this) show();
+    fitNameColumn();
 }
 
 void ParameterView::onExpanded(const QModelIndex& index) {

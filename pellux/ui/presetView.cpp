@@ -156,14 +156,18 @@ void PresetView::applyItem(ProxyItem* entry) {
 }
 
 void PresetView::mousePressEvent(QMouseEvent* event) {
-    const bool choice = event->button() == Qt::LeftButton;
-    const FlagScope scope(userChoice_, choice);
+    // Only the left button chooses: another button (the context menu's) moves no highlight.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    const FlagScope scope(userChoice_, true);
     QListWidgetItem* before = currentItem();
     ProxyView::mousePressEvent(event);
     // A click on the entry that is current already (made current by the focus, or applied
     // before) is a choice too; the step merges with the last choice of the same effect.
     QListWidgetItem* under = itemAt(event->position().toPoint());
-    if (choice && under && under == before && currentItem() == under)
+    if (under && under == before && currentItem() == under)
         applyItem(static_cast<ProxyItem*>(under));
 }
 
@@ -256,8 +260,19 @@ void PresetView::deleteItem(ProxyItem* entry) {
     if (!entry || !filter_) return;
     filter_->removePreset(entry->preset());
     if (FilterMgr* catalogue = FilterMgr::instance()) catalogue->setModified();
-    // The list moves its current entry to a neighbour: that is no choice of the user's.
+    // The list moves its current entry to a neighbour: that is no choice of the user's. The
+    // layer keeps its values, so the entry highlighted before stays so, and after the delete
+    // of the highlighted entry none is.
+    QListWidgetItem* highlighted = currentItem();
+    if (highlighted == entry || (highlighted && !highlighted->isSelected())) highlighted = nullptr;
     delete entry;
+    {
+        const QSignalBlocker blocker(this);
+        clearSelection();
+        setCurrentItem(nullptr);
+    }
+    if (highlighted) selectQuietly(highlighted);
+    viewport()->update();
 }
 
 void PresetView::makeDefault(ProxyItem* entry) {
@@ -281,8 +296,7 @@ void PresetView::restoreFactoryDefaults() {
     // them back.
     catalogue->reloadFactoryFilters();
     QMessageBox::information(this, applicationName(),
-                             tr("Changes will take effect the next time %1 starts.")
-                                 .arg(applicationName()),
+                             tr("The presets have been restored to the default settings."),
                              QMessageBox::Ok);
 }
 

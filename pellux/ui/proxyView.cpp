@@ -36,15 +36,20 @@ void ProxyView::onImageChanged() {
     setIconSize(ProxyItem::thumbnailSize());
 }
 
+int ProxyView::visibleNeighbour(int row, int step) const {
+    for (int next = row + step; next >= 0 && next < count(); next += step)
+        if (!isRowHidden(next)) return next;
+    return -1;
+}
+
 void ProxyView::keyPressEvent(QKeyEvent* event) {
     if (isWrapping() && flow() == QListView::LeftToRight && event->modifiers() == Qt::NoModifier) {
+        // Rows hidden by a search are passed over: what is chosen is always on show.
         const int row = currentRow();
-        if (event->key() == Qt::Key_Left && row > 0) {
-            setCurrentRow(row - 1);
-            return;
-        }
-        if (event->key() == Qt::Key_Right && row >= 0 && row < count() - 1) {
-            setCurrentRow(row + 1);
+        const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+        const int next = step != 0 && row >= 0 ? visibleNeighbour(row, step) : -1;
+        if (next >= 0) {
+            setCurrentRow(next);
             return;
         }
     }

@@ -26,4 +26,8 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The nearest row from row in the direction of step (-1 or 1) that is not hidden, or -1.
+    int visibleNeighbour(int row, int step) const;
 };

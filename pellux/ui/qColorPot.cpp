@@ -18,6 +18,7 @@
 #include <QStylePainter>
 
 #include "pellux/colorPickerProxy.h"
+#include "pellux/jobQueue.h"
 #include "ui/customSlider.h"
 #include "ui/glowIcon.h"
 
@@ -160,6 +161,8 @@ void QColorPot::takeColor(const QColor& color) {
 
 void QColorPot::clicked(bool) {
     if (!grayOnly_) {
+        // The dialog's event loop must not run inside a thumbnail render.
+        if (JobQueue* jobs = JobQueue::instance()) jobs->cancelRunning();
         QColor chosen = QColorDialog::getColor(color_, this);
         if (!chosen.isValid()) return;
         chosen.setAlphaF(color_.alphaF());

@@ -357,6 +357,9 @@ void Viewer::setCompareMode(CompareMode mode) {
         source_->compareMode = mode;
         source_->invalidate();
     }
+    // Side by side fits both pictures and shows no zoom of its own: a wheel step there would
+    // change, unseen, the zoom that the single view comes back to.
+    enableWheel(mode != CompareSideBySide);
     updateView();
 }
 

@@ -547,6 +547,22 @@ TEST_F(NimbraPanelDialogTest, ADragIsOneStep) {
     EXPECT_GT(dragged.first().section('=', 1).toDouble(), 0.0);
 }
 
+// The view buttons write the effect's view: Original, Output, or Zone with the chosen zone,
+// following the zone while Zone is chosen.
+TEST_F(NimbraPanelDialogTest, TheViewButtonsSetTheEffectsView) {
+    const struct {
+        const char* script;
+        QStringList changed;
+    } cases[] = {
+        {"panel view Original; done", {"view=Original"}},
+        {"panel view Zone; done", {"view=Zone 5"}},
+        {"panel view Zone; panel zone 4; done", {"view=Zone 4"}},
+        {"panel zone 4; panel view Zone; panel view Output; done", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(changedBy(c.script), c.changed) << c.script << "\n" << output.toStdString();
+}
+
 // The preview renders the chosen zone again for its position and range, not for its hue.
 TEST_F(NimbraPanelDialogTest, ThePreviewFollowsPositionAndRange) {
     changedBy("panel preview; panel set Hue=40; panel preview; panel set Position=80; "

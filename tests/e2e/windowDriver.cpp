@@ -49,7 +49,8 @@
 //                          X,Y shows #rrggbb", the pixel shown there before the click.
 // The Nimbra panel (shown in place of the tree for that effect; rows found by their label):
 //   "panel zone N"         clicks zone button N;
-//   "panel view NAME"      clicks the view button NAME (Output, Original, Zone);
+//   "panel view NAME"      clicks the view button NAME (Output, Original, Zone) on its indicator;
+//                          the step fails unless the button is then the one checked;
 //   "panel extract NAME"   chooses the Extract On item NAME with the keys;
 //   "panel set LABEL=TEXT" types TEXT into the row's value field and presses Return;
 //   "panel drag LABEL=DX"  drags the row's slider handle DX pixels, as "drag" does;
@@ -623,8 +624,16 @@ bool runPanelStep(PanelState& state, QWidget* window, const QString& rest) {
             panel, verb == QLatin1String("zone") ? QStringLiteral("Zone") : QStringLiteral("View"),
             argument);
         if (!button) return false;
-        click(button, button->rect().center());
-        return true;
+        // A radio button takes a click only on its indicator and text: the middle of a button
+        // that its row stretches may lie beyond both.
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect indicator =
+            button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
+        click(button, indicator.center());
+        // The button clicked is the one the panel shows as chosen.
+        return button->isChecked();
     }
     if (verb == QLatin1String("extract")) {
         auto* combo = panel->findChild<QComboBox*>();

@@ -301,6 +301,23 @@ TEST_F(HostImageTest, APreviewAskedForAgainIsNotReadAgain) {
     EXPECT_GT(fake.reads, reads);
 }
 
+TEST_F(HostImageTest, TheFilterAreaIsTheHostsRectangleCutAtThePicture) {
+    // The picture is 20 x 10.
+    const struct {
+        fx::Rect given, area;
+    } cases[] = {
+        {{0, 0, 10, 20}, {0, 0, 10, 20}},
+        {{2, 3, 8, 15}, {2, 3, 8, 15}},
+        {{-5, -5, 40, 40}, {0, 0, 10, 20}},
+        {{0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        context.filterRect = c.given;
+        const PhotoshopSource source(context, &layer);
+        EXPECT_EQ(source.filterArea(), c.area) << c.given.left << "," << c.given.top;
+    }
+}
+
 TEST_F(HostImageTest, TheHandlerStoresANewProxySizeOnce) {
     QSettings().remove(QStringLiteral("/thumbnailSize"));
     ImageHandler handler;

@@ -274,12 +274,136 @@ TEST_F(BrowserTest, TheContextMenuActsOnTheEntryUnderThePointer) {
 }
 
 TEST_F(BrowserTest, MakeDefaultChangesTheFiltersThumbnail) {
+    // Making "Light" the default, or deleting the default "Heavy", both leave "Light" as the
+    // default: the Filters dock's entry shows it and a click applies it.
+    for (const char* action : {"Make Default", "Delete"}) {
+        SCOPED_TRACE(action);
+        start();
+        applyFilter("Chromatic Aberration");
+        applyFilter("Blur");
+        FilterView* blur = page("Blur");
+        ASSERT_EQ(blur->count(), 1);
+        auto* entry = static_cast<FilterItem*>(blur->item(0));
+        ASSERT_EQ(entry->preset(), preset("Blur", "Heavy"));
+        const PresetPtr light = preset("Blur", "Light");
+        whenMenuShows(action);
+        contextMenuAt(
+            presets(),
+            presets()
+                ->visualItemRect(presetItem(std::string(action) == "Delete" ? "Heavy" : "Light"))
+                .center());
+        EXPECT_EQ(filters->filter("Blur")->defaultPreset(), light);
+        EXPECT_EQ(filters->changeCount(), 1);
+        EXPECT_EQ(entry->preset(), light) << "the thumbnail shows what a click applies";
+        applyFilter("Chromatic Aberration");
+        click(blur, entry);
+        EXPECT_TRUE(blurIs(2));
+        closeRun();
+    }
+}
+
+// "Blur" with four presets, two of them named "Spot".
+const char* const kSpotCatalogue = R"(<!DOCTYPE filters>
+<filters>
+ <filter name="Blur" category="Blur" effect="FastBlur">
+  <preset name="Soft Spot"><parameter id="FastBlur.blurX">5</parameter></preset>
+  <preset name="Dreamy Edges"><parameter id="FastBlur.blurX">10</parameter></preset>
+  <preset name="Wide Landscape Spot" default="1"><parameter id="FastBlur.blurX">20</parameter></preset>
+  <preset name="Fog"><parameter id="FastBlur.blurX">25</parameter></preset>
+ </filter>
+ <filter name="Chromatic Aberration" category="Lens" effect="ChromaticAberration"/>
+</filters>
+)";
+
+TEST_F(BrowserTest, LeftAndRightWalkOnlyThePresetsTheSearchShows) {
+    start(kSpotCatalogue);
+    applyFilter("Blur");
+    pane()->searchField()->setText("spot");
+    const struct {
+        const char* from;
+        Qt::Key key;
+        const char* chosen;
+        int blur;
+    } cases[] = {
+        {"Wide Landscape Spot", Qt::Key_Left, "Soft Spot", 5},
+        {"Soft Spot", Qt::Key_Right, "Wide Landscape Spot", 20},
+        // At the last shown entry nothing hidden is reached.
+        {"Wide Landscape Spot", Qt::Key_Right, "Wide Landscape Spot", 20},
+        {"Soft Spot", Qt::Key_Left, "Soft Spot", 5},
+    };
+    for (const auto& c : cases) {
+        click(presets(), presetItem(c.from));
+        QTest::keyClick(presets(), c.key);
+        ASSERT_NE(presets()->currentItem(), nullptr) << c.from;
+        EXPECT_EQ(presets()->currentItem()->text(), c.chosen) << c.from;
+        EXPECT_FALSE(presets()->isRowHidden(presets()->currentRow())) << c.from;
+        EXPECT_TRUE(blurIs(c.blur)) << c.from << " " << c.key;
+    }
+}
+
+// Sends a press and a release of the button, as the pointer gives them.
+void pressAndRelease(QListWidget* list, const QPoint& at, Qt::MouseButton button) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(at), list->viewport()->mapToGlobal(QPointF(at)), button,
+                          type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &event);
+    }
+}
+
+TEST_F(BrowserTest, OnlyTheLeftButtonChoosesOrClears) {
     start();
     applyFilter("Blur");
-    whenMenuShows("Make Default");
+    FilterView* blur = page("Blur");
+    const QPoint empty(blur->viewport()->width() - 3, blur->viewport()->height() - 3);
+    const QPoint lens = [&] {
+        FilterView* other = page("Lens");
+        applyFilter("Chromatic Aberration");
+        return other->visualItemRect(other->item(0)).center();
+    }();
+    applyFilter("Blur");
+    const struct {
+        const char* what;
+        QListWidget* list;
+        QPoint at;
+    } places[] = {
+        {"a preset", presets(), presets()->visualItemRect(presetItem("Light")).center()},
+        {"a filter", page("Lens"), lens},
+        {"empty space of the filters", blur, empty},
+    };
+    for (const auto& p : places)
+        for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+            const QByteArray document = documentXml();
+            const Command* step = lastStep();
+            pressAndRelease(p.list, p.at, button);
+            EXPECT_EQ(documentXml(), document) << p.what << " " << button;
+            EXPECT_EQ(lastStep(), step) << p.what << " " << button;
+            // What is highlighted is still what the layer holds.
+            ASSERT_NE(presets()->currentItem(), nullptr);
+            EXPECT_EQ(presets()->currentItem()->text(), "Heavy") << p.what << " " << button;
+            EXPECT_EQ(blur->currentItem(), blur->item(0));
+            EXPECT_TRUE(blur->item(0)->isSelected()) << p.what << " " << button;
+        }
+}
+
+TEST_F(BrowserTest, AfterADeleteTheHighlightIsWhatTheLayerHolds) {
+    start();
+    applyFilter("Blur");
+    ASSERT_EQ(presets()->currentItem()->text(), "Heavy");
+    // Deleting an entry that is not applied keeps the applied one highlighted.
+    whenMenuShows("Delete");
     contextMenuAt(presets(), presets()->visualItemRect(presetItem("Light")).center());
-    EXPECT_EQ(filters->filter("Blur")->defaultPreset(), preset("Blur", "Light"));
-    EXPECT_EQ(filters->changeCount(), 1);
+    ASSERT_NE(presets()->currentItem(), nullptr);
+    EXPECT_EQ(presets()->currentItem()->text(), "Heavy");
+    EXPECT_TRUE(presets()->currentItem()->isSelected());
+    // Deleting the applied one leaves nothing highlighted: no entry holds the layer's values.
+    filters->filter("Blur")->addPreset(new Preset("Light", "FastBlur", "Blur"), false);
+    presets()->addPresetItem(filters->filter("Blur")->presets().last());
+    whenMenuShows("Delete");
+    contextMenuAt(presets(), presets()->visualItemRect(presetItem("Heavy")).center());
+    ASSERT_EQ(presets()->count(), 1);
+    EXPECT_EQ(presets()->currentItem(), nullptr);
+    EXPECT_TRUE(presets()->selectedItems().isEmpty());
+    EXPECT_TRUE(blurIs(30)) << "the layer keeps the deleted preset's values";
 }
 
 TEST_F(BrowserTest, RestoringFactoryDefaultsLeavesNothingOfTheUsersCatalogue) {
@@ -310,7 +434,8 @@ TEST_F(BrowserTest, RestoringFactoryDefaultsLeavesNothingOfTheUsersCatalogue) {
     });
     presets()->restoreFactoryDefaults();
     EXPECT_FALSE(filters->hasUserFilters());
-    EXPECT_EQ(information, "Changes will take effect the next time Vorlix starts.");
+    // The lists show the shipped presets at once, and the box says so.
+    EXPECT_EQ(information, "The presets have been restored to the default settings.");
     EXPECT_EQ(presetItem("Mine"), nullptr);
     EXPECT_NE(presetItem("Light"), nullptr) << "the lists show the shipped presets";
     EXPECT_EQ(page("Blur")->count(), 1);

@@ -567,16 +567,17 @@ TEST_F(MainWindowTest, WindowSettingsAreStoredAndRestored) {
     EXPECT_FALSE(settings.value("/window/maximized").toBool());
 
     // The frame's offset moves the restored window so its client area lands where it was.
-    // Larger than the window's least size, which the viewer's tool strip sets.
-    settings.setValue("/window/geometry", QRect(100, 120, 900, 600));
-    settings.setValue("/window/frame", QRect(95, 90, 910, 635));
+    // Larger than the window's least size, which the viewer's tool strip sets, and inside the
+    // test's screen of 800 x 600.
+    settings.setValue("/window/geometry", QRect(40, 120, 740, 430));
+    settings.setValue("/window/frame", QRect(35, 90, 750, 465));
     DockMgr::instance()->find("Presets")->hide();
     settings.setValue("/window/state", window->saveState(0));
     closeRun();
     startRun();
     window->restoreSettings(settings);
     EXPECT_FALSE(window->isMaximized());
-    EXPECT_EQ(window->geometry(), QRect(105, 150, 900, 600));
+    EXPECT_EQ(window->geometry(), QRect(45, 150, 740, 430));
     EXPECT_FALSE(DockMgr::instance()->find("Presets")->isVisible());
     EXPECT_TRUE(DockMgr::instance()->find("Filters")->isVisible());
 }

@@ -20,6 +20,8 @@
 
 #include "effectkit/effectUI.h"
 #include "pellux/globals.h"
+#include "pellux/job.h"
+#include "pellux/jobQueue.h"
 #include "pellux/layer.h"
 #include "pellux/parameter.h"
 #include "pellux/parameterItem.h"
@@ -32,6 +34,7 @@
 #include "ui/listController.h"
 #include "ui/paramDock.h"
 #include "ui/parameterView.h"
+#include "ui/qColorPot.h"
 #include "ui/rangeController.h"
 #include "ui/slider.h"
 #include "ui/sliderLineEdit.h"
@@ -459,6 +462,50 @@ TEST_F(ParameterTreeTest, ClosingTheWindowEndsAColourSampling) {
     EXPECT_EQ(QColorPot::samplingButton(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(steps(), 0u);
+}
+
+// A job that does what the user does while it runs, as events reach the window while a
+// thumbnail renders.
+class ActingJob : public Job {
+public:
+    explicit ActingJob(std::function<void()> act) : Job(0), act_(std::move(act)) {}
+
+protected:
+    bool run() override {
+        act_();
+        return true;
+    }
+
+private:
+    std::function<void()> act_;
+};
+
+TEST_F(ParameterTreeTest, EveryDialogOfTheDockStopsTheRunningThumbnailFirst) {
+    // Values of an existing preset, so that Add Preset tells the user so.
+    type(controller<RangeController>("margin")->slider(), "30");
+    const struct {
+        const char* what;
+        std::function<void()> open;
+    } cases[] = {
+        {"Browse...", [this] { controller<ImageController>("texture")->browseButton()->click(); }},
+        {"colour dialog", [this] { controller<ColorController>("tint")->colorPot()->click(); }},
+        {"information box", [this] { dock()->addButton()->click(); }},
+    };
+    for (const auto& c : cases) {
+        bool shown = false;
+        bool stopped = false;
+        Job* job = new ActingJob(c.open);
+        whenModalShows([&shown, &stopped, job](QWidget* dialog) {
+            shown = true;
+            stopped = job->isCanceled();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        jobs->add(job);
+        for (int i = 0; i < 500 && !(shown && jobs->isEmpty() && !jobs->isBusy()); ++i)
+            QTest::qWait(2);
+        EXPECT_TRUE(shown) << c.what;
+        EXPECT_TRUE(stopped) << c.what;
+    }
 }
 
 }  // namespace

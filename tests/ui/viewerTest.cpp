@@ -241,6 +241,77 @@ TEST_F(ViewerTest, SideBySideStacksLandscapeAndPlacesPortraitLeftAndRight) {
     }
 }
 
+TEST_F(ViewerTest, TheWheelLeavesTheZoomAloneSideBySide) {
+    StillSource still(testPicture(300, 200));
+    makeView(&still);
+    Viewer* viewer = view->viewer();
+    viewer->zoom(0.5f);
+    view->sideBySideButton()->setChecked(true);
+    const float fitted = viewer->zoomFactor();
+    const QPoint at(viewer->width() / 2, viewer->height() / 2);
+    for (int delta : {120, -120, 240}) {
+        QWheelEvent wheel(at, viewer->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewer, &wheel);
+    }
+    EXPECT_FLOAT_EQ(viewer->zoomFactor(), fitted);
+    view->sideBySideButton()->setChecked(false);
+    EXPECT_FLOAT_EQ(viewer->zoomFactor(), 0.5f) << "the zoom the single view left";
+    // Out of side by side the wheel zooms again.
+    QWheelEvent wheel(at, viewer->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewer, &wheel);
+    EXPECT_FLOAT_EQ(viewer->zoomFactor(), 0.55f);
+}
+
+TEST_F(ViewerTest, OutsideTheFilterAreaThePreviewShowsTheOriginal) {
+    useBlur();
+    StillSource still(testPicture(240, 160));
+    EffectSource source;
+    source.setInput(&still);
+    source.setObserver(composition->activeLayer()->observer(still.size(), false));
+    const fx::Rect whole{0, 0, 160, 240};
+    const QImage everywhere = source.image(whole, QSize(240, 160), 1.0f).copy();
+    const QImage original = source.unfilteredImage(whole, QSize(240, 160), 1.0f).copy();
+    ASSERT_NE(everywhere, original) << "the effect changes the picture";
+    const struct {
+        fx::Rect area;
+        fx::Rect region;
+        float zoom;
+    } cases[] = {
+        {{40, 60, 120, 180}, whole, 1.0f},
+        {{40, 60, 120, 180}, whole, 0.5f},
+        {{40, 60, 120, 180}, {20, 100, 100, 220}, 1.0f},
+        {{0, 0, 160, 120}, whole, 1.0f},
+        {{50, 50, 50, 50}, whole, 1.0f},  // empty: nothing is written
+    };
+    for (const auto& c : cases) {
+        still.setFilterArea(c.area);
+        source.refresh();
+        const QSize size(int(c.region.width() * c.zoom), int(c.region.height() * c.zoom));
+        const QImage shown = source.image(c.region, size, c.zoom);
+        const QImage filtered = [&] {
+            still.setFilterArea(whole);
+            source.refresh();
+            QImage all = source.image(c.region, size, c.zoom).copy();
+            still.setFilterArea(c.area);
+            return all;
+        }();
+        const QImage plain = source.unfilteredImage(c.region, size, c.zoom);
+        ASSERT_EQ(shown.size(), size);
+        int wrong = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const int sx = c.region.left + int((x + 0.5) / c.zoom);
+                const int sy = c.region.top + int((y + 0.5) / c.zoom);
+                const bool inside = !c.area.isEmpty() && c.area.contains(fx::Point{sx, sy});
+                const QRgb want = inside ? filtered.pixel(x, y) : plain.pixel(x, y);
+                wrong += shown.pixel(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0) << c.area.left << "," << c.area.top << " zoom " << c.zoom;
+    }
+}
+
 TEST_F(ViewerTest, ButtonStatesFollowTheZoomLimitsAndSplitsExcludeEachOther) {
     StillSource still(testPicture(800, 600));
     makeView(&still);

@@ -59,6 +59,7 @@ const fx::PluginRegistry& windowRegistry() {
         r.registerPlugin("Probe", &probe::descriptor);
         r.registerPlugin("Points", &PointProbe::descriptor());
         r.registerPlugin("Nimbra", &nimbraDescriptor);
+        r.registerPlugin("ColorCorrect", &colorCorrectDescriptor);
         return r;
     }();
     return registry;

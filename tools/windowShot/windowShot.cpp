@@ -1,12 +1,12 @@
 // Takes a picture of the plug-in's main window for review:
 //   windowShot [--filter NAME] OUTPUT.png [WxH] [--compare none|side|hsplit|vsplit|ab]
-//              [--zoom PERCENT|fit] [--preset FILTER/PRESET] [--mask]
+//              [--zoom PERCENT|fit] [--preset FILTER/PRESET] [--mask] [--narrow-parameters]
 // With --filter the document's "Current" layer takes that catalogue filter (its default preset,
 // or its defaults), so that the picture shows the filter's parameters.
 // The viewer shows a drawn scene (with a layer mask that hides its lower right quarter when
 // --mask is given); --preset puts that preset of the shipped catalogue on the current layer.
 // Without --filter or --preset the current layer takes the Blur filter, so that the preset browser
-// shows its presets too.
+// shows its presets too. --narrow-parameters gives the Parameters dock its least width.
 //
 // It builds the world of a filter run (style, globals over the built data folder, every effect,
 // the shipped catalogue, a picture drawn in code behind the image handler for the thumbnails, the
@@ -37,19 +37,20 @@
 #include "pellux/filterMgr.h"
 #include "pellux/globals.h"
 #include "pellux/imageHandler.h"
+#include "pellux/jobQueue.h"
 #include "pellux/layer.h"
 #include "pellux/preset.h"
-#include "pellux/stillSource.h"
-#include "pellux/jobQueue.h"
 #include "pellux/setPresetCommand.h"
+#include "pellux/stillSource.h"
 #include "pellux/uiMgr.h"
 #include "pellux/undoMgr.h"
+#include "pictureWorld/pictureWorld.h"
 #include "ui/mainWindow.h"
 #include "ui/nimbraUI.h"
+#include "ui/paramDock.h"
 #include "ui/pelluxStyle.h"
 #include "ui/viewer.h"
 #include "ui/viewerView.h"
-#include "pictureWorld/pictureWorld.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -132,8 +133,9 @@ int main(int argcIn, char** argvIn) {
     kept.push_back(nullptr);
     char** argv = kept.data();
     const char* usage =
-        "usage: windowShot [--filter NAME] OUTPUT.png [WIDTHxHEIGHT] [--compare none|side|hsplit|vsplit|ab] "
-        "[--zoom PERCENT|fit] [--preset FILTER/PRESET] [--mask]\n";
+        "usage: windowShot [--filter NAME] OUTPUT.png [WIDTHxHEIGHT] "
+        "[--compare none|side|hsplit|vsplit|ab] [--zoom PERCENT|fit] [--preset FILTER/PRESET] "
+        "[--mask] [--narrow-parameters]\n";
     if (argc < 2) {
         std::fprintf(stderr, "%s", usage);
         return 2;
@@ -141,6 +143,7 @@ int main(int argcIn, char** argvIn) {
     int width = 1280, height = 800;
     std::string compare = "none", zoomText = "fit", presetPath;
     bool mask = false;
+    bool narrowParameters = false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -152,6 +155,8 @@ int main(int argcIn, char** argvIn) {
             presetPath = argv[++i];
         } else if (arg == "--mask") {
             mask = true;
+        } else if (arg == "--narrow-parameters") {
+            narrowParameters = true;
         } else if (i == 2 && std::sscanf(argv[i], "%dx%d", &width, &height) == 2) {
         } else {
             std::fprintf(stderr, "%s", usage);
@@ -233,6 +238,9 @@ int main(int argcIn, char** argvIn) {
                 if (compare == "vsplit") view->verticalSplitButton()->setChecked(true);
                 if (compare == "ab") view->onCyclePressed();
                 if (zoomText != "fit") view->viewer()->zoom(float(std::atof(zoomText.c_str()) / 100.0));
+                // The window holds a dock at its least width whatever width is asked.
+                if (narrowParameters && window.paramDock())
+                    window.resizeDocks({window.paramDock()}, {1}, Qt::Horizontal);
             });
             // The picture is taken once the thumbnails on screen have rendered (or after 20 s).
             QElapsedTimer waited;
