@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "effectkit/blurFilter.h"
+#include "effectkit/clipRect.h"
 #include "effectkit/cornerPinWarp.h"
 #include "effectkit/dvePlacement.h"
 #include "effectkit/host.h"
@@ -147,18 +148,18 @@ void Vignette::place() {
 fx::PixelBufferPtr Vignette::shapeMask(fx::Plugin::RenderInfo& request,
                                        const fx::PixelBuffer& dst) {
     const int type = fx::listIndex(*this, kType);
-    if (!shape || type != shapeType || shape->bytesPerChannel != dst.bytesPerChannel) {
+    if (!shape || type != shapeType) {
         shapeType = type;
         shape = fx::PixelBufferPtr();
         if (fx::Host* host = fx::Host::instance()) {
             char path[fx::Host::kPathCapacity] = {};
             host->imagePath("Carrowin Vexo v1 Lens", "Vignettes", kShapeFiles[type], path);
-            shape = fx::loadImageFile(path, dst.bytesPerChannel == 2, nullptr, nullptr);
+            shape = fx::loadImageFile(path, true, nullptr, nullptr);
         }
         if (!shape) {
             // Only a broken install lacks the shipped shapes: no shape, so the vignette covers
             // the whole picture.
-            shape = new fx::PixelBuffer(dst.width, dst.height, 1, dst.bytesPerChannel);
+            shape = new fx::PixelBuffer(dst.width, dst.height, 1, 2);
             shape->clear();
         }
     }
@@ -179,7 +180,7 @@ fx::PixelBufferPtr Vignette::shapeMask(fx::Plugin::RenderInfo& request,
         if (moved) placement.render(p.get(), p->bounds, &request);
     }
 
-    fx::PixelBufferPtr q(new fx::PixelBuffer(dst.width, dst.height, 1, dst.bytesPerChannel));
+    fx::PixelBufferPtr q(new fx::PixelBuffer(dst.width, dst.height, 1, 2));
     const int W = request.fullWidth, H = request.fullHeight;
     const fx::Point origin = fx::patternOrigin(request, reach(request));
     const int32_t offset[2] = {origin.x, origin.y};
@@ -189,6 +190,32 @@ fx::PixelBufferPtr Vignette::shapeMask(fx::Plugin::RenderInfo& request,
         q->clear();
     }
     return q;
+}
+
+// The shape is drawn at 16 bits for either depth, so that both depths blur the same pixels:
+// the depth blur leaves depth 0 alone and gives any other depth at least its smallest kernel,
+// and a shape drawn at 8 bits ends at 0 a pixel or more before the 16-bit one does, leaving a
+// ring that only one depth blurs. For an 8-bit picture the 16-bit mask (over rect) is reduced
+// to 8 bits, rounded; with `keepNonZero` a depth above 0 stays above 0.
+fx::PixelBufferPtr atDepth(const fx::PixelBufferPtr& mask, const fx::PixelBuffer& dst,
+                           const fx::Rect& rect, bool keepNonZero) {
+    if (dst.bytesPerChannel != 1) return mask;
+    const fx::PixelBuffer& q16 = *mask;
+    fx::PixelBufferPtr q8(new fx::PixelBuffer(q16.width, q16.height, 1, 1));
+    q8->clear();
+    const fx::Rect r = clipRect(rect, q16.bounds);
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const uint16_t* in = reinterpret_cast<const uint16_t*>(q16.scanLine(y));
+            uint8_t* out = q8->scanLine(y);
+            for (int x = r.left; x < r.right; ++x) {
+                const uint32_t v = std::min<uint32_t>(in[x], 32768);
+                const uint32_t level = (v * 255 + 16384) >> 15;
+                out[x] = uint8_t(keepNonZero && v > 0 ? std::max<uint32_t>(level, 1) : level);
+            }
+        }
+    });
+    return q8;
 }
 
 // The colour over the picture by the (inverted) shape; alpha untouched.
@@ -229,11 +256,12 @@ void Vignette::render(fx::Plugin::RenderInfo& request) {
     place();
     fx::PixelBufferPtr q = shapeMask(request, dst);
     if (view == kViewShape) {
-        fx::showGreyView(*q, dst, rect);
+        fx::showGreyView(*atDepth(q, dst, rect, false), dst, rect);
         return;
     }
     if (request.isCanceled()) return;
     MatteMorphology::invert(*q, rect);
+    q = atDepth(q, dst, rect, true);
 
     double bx, by;
     fx::gangedRange(*this, kBlurX, &bx, &by);
