@@ -192,30 +192,35 @@ fx::PixelBufferPtr Vignette::shapeMask(fx::Plugin::RenderInfo& request,
     return q;
 }
 
-// The shape is drawn at 16 bits for either depth, so that both depths blur the same pixels:
-// the depth blur leaves depth 0 alone and gives any other depth at least its smallest kernel,
-// and a shape drawn at 8 bits ends at 0 a pixel or more before the 16-bit one does, leaving a
-// ring that only one depth blurs. For an 8-bit picture the 16-bit mask (over rect) is reduced
-// to 8 bits, rounded; with `keepNonZero` a depth above 0 stays above 0.
-fx::PixelBufferPtr atDepth(const fx::PixelBufferPtr& mask, const fx::PixelBuffer& dst,
-                           const fx::Rect& rect, bool keepNonZero) {
-    if (dst.bytesPerChannel != 1) return mask;
-    const fx::PixelBuffer& q16 = *mask;
-    fx::PixelBufferPtr q8(new fx::PixelBuffer(q16.width, q16.height, 1, 1));
-    q8->clear();
+// The shape is drawn at 16 bits for either depth, and the depth blur takes it on the 8-bit
+// scale at both, so that both depths blur the same pixels alike. The depth blur leaves depth 0
+// alone, gives any other depth at least its smallest kernel, and steps to the next kernel where
+// the radius times the depth crosses a whole number: a shape drawn at 8 bits ended at 0 a pixel
+// or more before the 16-bit one (a ring that only 16-bit pictures blurred), and depths a
+// fraction of an 8-bit level apart took different kernels over whole flat stretches.
+// The 16-bit mask over rect as 8-bit levels, rounded, in a mask of `bytes` per sample (2: the
+// levels on the 16-bit scale); with `keepNonZero` a depth above 0 stays above 0.
+fx::PixelBufferPtr eightBitLevels(const fx::PixelBuffer& q16, const fx::Rect& rect, int bytes,
+                                  bool keepNonZero) {
+    fx::PixelBufferPtr out(new fx::PixelBuffer(q16.width, q16.height, 1, bytes));
+    out->clear();
     const fx::Rect r = clipRect(rect, q16.bounds);
     fx::forEachRowBand(r, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             const uint16_t* in = reinterpret_cast<const uint16_t*>(q16.scanLine(y));
-            uint8_t* out = q8->scanLine(y);
             for (int x = r.left; x < r.right; ++x) {
                 const uint32_t v = std::min<uint32_t>(in[x], 32768);
-                const uint32_t level = (v * 255 + 16384) >> 15;
-                out[x] = uint8_t(keepNonZero && v > 0 ? std::max<uint32_t>(level, 1) : level);
+                uint32_t level = (v * 255 + 16384) >> 15;
+                if (keepNonZero && v > 0) level = std::max<uint32_t>(level, 1);
+                if (bytes == 1)
+                    out->scanLine(y)[x] = uint8_t(level);
+                else
+                    reinterpret_cast<uint16_t*>(out->scanLine(y))[x] =
+                        uint16_t((level * 32768 + 127) / 255);
             }
         }
     });
-    return q8;
+    return out;
 }
 
 // The colour over the picture by the (inverted) shape; alpha untouched.
@@ -255,13 +260,16 @@ void Vignette::render(fx::Plugin::RenderInfo& request) {
     if (view == kViewOriginal || (dst.bytesPerChannel != 1 && dst.bytesPerChannel != 2)) return;
     place();
     fx::PixelBufferPtr q = shapeMask(request, dst);
+    const bool eight = dst.bytesPerChannel == 1;
     if (view == kViewShape) {
-        fx::showGreyView(*atDepth(q, dst, rect, false), dst, rect);
+        fx::showGreyView(eight ? *eightBitLevels(*q, rect, 1, false) : *q, dst, rect);
         return;
     }
     if (request.isCanceled()) return;
     MatteMorphology::invert(*q, rect);
-    q = atDepth(q, dst, rect, true);
+    const fx::PixelBufferPtr depth = eightBitLevels(*q, rect, dst.bytesPerChannel, true);
+    // The colour's amount keeps the 16-bit shape's precision at 16 bits.
+    if (eight) q = depth;
 
     double bx, by;
     fx::gangedRange(*this, kBlurX, &bx, &by);
@@ -270,7 +278,7 @@ void Vignette::render(fx::Plugin::RenderInfo& request) {
         filter.setRenderInfo(&request);
         filter.setIterations(request.intParam0);
         filter.setRadius(request.scaleX(bx), request.scaleY(by));
-        filter.depthBlur(dst, rect, *q);
+        filter.depthBlur(dst, rect, *depth);
         // The filter must not keep a request that ends with this render.
         filter.setRenderInfo(nullptr);
         // The layer mask stays the source's: the vignette is a look of the picture.
