@@ -50,33 +50,16 @@ const Bound kOwnBounds[] = {
     {"Blur", "Blur (Horizontal Blur=155)", 2.3, 6.0},
     {"Blur", "Blur (Horizontal Blur=227.5)", 2.2, 6.0},
     {"Blur", "Blur (Horizontal Blur=300)", 2.1, 6.0},
-    // A blurred copy mixed over the picture (the box passes truncate as above), then brightened,
-    // washed out or given contrast, which multiplies the lost levels.
-    {"Halo", "Crisp Halo", 1.9, 6.0},
-    {"Halo", "Dream Sequence", 3.3, 6.5},
-    {"Halo", "Faded Memory", 1.9, 6.0},
-    {"Halo", "Glamour Glow", 2.8, 6.5},
-    {"Halo", "Soft Halo", 2.0, 6.0},
-    {"Soft Effects", "Heavy Fog Focus", 1.8, 6.0},
-    {"Warm Soft Effects", "Golden Portrait", 1.9, 6.0},
-    {"Warm Soft Effects", "Late Afternoon", 2.0, 6.0},
-    {"Warm Soft Effects", "Warm Soft Focus 3", 2.2, 6.0},
-    {"Day for Night", "Blue Hour", 2.7, 7.0},
-    {"Day for Night", "Dark Alley", 1.5, 8.5},
-    {"Day for Night", "Moonlit Night", 2.1, 6.5},
-    {"Day for Night", "Soft Moonlight", 2.0, 6.5},
+    // A blurred copy added onto the picture with an intensity (the box passes truncate as
+    // above), then washed towards white.
     {"Overexpose", "Burnt Frame", 1.5, 8.5},
     {"Overexpose", "Camera Start", 2.0, 7.0},
     {"Overexpose", "Hot Bloom", 1.6, 8.0},
     {"Overexpose", "Light Leak", 2.2, 6.5},
+    // The blurred picture (the box passes truncate as above) is put back where the skin matte
+    // selects it, the matte itself blurred at 8 bits.
     {"Skin Smoother", "Beauty Retouch", 2.0, 6.0},
     {"Skin Smoother", "Glamour Glow", 1.8, 6.0},
-    // The spread of the highlights' matte and the blurred copy are 8-bit box blurs, screened
-    // back through the ring where they differ, and the shadows are lifted by a tone curve.
-    {"Low Contrast", "Hazy Afternoon", 2.4, 7.0},
-    {"Low Contrast", "Highlight Flare", 2.9, 10.5},
-    {"Low Contrast", "Low Contrast 3", 2.0, 6.0},
-    {"Low Contrast", "Low Contrast 5", 2.8, 8.0},
     // The 8-bit grey behind a coloured filter is an integer quotient that the filter's factor
     // (up to 1.6) and then the brightness, contrast and gamma correction magnify.
     {"Black and White", "Orange Filter Portrait", 1.9, 6.0},
