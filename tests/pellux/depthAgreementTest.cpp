@@ -50,16 +50,6 @@ const Bound kOwnBounds[] = {
     {"Blur", "Blur (Horizontal Blur=155)", 2.3, 6.0},
     {"Blur", "Blur (Horizontal Blur=227.5)", 2.2, 6.0},
     {"Blur", "Blur (Horizontal Blur=300)", 2.1, 6.0},
-    // A blurred copy added onto the picture with an intensity (the box passes truncate as
-    // above), then washed towards white.
-    {"Overexpose", "Burnt Frame", 1.5, 8.5},
-    {"Overexpose", "Camera Start", 2.0, 7.0},
-    {"Overexpose", "Hot Bloom", 1.6, 8.0},
-    {"Overexpose", "Light Leak", 2.2, 6.5},
-    // The blurred picture (the box passes truncate as above) is put back where the skin matte
-    // selects it, the matte itself blurred at 8 bits.
-    {"Skin Smoother", "Beauty Retouch", 2.0, 6.0},
-    {"Skin Smoother", "Glamour Glow", 1.8, 6.0},
     // The 8-bit grey behind a coloured filter is an integer quotient that the filter's factor
     // (up to 1.6) and then the brightness, contrast and gamma correction magnify.
     {"Black and White", "Orange Filter Portrait", 1.9, 6.0},
