@@ -79,14 +79,14 @@ const Bound& boundFor(const QString& filter, const QString& preset) {
     return kDefaultBound;
 }
 
-// The photographs, reduced to about 160 pixels across, as 8-bit BGRA pictures (opaque).
+// The photographs, reduced to 120 pixels across, as 8-bit BGRA pictures (opaque).
 std::vector<fx::PixelBufferPtr> photographs() {
     std::vector<fx::PixelBufferPtr> all;
     const QDir dir(QStringLiteral(SHARED_DATA_DIR "/photos"));
     for (const char* name : {"astronaut.png", "chelsea.png", "coffee.png", "rocket.jpg"}) {
         QImage image(dir.filePath(QLatin1String(name)));
         if (image.isNull()) continue;
-        image = image.scaledToWidth(160, Qt::SmoothTransformation)
+        image = image.scaledToWidth(120, Qt::SmoothTransformation)
                     .convertToFormat(QImage::Format_RGB32);
         all.push_back(
             vtest::makePicture(image.width(), image.height(), 1, [&](int x, int y, int c) {
