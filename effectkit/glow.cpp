@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "effectkit/clipRect.h"
+#include "effectkit/levelScale.h"
 #include "effectkit/lights.h"
 #include "effectkit/pixelKernels.h"
 #include "fx/blurFilter.h"
@@ -38,6 +39,26 @@ void premultiplyWhole(const fx::PixelBuffer& target, const fx::PixelBuffer& mask
     });
 }
 
+// An 8-bit picture premultiplied by an 8-bit mask into a 16-bit buffer, rounded on the 16-bit
+// scale: level x mask / 255 keeps its fraction.
+void premultiplyWide(const fx::PixelBuffer& picture, const fx::PixelBuffer& mask,
+                     fx::PixelBuffer& work) {
+    constexpr uint32_t kSquare = 255u * 255u;
+    fx::forEachRowBand(work.bounds, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const uint8_t* src = picture.scanLine(y);
+            const uint8_t* m = mask.scanLine(y);
+            uint16_t* dst = reinterpret_cast<uint16_t*>(work.scanLine(y));
+            for (int x = 0; x < work.width; ++x, src += 4, dst += 4) {
+                const uint32_t w = m[x];
+                for (int c = 0; c < 3; ++c)
+                    dst[c] = uint16_t((src[c] * w * 32768u + kSquare / 2) / kSquare);
+                dst[3] = uint16_t((w * 32768u + 127u) / 255u);
+            }
+        }
+    });
+}
+
 // Runs a kernel over rect in row bands.
 template <class Kernel>
 void inBands(const fx::Rect& rect, Kernel kernel) {
@@ -46,14 +67,30 @@ void inBands(const fx::Rect& rect, Kernel kernel) {
     });
 }
 
+// The light of Spread: the picture weighted by the mask, blurred. An 8-bit picture's light is
+// weighted and blurred at 16-bit precision and reduced to 8 bits once: every 8-bit pass would
+// truncate, and the glow's brightness multiplies what was lost.
+template <class T>
+fx::PixelBufferPtr spreadLight(const GlowParams& g) {
+    const fx::PixelBuffer& light = g.light ? *g.light : *g.target;
+    fx::PixelBufferPtr work(new fx::PixelBuffer(light.width, light.height, 4, sizeof(T)));
+    if constexpr (sizeof(T) == 1) {
+        fx::PixelBufferPtr work16(new fx::PixelBuffer(light.width, light.height, 4, 2));
+        premultiplyWide(light, *g.mask, *work16);
+        blurWhole(*work16, g.radiusX, g.radiusY, g.iterations);
+        narrowTo8(*work16, *work, work->bounds);
+    } else {
+        premultiplyWhole<T>(light, *g.mask, *work);
+        blurWhole(*work, g.radiusX, g.radiusY, g.iterations);
+    }
+    return work;
+}
+
 // Spread: the picture weighted by the mask, blurred, is the light.
 template <class T>
 void spreadGlow(const GlowParams& g, const fx::Rect& r) {
     fx::PixelBuffer& target = *g.target;
-    fx::PixelBufferPtr work(
-        new fx::PixelBuffer(target.width, target.height, 4, target.bytesPerChannel));
-    premultiplyWhole<T>(g.light ? *g.light : target, *g.mask, *work);
-    blurWhole(*work, g.radiusX, g.radiusY, g.iterations);
+    const fx::PixelBufferPtr work = spreadLight<T>(g);
     const float brightness = float(g.brightness);
     const AddLight add(g.color, brightness);
     using Screen = std::conditional_t<sizeof(T) == 1, ScreenLight8, ScreenLight16>;
@@ -79,7 +116,13 @@ void spreadGlow(const GlowParams& g, const fx::Rect& r) {
 // Subtle: the (blurred) mask weighs light of the picture's own colour, filtered by the colour.
 void subtleGlow(const GlowParams& g, const fx::Rect& r) {
     fx::PixelBufferPtr weight = g.mask;
-    if (g.radiusX > 0.0 || g.radiusY > 0.0) {
+    if ((g.radiusX > 0.0 || g.radiusY > 0.0) && g.mask->bytesPerChannel == 1) {
+        // As Spread's light: blurred at 16-bit precision, reduced to 8 bits once.
+        const fx::PixelBufferPtr wide = widenTo16(*g.mask, g.mask->bounds);
+        blurWhole(*wide, g.radiusX, g.radiusY, g.iterations);
+        weight = new fx::PixelBuffer(g.mask->width, g.mask->height, 1, 1);
+        narrowTo8(*wide, *weight, weight->bounds);
+    } else if (g.radiusX > 0.0 || g.radiusY > 0.0) {
         weight = g.mask->clone();
         blurWhole(*weight, g.radiusX, g.radiusY, g.iterations);
     }

@@ -1,5 +1,6 @@
 #include "effectkit/gradTools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -193,17 +194,34 @@ void writeColour(fx::ParamRecord& record, const double colour[3]) {
     record.setChangedByEffect(true);
 }
 
+namespace {
+template <class T, uint32_t Full>
+void laidOverWhite(const fx::PixelBuffer& colours, fx::PixelBuffer& target, const fx::Rect& r) {
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const T* c = reinterpret_cast<const T*>(colours.pixelAddress(r.left, y));
+            T* t = reinterpret_cast<T*>(target.pixelAddress(r.left, y));
+            for (int x = r.left; x < r.right; ++x, c += 4, t += 4) {
+                const uint64_t a = std::min<uint32_t>(c[3], Full);
+                for (int k = 0; k < 3; ++k) {
+                    const uint64_t clear = Full - std::min<uint32_t>(c[k], Full);
+                    t[k] = T(Full - (a * clear + Full / 2) / Full);
+                }
+            }
+        }
+    });
+}
+}  // namespace
+
 void showColourView(const fx::PixelBuffer& colours, fx::PixelBuffer& target, const fx::Rect& rect) {
     if (!colours.data || !target.data || colours.channels != 4 || target.channels != 4 ||
         colours.bytesPerChannel != target.bytesPerChannel)
         return;
     const fx::Rect r = clipRect(clipRect(rect, target.bounds), colours.bounds);
-    const size_t sample = size_t(target.bytesPerChannel);
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                std::memcpy(target.pixelAddress(x, y), colours.pixelAddress(x, y), 3 * sample);
-    });
+    if (target.bytesPerChannel == 1)
+        laidOverWhite<uint8_t, 255>(colours, target, r);
+    else if (target.bytesPerChannel == 2)
+        laidOverWhite<uint16_t, 0x8000>(colours, target, r);
 }
 
 void tintWithRecord(const Tinter& tinter, const fx::Plugin& instance, int colourRecord,

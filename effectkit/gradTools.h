@@ -72,7 +72,8 @@ struct RampRecords {
     int firstCorner, size, direction, highlights, exposure;
 };
 // Lays the n colour samples (red, green, blue, opacity) through the frame and either shows the
-// ramp (colours only) or filters src through it into dst with the gel engine's colour filter.
+// ramp (its colours at their opacities) or filters src through it into dst with the gel engine's
+// colour filter.
 void filterThroughRamp(GelEngine& engine, ScratchImage& scratch, const RampRecords& records,
                        const double* samples, int n, bool showRamp,
                        const fx::Plugin::RenderInfo& request, const fx::PixelBuffer& src,
@@ -128,6 +129,8 @@ void tintWithRecord(const Tinter& tinter, const fx::Plugin& instance, int colour
 void followGradList(fx::Plugin& instance, int listRecord, int colourRecord, ListFill& fill,
                     bool enable);
 
-// A colour ramp (4 channels, target's depth) shown in the target's colour channels inside rect;
-// the target's fourth channel (the host's layer mask) is kept.
+// A colour ramp (4 channels, target's depth; the fourth holds each colour's opacity) shown in
+// the target's colour channels inside rect as the grad looks laid over white: each colour at its
+// opacity, white where the grad is clear. The target's fourth channel (the host's layer mask) is
+// kept.
 void showColourView(const fx::PixelBuffer& colours, fx::PixelBuffer& target, const fx::Rect& rect);

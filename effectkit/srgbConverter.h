@@ -21,6 +21,13 @@ public:
     void fromLinear(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
                     const fx::Rect& rect) const;
 
+    // As above, for a picture decoded from `original` (the destination's depth, a buffer of its
+    // own): a channel whose linear value is still what the original's level decodes to comes
+    // back as that level, so that what a step left alone stays exactly as it was, also where
+    // several 16-bit levels decode to one linear value.
+    void fromLinear(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
+                    const fx::Rect& rect, const fx::PixelBuffer& original) const;
+
     // The shared tables themselves, for a pass that decodes, works on and encodes each pixel in
     // one go instead of converting whole buffers: 8-bit levels (256 entries) and 16-bit levels
     // (0..32768) to linear light, linear light (0..32768) to 8-bit and 16-bit levels. Callers

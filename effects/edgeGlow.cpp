@@ -5,6 +5,7 @@
 
 #include "effectkit/blurFilter.h"
 #include "effectkit/glow.h"
+#include "effectkit/levelScale.h"
 #include "effectkit/lut.h"
 #include "effectkit/maskView.h"
 #include "effectkit/module.h"
@@ -91,9 +92,19 @@ fx::Reach EdgeGlow::reach(const fx::Plugin::RenderInfo& request) const {
 }
 
 // The softened and brightened edge map over the whole buffer (the glow reads it around the
-// rectangle); null when the render was cancelled during the blur.
+// rectangle), at the source's depth; null when the render was cancelled during the blur. An 8-bit
+// picture's map is made at 16-bit precision and reduced to 8 bits at the end: truncated luma,
+// gradient and blur passes, multiplied by the edge brightness, would leave the glow visibly
+// weaker than a 16-bit picture's.
 fx::PixelBufferPtr EdgeGlow::edgeMap(const fx::PixelBuffer& source,
                                      fx::Plugin::RenderInfo& request) {
+    if (source.bytesPerChannel == 1 && source.channels == 4) {
+        const fx::PixelBufferPtr wide = edgeMap(*widenTo16(source, source.bounds), request);
+        if (!wide) return wide;
+        fx::PixelBufferPtr edges(new fx::PixelBuffer(source.width, source.height, 1, 1));
+        narrowTo8(*wide, *edges, edges->bounds);
+        return edges;
+    }
     fx::PixelBufferPtr edges = SobelFilter().edgeMap(source, source.bounds);
     if (!edges) return edges;
     const float blur = edgeBlur();
@@ -106,20 +117,13 @@ fx::PixelBufferPtr EdgeGlow::edgeMap(const fx::PixelBuffer& source,
     }
     const double gain = fx::rangeValue(*this, kEdgeBrightness);
     if (gain > 1.0) {
+        // Only 16-bit maps come here.
         fx::PixelBuffer& e = *edges;
-        if (e.bytesPerChannel == 1) {
-            Lut8 table;
-            scaleLut8(table.entries, gain);
-            fx::forEachRowBand(e.bounds, [&](int top, int bottom) {
-                applyLutInPlace8(table, e, fx::Rect{top, 0, bottom, e.width});
-            });
-        } else {
-            auto table = std::make_unique<Lut16>();
-            scaleLut16(table->entries, gain);
-            fx::forEachRowBand(e.bounds, [&](int top, int bottom) {
-                applyLutInPlace16(*table, e, fx::Rect{top, 0, bottom, e.width});
-            });
-        }
+        auto table = std::make_unique<Lut16>();
+        scaleLut16(table->entries, gain);
+        fx::forEachRowBand(e.bounds, [&](int top, int bottom) {
+            applyLutInPlace16(*table, e, fx::Rect{top, 0, bottom, e.width});
+        });
     }
     return edges;
 }

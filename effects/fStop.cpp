@@ -226,7 +226,11 @@ void expose(const fx::PixelBuffer& src, fx::PixelBuffer& dst, int top, int botto
             for (int c = 0; c < 3; ++c) {
                 const float v = float(linear[c]) * m[c];
                 const int level = v >= 32768.0f ? 32768 : (v > 0.0f ? int(v) : 0);
-                if constexpr (sizeof(T) == 1)
+                // Light the step left as it was keeps its level: a multiplier of 1 (a zone
+                // without weight) leaves the pixel untouched at either depth.
+                if (level == linear[c])
+                    d[c] = T(std::min<int>(s[c], last));
+                else if constexpr (sizeof(T) == 1)
                     d[c] = t.encode8[level];
                 else
                     d[c] = t.encode16[level];

@@ -197,12 +197,15 @@ void LensDistortion::render(fx::Plugin::RenderInfo& request) {
     if (request.fullWidth <= 0 || request.fullHeight <= 0 ||
         (dst.bytesPerChannel != 1 && dst.bytesPerChannel != 2))
         return;
-    if (fx::listIndex(*this, kView) == kViewOriginal) {
+    // Without distortion the curvatures scale nothing: every pixel maps onto itself, and a
+    // resampling would only lose a level wherever rounding puts the position a hair off.
+    const double amount = fx::rangeValue(*this, kAmount);
+    if (fx::listIndex(*this, kView) == kViewOriginal || amount == 0.0) {
         if (in.source && in.source.get() != &dst) dst.copyRect(*in.source, in.rect);
         return;
     }
     Distortion d;
-    d.k = fx::rangeValue(*this, kAmount) / 10.0;
+    d.k = amount / 10.0;
     d.kv = d.k / fx::rangeValue(*this, kSqueeze);
     d.ax = fx::rangeValue(*this, kCurvatureX);
     d.ay = fx::rangeValue(*this, kCurvatureY);

@@ -10,6 +10,7 @@
 
 #include "effectkit/blurFilter.h"
 #include "effectkit/colorKernels.h"
+#include "effectkit/levelScale.h"
 #include "effectkit/lights.h"
 #include "effectkit/lut.h"
 #include "effectkit/maskView.h"
@@ -240,17 +241,28 @@ void LowContrast::render(fx::Plugin::RenderInfo& request) {
         return;
     }
 
-    const fx::PixelBufferPtr c = dst.clone();
-    if (eight)
-        maskBySpread<uint8_t, 255>(*c, *m, *b, r);
-    else
+    if (!eight) {
+        const fx::PixelBufferPtr c = dst.clone();
         maskBySpread<uint16_t, 32768>(*c, *m, *b, r);
-    blur.blur(*c, r);
-    if (blur.cancelled()) return;
-    if (eight)
-        screenLightImage<uint8_t, ScreenLight8>(dst, *c, r, light);
-    else
+        blur.blur(*c, r);
+        if (blur.cancelled()) return;
         screenLightImage<uint16_t, ScreenLight16>(dst, *c, r, light);
+        return;
+    }
+    // An 8-bit picture's light is made at 16-bit precision and reduced to 8 bits once: the two
+    // blurs' truncated passes, weighted by the ring and screened at up to several times, would
+    // leave it visibly darker than a 16-bit picture's.
+    const fx::PixelBufferPtr m16 = widenTo16(*m, m->bounds);
+    const fx::PixelBufferPtr b16 = m16->clone();
+    blur.blur(*b16, r);
+    if (blur.cancelled()) return;
+    const fx::PixelBufferPtr c16 = widenTo16(dst, dst.bounds);
+    maskBySpread<uint16_t, 32768>(*c16, *m16, *b16, r);
+    blur.blur(*c16, r);
+    if (blur.cancelled()) return;
+    const fx::PixelBufferPtr c = dst.clone();
+    narrowTo8(*c16, *c, r);
+    screenLightImage<uint8_t, ScreenLight8>(dst, *c, r, light);
 }
 
 const char* name() {

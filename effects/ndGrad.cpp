@@ -163,7 +163,7 @@ void NdGrad::render(fx::Plugin::RenderInfo& request) {
             fx::PixelBuffer& linear = eight ? *copy : dst;
             converter_.toLinear(src, linear, r);
             scaleLight(linear, r, m);
-            converter_.fromLinear(linear, dst, r);
+            converter_.fromLinear(linear, dst, r, src);
         }
     }
     const double h = fx::rangeValue(*this, kHighlights) / 100.0;

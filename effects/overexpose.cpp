@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "effectkit/blurFilter.h"
+#include "effectkit/levelScale.h"
 #include "effectkit/module.h"
 #include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"
@@ -112,12 +113,22 @@ void Overexpose::render(fx::Plugin::RenderInfo& request) {
 
     fx::PixelBufferPtr glow = src;
     if (x > 0 || y > 0) {
-        glow = src->clone();
         BlurFilter blur(&request);
         blur.setIterations(request.intParam0);
         blur.setRadius(x, y);
-        blur.blur(*glow, glow->bounds);
-        if (blur.cancelled()) return;
+        if (bytes == 1) {
+            // An 8-bit picture's flare is blurred at 16-bit precision and rounded to 8 bits once:
+            // the intensity multiplies whatever the truncated 8-bit passes would lose.
+            const fx::PixelBufferPtr wide = widenTo16(*src, src->bounds);
+            blur.blur(*wide, wide->bounds);
+            if (blur.cancelled()) return;
+            glow = new fx::PixelBuffer(src->width, src->height, 4, 1);
+            narrowTo8(*wide, *glow, glow->bounds);
+        } else {
+            glow = src->clone();
+            blur.blur(*glow, glow->bounds);
+            if (blur.cancelled()) return;
+        }
     }
     if (request.isCanceled()) return;  // the destination keeps the copy of the input
     const int full = bytes == 1 ? 255 : 32768;

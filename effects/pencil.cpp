@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "effectkit/blurFilter.h"
+#include "effectkit/levelScale.h"
 #include "effectkit/module.h"
 #include "effectkit/pixelKernels.h"
 #include "effectkit/reach.h"
@@ -64,32 +65,37 @@ void Pencil::expandRect(fx::Plugin::RenderInfo& request, fx::Rect& rect) const {
     reach(request).expand(rect);
 }
 
-// The grey of the picture, weighted as the eye sees it.
-template <class T, int Full>
+// The grey of a 16-bit picture, weighted as the eye sees it.
 void greyOf(const fx::PixelBuffer& src, fx::PixelBuffer& grey, int top, int bottom,
             const fx::Rect& r) {
-    const double bias = Full == 255 ? 0.008784313725490198 : 0.000068359375;
+    constexpr double bias = 0.000068359375;
     for (int y = top; y < bottom; ++y) {
-        const T* p = reinterpret_cast<const T*>(src.scanLine(y)) + 4 * r.left;
-        T* g = reinterpret_cast<T*>(grey.scanLine(y)) + r.left;
+        const uint16_t* p = reinterpret_cast<const uint16_t*>(src.scanLine(y)) + 4 * r.left;
+        uint16_t* g = reinterpret_cast<uint16_t*>(grey.scanLine(y)) + r.left;
         for (int x = r.left; x < r.right; ++x, p += 4) {
             const double v = p[1] * 0.59 + p[2] * 0.3 + p[0] * 0.11 + bias;
-            *g++ = T(std::min(fx::saturateInt(v), Full));
+            *g++ = uint16_t(std::min(fx::saturateInt(v), 32768));
         }
     }
 }
 
+// The dodge runs on the 16-bit scale at both depths (grey and blurred grey are 16-bit): divided
+// by a blurred value near 0, an 8-bit grey's truncation would come out as whole steps of light.
+// It is reduced to the picture's depth once, before the pencil colour's overlay.
 template <class T, int Full>
 void drawPencil(const fx::PixelBuffer& src, const fx::PixelBuffer& grey,
                 const fx::PixelBuffer& blurred, fx::PixelBuffer& dst, const T colour[4], int top,
                 int bottom, const fx::Rect& r) {
+    constexpr int64_t kFull16 = 32768;
     for (int y = top; y < bottom; ++y) {
         const T* p = reinterpret_cast<const T*>(src.scanLine(y)) + 4 * r.left;
-        const T* g = reinterpret_cast<const T*>(grey.scanLine(y)) + r.left;
-        const T* b = reinterpret_cast<const T*>(blurred.scanLine(y)) + r.left;
+        const uint16_t* g = reinterpret_cast<const uint16_t*>(grey.scanLine(y)) + r.left;
+        const uint16_t* b = reinterpret_cast<const uint16_t*>(blurred.scanLine(y)) + r.left;
         T* d = reinterpret_cast<T*>(dst.scanLine(y)) + 4 * r.left;
         for (int x = r.left; x < r.right; ++x, p += 4, d += 4, ++g, ++b) {
-            const int64_t s = *b == 0 ? Full : std::min<int64_t>(Full, int64_t(*g) * Full / *b);
+            const int64_t s16 =
+                *b == 0 ? kFull16 : std::min<int64_t>(kFull16, int64_t(*g) * kFull16 / *b);
+            const int64_t s = Full == 255 ? (s16 * 255 + 16384) >> 15 : s16;
             for (int c = 0; c < 3; ++c)
                 d[c] = T(Full == 255 ? overlayChannel8(int(s), colour[c])
                                      : overlayChannel16(int(s), colour[c]));
@@ -101,11 +107,13 @@ void drawPencil(const fx::PixelBuffer& src, const fx::PixelBuffer& grey,
 template <class T, int Full>
 void renderDepth(Pencil& self, fx::Plugin::RenderInfo& request, const fx::PixelBuffer& src,
                  fx::PixelBuffer& dst, const fx::Rect& r) {
-    fx::PixelBufferPtr grey(new fx::PixelBuffer(src.width, src.height, 1, sizeof(T)));
-    fx::forEachRowBand(r,
-                       [&](int top, int bottom) { greyOf<T, Full>(src, *grey, top, bottom, r); });
+    // The grey of an 8-bit picture is taken from its levels on the 16-bit scale.
+    fx::PixelBufferPtr wide;
+    if constexpr (Full == 255) wide = widenTo16(src, r);
+    const fx::PixelBuffer& greySource = wide ? *wide : src;
+    fx::PixelBufferPtr grey(new fx::PixelBuffer(src.width, src.height, 1, 2));
+    fx::forEachRowBand(r, [&](int top, int bottom) { greyOf(greySource, *grey, top, bottom, r); });
     if (request.isCanceled()) return;
-
     fx::PixelBufferPtr blurred = grey->clone();
     const double amount = fx::rangeValue(self, kAmount);
     self.filter.setGaussian(0);

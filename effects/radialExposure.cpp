@@ -237,7 +237,7 @@ void RadialExposure::render(fx::Plugin::RenderInfo& request) {
         else
             expose<uint16_t>(*work, mask, rect, e, c, top, bottom);
     });
-    converter.fromLinear(*work, dst, rect);
+    converter.fromLinear(*work, dst, rect, src);
 }
 
 const char* name() {

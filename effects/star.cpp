@@ -71,6 +71,24 @@ void screenInto(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& re
         screenInto<uint16_t, 32768>(a, b, rect);
 }
 
+// Every sample of a one-channel buffer over rect times `factor` (at most 1), rounded.
+void scaleMask(fx::PixelBuffer& m, const fx::Rect& rect, double factor) {
+    const uint32_t f = uint32_t(std::clamp(factor, 0.0, 1.0) * 65536.0 + 0.5);
+    fx::forEachRowBand(rect, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            if (m.bytesPerChannel == 1) {
+                uint8_t* p = m.scanLine(y);
+                for (int x = rect.left; x < rect.right; ++x)
+                    p[x] = uint8_t((p[x] * f + 32768) >> 16);
+            } else {
+                uint16_t* p = reinterpret_cast<uint16_t*>(m.scanLine(y));
+                for (int x = rect.left; x < rect.right; ++x)
+                    p[x] = uint16_t((uint64_t(p[x]) * f + 32768) >> 16);
+            }
+        }
+    });
+}
+
 // A one-channel buffer cleared to 0.
 fx::PixelBufferPtr blankMask(int width, int height, int bytesPerChannel) {
     fx::PixelBufferPtr b(new fx::PixelBuffer(width, height, 1, bytesPerChannel));
@@ -78,12 +96,15 @@ fx::PixelBufferPtr blankMask(int width, int height, int bytesPerChannel) {
     return b;
 }
 
-// The matte blurred along one diagonal over rect: down-right (rising = false) or up-right.
-// Row y of rect moves to start at column (h - 1 - y) or y of a sheared buffer, where the
-// diagonal through a pixel is a column; the columns are box-blurred by `radius` diagonal steps
-// and the rows moved back. Null when the blur was stopped.
+// The matte blurred along one diagonal over rect: down-right (rising = false) or up-right, as
+// far as a straight ray of `straight` pixels reaches. Row y of rect moves to start at column
+// (h - 1 - y) or y of a sheared buffer, where the diagonal through a pixel is a column; the
+// columns are box-blurred by straight / sqrt 2 diagonal steps and the rows moved back. Null when
+// the blur was stopped.
 fx::PixelBufferPtr diagonalBlur(const fx::PixelBuffer& m, const fx::Rect& rect, bool rising,
-                                float radius, BlurFilter& blur) {
+                                float straight, BlurFilter& blur) {
+    // A ray of length s along a diagonal spans s / sqrt 2 pixels along each axis.
+    const float radius = float(straight * kSqrtHalf);
     const int w = rect.width(), h = rect.height();
     const size_t bytes = size_t(m.bytesPerChannel);
     const fx::PixelBufferPtr sheared = blankMask(w + h - 1, h, m.bytesPerChannel);
@@ -98,6 +119,10 @@ fx::PixelBufferPtr diagonalBlur(const fx::PixelBuffer& m, const fx::Rect& rect, 
     for (int y = 0; y < h; ++y)
         std::memcpy(out->pixelAddress(rect.left, rect.top + y), sheared->pixelAddress(shift(y), y),
                     size_t(w) * bytes);
+    // The box spreads a highlight over its window: radius + 1 samples along a straight ray, but
+    // radius / sqrt 2 + 1 steps along a diagonal one of the same length. Weighed by the straight
+    // ray's window instead, a diagonal ray is as bright as a straight one at the same distance.
+    scaleMask(*out, rect, (double(radius) + 1.0) / (double(straight) + 1.0));
     return out;
 }
 
@@ -174,10 +199,9 @@ fx::PixelBufferPtr Star::rays(fx::Plugin::RenderInfo& request, const fx::PixelBu
     blur.blur(*d, r);
     if (blur.cancelled()) return nullptr;
     screenInto(*u, *d, r);
-    // A ray of length s along a diagonal spans s / sqrt 2 pixels along each axis.
-    const fx::PixelBufferPtr falling = diagonalBlur(*m, r, false, float(x * kSqrtHalf), blur);
+    const fx::PixelBufferPtr falling = diagonalBlur(*m, r, false, x, blur);
     if (!falling) return nullptr;
-    const fx::PixelBufferPtr rising = diagonalBlur(*m, r, true, float(y * kSqrtHalf), blur);
+    const fx::PixelBufferPtr rising = diagonalBlur(*m, r, true, y, blur);
     if (!rising) return nullptr;
     screenInto(*falling, *rising, r);
     screenInto(*u, *falling, r);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "effectkit/blurFilter.h"
+#include "effectkit/clipRect.h"
 #include "effectkit/cornerPinWarp.h"
 #include "effectkit/dvePlacement.h"
 #include "effectkit/host.h"
@@ -147,18 +148,18 @@ void Vignette::place() {
 fx::PixelBufferPtr Vignette::shapeMask(fx::Plugin::RenderInfo& request,
                                        const fx::PixelBuffer& dst) {
     const int type = fx::listIndex(*this, kType);
-    if (!shape || type != shapeType || shape->bytesPerChannel != dst.bytesPerChannel) {
+    if (!shape || type != shapeType) {
         shapeType = type;
         shape = fx::PixelBufferPtr();
         if (fx::Host* host = fx::Host::instance()) {
             char path[fx::Host::kPathCapacity] = {};
             host->imagePath("Carrowin Vexo v1 Lens", "Vignettes", kShapeFiles[type], path);
-            shape = fx::loadImageFile(path, dst.bytesPerChannel == 2, nullptr, nullptr);
+            shape = fx::loadImageFile(path, true, nullptr, nullptr);
         }
         if (!shape) {
             // Only a broken install lacks the shipped shapes: no shape, so the vignette covers
             // the whole picture.
-            shape = new fx::PixelBuffer(dst.width, dst.height, 1, dst.bytesPerChannel);
+            shape = new fx::PixelBuffer(dst.width, dst.height, 1, 2);
             shape->clear();
         }
     }
@@ -179,7 +180,7 @@ fx::PixelBufferPtr Vignette::shapeMask(fx::Plugin::RenderInfo& request,
         if (moved) placement.render(p.get(), p->bounds, &request);
     }
 
-    fx::PixelBufferPtr q(new fx::PixelBuffer(dst.width, dst.height, 1, dst.bytesPerChannel));
+    fx::PixelBufferPtr q(new fx::PixelBuffer(dst.width, dst.height, 1, 2));
     const int W = request.fullWidth, H = request.fullHeight;
     const fx::Point origin = fx::patternOrigin(request, reach(request));
     const int32_t offset[2] = {origin.x, origin.y};
@@ -189,6 +190,37 @@ fx::PixelBufferPtr Vignette::shapeMask(fx::Plugin::RenderInfo& request,
         q->clear();
     }
     return q;
+}
+
+// The shape is drawn at 16 bits for either depth, and the depth blur takes it on the 8-bit
+// scale at both, so that both depths blur the same pixels alike. The depth blur leaves depth 0
+// alone, gives any other depth at least its smallest kernel, and steps to the next kernel where
+// the radius times the depth crosses a whole number: a shape drawn at 8 bits ended at 0 a pixel
+// or more before the 16-bit one (a ring that only 16-bit pictures blurred), and depths a
+// fraction of an 8-bit level apart took different kernels over whole flat stretches.
+// The 16-bit mask over rect as 8-bit levels, rounded, in a mask of `bytes` per sample (2: the
+// levels on the 16-bit scale); with `keepNonZero` a depth above 0 stays above 0.
+fx::PixelBufferPtr eightBitLevels(const fx::PixelBuffer& q16, const fx::Rect& rect, int bytes,
+                                  bool keepNonZero) {
+    fx::PixelBufferPtr out(new fx::PixelBuffer(q16.width, q16.height, 1, bytes));
+    out->clear();
+    const fx::Rect r = clipRect(rect, q16.bounds);
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const uint16_t* in = reinterpret_cast<const uint16_t*>(q16.scanLine(y));
+            for (int x = r.left; x < r.right; ++x) {
+                const uint32_t v = std::min<uint32_t>(in[x], 32768);
+                uint32_t level = (v * 255 + 16384) >> 15;
+                if (keepNonZero && v > 0) level = std::max<uint32_t>(level, 1);
+                if (bytes == 1)
+                    out->scanLine(y)[x] = uint8_t(level);
+                else
+                    reinterpret_cast<uint16_t*>(out->scanLine(y))[x] =
+                        uint16_t((level * 32768 + 127) / 255);
+            }
+        }
+    });
+    return out;
 }
 
 // The colour over the picture by the (inverted) shape; alpha untouched.
@@ -228,12 +260,16 @@ void Vignette::render(fx::Plugin::RenderInfo& request) {
     if (view == kViewOriginal || (dst.bytesPerChannel != 1 && dst.bytesPerChannel != 2)) return;
     place();
     fx::PixelBufferPtr q = shapeMask(request, dst);
+    const bool eight = dst.bytesPerChannel == 1;
     if (view == kViewShape) {
-        fx::showGreyView(*q, dst, rect);
+        fx::showGreyView(eight ? *eightBitLevels(*q, rect, 1, false) : *q, dst, rect);
         return;
     }
     if (request.isCanceled()) return;
     MatteMorphology::invert(*q, rect);
+    const fx::PixelBufferPtr depth = eightBitLevels(*q, rect, dst.bytesPerChannel, true);
+    // The colour's amount keeps the 16-bit shape's precision at 16 bits.
+    if (eight) q = depth;
 
     double bx, by;
     fx::gangedRange(*this, kBlurX, &bx, &by);
@@ -242,7 +278,7 @@ void Vignette::render(fx::Plugin::RenderInfo& request) {
         filter.setRenderInfo(&request);
         filter.setIterations(request.intParam0);
         filter.setRadius(request.scaleX(bx), request.scaleY(by));
-        filter.depthBlur(dst, rect, *q);
+        filter.depthBlur(dst, rect, *depth);
         // The filter must not keep a request that ends with this render.
         filter.setRenderInfo(nullptr);
         // The layer mask stays the source's: the vignette is a look of the picture.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -44,13 +46,15 @@ TEST(SrgbConverter, DecodesClosedFormValues) {
     }
 }
 
-TEST(SrgbConverter, EncodesClosedFormValues) {
+TEST(SrgbConverter, EncodesToTheNearestDecodedLevel) {
     struct Case {
         int linear, out8, out16;
     };
-    // Full scale stays full scale (the single-precision curve alone would give 254 and 32767).
+    // Full scale stays full scale (the single-precision curve alone would give 254 and 32767);
+    // linear 16384 lies nearer 188's decoded value than 187's; linear 1 is what 16-bit levels
+    // 13 to 25 decode to, and comes back as the middle one; linear 0 is black.
     const Case cases[] = {
-        {0, 0, 0}, {16384, 187, 24096}, {1, 0, 12}, {100, 10, -1}, {32768, 255, 32768}};
+        {0, 0, 0}, {16384, 188, 24096}, {1, 0, 19}, {100, 10, -1}, {32768, 255, 32768}};
     SrgbConverter srgb;
     for (const Case& c : cases) {
         auto in = onePixel(2, c.linear, c.linear, c.linear, 32768);
@@ -65,7 +69,58 @@ TEST(SrgbConverter, EncodesClosedFormValues) {
     }
 }
 
-TEST(SrgbConverter, EightBitRoundTripKeepsWhiteAndAlpha) {
+// Every linear value encodes to a level whose decoded value is as near to it as any level's,
+// at both depths: the encode tables are the decode tables' nearest inverses.
+TEST(SrgbConverter, EncodeTablesAreTheNearestInverseOfTheDecodeTables) {
+    const SrgbConverter::Tables t = SrgbConverter().tables();
+    auto check = [](const uint16_t* decode, int last, auto encode, const char* depth) {
+        for (int linear = 0; linear <= 32768; ++linear) {
+            const int level = encode(linear);
+            ASSERT_GE(level, 0);
+            ASSERT_LE(level, last);
+            const int gap = std::abs(decode[level] - linear);
+            if (level > 0) {
+                ASSERT_LE(gap, std::abs(decode[level - 1] - linear)) << depth << linear;
+            }
+            if (level < last) {
+                ASSERT_LE(gap, std::abs(decode[level + 1] - linear)) << depth << linear;
+            }
+        }
+    };
+    check(
+        t.decode8, 255, [&](int v) { return int(t.encode8[v]); }, "8 bits, linear ");
+    check(
+        t.decode16, 32768, [&](int v) { return int(t.encode16[v]); }, "16 bits, linear ");
+}
+
+// Decoded and encoded again, every 8-bit level comes back exactly; so does every 16-bit level
+// that the 15-bit linear scale tells apart from its neighbours. Where several 16-bit levels
+// decode to one linear value (the foot of the curve, below about level 18000), they come back
+// as the middle one of them: within 6 levels of 32768, within 12 for the levels above black
+// that decode to linear 0.
+TEST(SrgbConverter, LevelsRoundTripExactlyOrToTheirNeighbourhood) {
+    const SrgbConverter::Tables t = SrgbConverter().tables();
+    for (int level = 0; level < 256; ++level) EXPECT_EQ(t.encode8[t.decode8[level]], level);
+    int exact = 0, worst = 0;
+    for (int level = 0; level <= 32768; ++level) {
+        const int back = t.encode16[t.decode16[level]];
+        const bool apart = (level == 0 || t.decode16[level - 1] != t.decode16[level]) &&
+                           (level == 32768 || t.decode16[level + 1] != t.decode16[level]);
+        if (apart) {
+            ASSERT_EQ(back, level);
+        } else if (t.decode16[level] != 0) {
+            worst = std::max(worst, std::abs(back - level));
+        } else {
+            ASSERT_LE(back, level);
+            ASSERT_LE(level, 12);
+        }
+        exact += back == level;
+    }
+    EXPECT_LE(worst, 6);
+    EXPECT_GT(exact, 32768 / 3);
+}
+
+TEST(SrgbConverter, EightBitRoundTripKeepsEveryLevelAndAlpha) {
     // Every 8-bit value and alpha through linear and back.
     auto in = vtest::makePicture(256, 1, 1, [](int x, int, int) { return x; });
     auto linear = fx::PixelBufferPtr(new fx::PixelBuffer(256, 1, 4, 2));
@@ -73,12 +128,8 @@ TEST(SrgbConverter, EightBitRoundTripKeepsWhiteAndAlpha) {
     SrgbConverter srgb;
     srgb.toLinear(*in, *linear, in->bounds);
     srgb.fromLinear(*linear, *back, in->bounds);
-    for (int x = 0; x < 256; ++x) {
-        EXPECT_EQ(sample(*back, x, 0, 3), x) << "alpha is exact";
-        EXPECT_NEAR(sample(*back, x, 0, 0), x, 1) << x;
-    }
-    EXPECT_EQ(sample(*back, 255, 0, 0), 255);
-    EXPECT_EQ(sample(*back, 0, 0, 0), 0);
+    for (int x = 0; x < 256; ++x)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(sample(*back, x, 0, c), x) << x;
     EXPECT_EQ(sample(*linear, 255, 0, 3), 32768);
     EXPECT_EQ(sample(*linear, 128, 0, 3), 16448);
 }
@@ -93,10 +144,44 @@ TEST(SrgbConverter, SixteenBitRoundTripInPlace) {
     srgb.fromLinear(*picture, *picture, picture->bounds);
     for (int x = 0; x < 257; ++x) {
         EXPECT_EQ(sample(*picture, x, 0, 3), sample(*original, x, 0, 3));
-        // The steep foot of the curve loses a few codes below linear 1.
-        EXPECT_NEAR(sample(*picture, x, 0, 2), sample(*original, x, 0, 2), x < 20 ? 130 : 8) << x;
+        EXPECT_NEAR(sample(*picture, x, 0, 2), sample(*original, x, 0, 2), 6) << x;
     }
     EXPECT_EQ(sample(*picture, 256, 0, 0), 32768);
+}
+
+// Encoding with the picture it was decoded from: a channel whose linear value did not change
+// comes back as the original level exactly, also where several 16-bit levels share the linear
+// value; a changed one is encoded as usual; alpha goes by its exact scale.
+TEST(SrgbConverter, EncodingWithTheOriginalKeepsWhatDidNotChange) {
+    for (int bytes : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << 8 * bytes << " bits");
+        const int full = bytes == 1 ? 255 : 32768;
+        // Every level of the depth (16-bit: every 7th), opaque.
+        const int count = bytes == 1 ? 256 : 32768 / 7 + 1;
+        auto original = vtest::makePicture(count, 1, bytes, [&](int x, int, int c) {
+            return c == 3 ? full : std::min(full, bytes == 1 ? x : 7 * x);
+        });
+        auto linear = fx::PixelBufferPtr(new fx::PixelBuffer(count, 1, 4, 2));
+        SrgbConverter srgb;
+        srgb.toLinear(*original, *linear, original->bounds);
+        // Red is changed by a little light (but for white); green and blue stay.
+        const auto decoded = linear->clone();
+        for (int x = 0; x < count; ++x)
+            setSample(*linear, x, 0, 2, std::min(32768, sample(*linear, x, 0, 2) + 40));
+        auto kept = vtest::makePicture(count, 1, bytes, [](int, int, int) { return 0; });
+        auto plain = vtest::makePicture(count, 1, bytes, [](int, int, int) { return 0; });
+        srgb.fromLinear(*linear, *kept, original->bounds, *original);
+        srgb.fromLinear(*linear, *plain, original->bounds);
+        for (int x = 0; x < count; ++x) {
+            ASSERT_EQ(sample(*kept, x, 0, 0), sample(*original, x, 0, 0)) << x;
+            ASSERT_EQ(sample(*kept, x, 0, 1), sample(*original, x, 0, 1)) << x;
+            ASSERT_EQ(sample(*kept, x, 0, 3), full);
+            const bool changed = sample(*linear, x, 0, 2) != sample(*decoded, x, 0, 2);
+            ASSERT_EQ(sample(*kept, x, 0, 2),
+                      changed ? sample(*plain, x, 0, 2) : sample(*original, x, 0, 2))
+                << x;
+        }
+    }
 }
 
 TEST(SrgbConverter, OnlyTheRectangleIsConverted) {

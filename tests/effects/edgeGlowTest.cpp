@@ -45,7 +45,8 @@ TEST(EdgeGlow, NoBrightnessGivesTheSource) {
 }
 
 // The Edge view without edge blur shows the Sobel map times the edge brightness, held to full
-// scale (an 8-bit edge of 26 or more is white at 10); brightness 1 shows the map as it is.
+// scale; brightness 1 shows the map as it is. An 8-bit picture's map is made from its levels on
+// the 16-bit scale and rounded to 8 bits at the end.
 TEST(EdgeGlow, EdgeViewShowsTheBrightenedMapAndKeepsTheLayerMask) {
     for (int bytes : {1, 2})
         for (double gain : {1.0, 2.5, 10.0}) {
@@ -56,12 +57,14 @@ TEST(EdgeGlow, EdgeViewShowsTheBrightenedMapAndKeepsTheLayerMask) {
             e.set("EdgeBlur", 0);
             e.set("EdgeBrightness", gain);
             fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *picture);
-            const fx::PixelBufferPtr edges = SobelFilter().edgeMap(*picture, picture->bounds);
+            const fx::PixelBufferPtr edges = SobelFilter().edgeMap(
+                bytes == 1 ? *vtest::to16(*picture) : *picture, picture->bounds);
             const int full = bytes == 1 ? 255 : 32768;
             int white = 0;
             for (int y = 0; y < 30; ++y)
                 for (int x = 0; x < 40; ++x) {
-                    const int expected = std::min(full, int(gain * sample(*edges, x, y, 0)));
+                    const int map = std::min(32768, int(gain * sample(*edges, x, y, 0)));
+                    const int expected = bytes == 1 ? (map * 255 + 16384) >> 15 : map;
                     for (int k = 0; k < 3; ++k) ASSERT_EQ(sample(*out, x, y, k), expected);
                     ASSERT_EQ(sample(*out, x, y, 3), sample(*picture, x, y, 3));
                     white += expected == full;

@@ -22,10 +22,12 @@ namespace {
 
 using Settings = std::function<void(const EffectInstance&)>;
 
-// A 16-bit level whose linear light is multiplied by m: the closed form of one channel.
+// A 16-bit level whose linear light is multiplied by m: the closed form of one channel. Light
+// that the multiplier leaves as it was keeps its level.
 int exposed16(int level, double m) {
     const SrgbConverter::Tables t = SrgbConverter().tables();
     const double v = std::floor(double(t.decode16[level]) * m);
+    if (v == t.decode16[level]) return level;
     return t.encode16[v >= 32768 ? 32768 : int(v)];
 }
 

@@ -555,6 +555,39 @@ TEST(SunsetTwilight, PresetsSetTheThreeColours) {
     EXPECT_FALSE(loaded.record("color3").isEnabled());
 }
 
+// The Grad view shows the grad as it looks laid over white: each colour at its opacity (white
+// where it is clear), the layer mask kept.
+TEST(SunsetTwilight, GradViewShowsTheColoursAtTheirOpacities) {
+    for (int bytes : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << 8 * bytes << " bits");
+        const int full = bytes == 1 ? 255 : 32768;
+        const fx::PixelBufferPtr picture = vtest::makeScene(30, 40, bytes, 3);
+        auto gradView = [&](double opacity) {
+            EffectInstance e(sunsetTwilightDescriptor);
+            e.set("view", 1);
+            for (const char* key : {"opacity1", "opacity2", "opacity3"}) e.set(key, opacity);
+            return vtest::renderWhole(e.get(), *picture);
+        };
+        const fx::PixelBufferPtr opaque = gradView(100), half = gradView(50), clear = gradView(0);
+        bool coloured = false;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 30; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    const int colour = sample(*opaque, x, y, c);
+                    coloured = coloured || colour < full / 2;
+                    // Opacity 50 % is a level of the picture's depth: 127 of 255 at 8 bits.
+                    ASSERT_NEAR(sample(*half, x, y, c), full - (full - colour) / 2.0,
+                                bytes == 1 ? 2.0 : 1.0)
+                        << x << ", " << y << " channel " << c;
+                    ASSERT_EQ(sample(*clear, x, y, c), full) << x << ", " << y;
+                }
+                for (const fx::PixelBufferPtr& view : {opaque, half, clear})
+                    ASSERT_EQ(sample(*view, x, y, 3), sample(*picture, x, y, 3)) << "layer mask";
+            }
+        EXPECT_TRUE(coloured) << "the opaque grad shows its colours";
+    }
+}
+
 // Stored rows outside the sunset table or the grad colour table act as "Custom".
 TEST(SunsetTwilight, RowsOutsideTheTablesActAsCustom) {
     fx::PixelBufferPtr picture = vtest::makeScene(30, 40, 2, 7);

@@ -28,13 +28,15 @@ fx::PixelBufferPtr render(const EffectInstance& e, const fx::PixelBuffer& pictur
     return out;
 }
 
+// The picture blurred as the soft-focus step blurs it: an 8-bit picture at 16-bit precision,
+// rounded to 8 bits at the end.
 fx::PixelBufferPtr blurred(const fx::PixelBuffer& picture, float radius, int iterations) {
-    fx::PixelBufferPtr out = picture.clone();
+    fx::PixelBufferPtr out = picture.bytesPerChannel == 1 ? vtest::to16(picture) : picture.clone();
     fx::BlurFilter f;
     f.setIterations(iterations);
     f.setRadius(radius, radius);
     f.blur(*out, out->bounds);
-    return out;
+    return picture.bytesPerChannel == 1 ? vtest::to8(*out) : out;
 }
 
 void noCorrection(const EffectInstance& e) {

@@ -31,15 +31,33 @@ TEST(LensDistortion, RecordsAndActivity) {
     EXPECT_FALSE(e.isActive());
 }
 
-// Without distortion the map is the identity, also with the curvatures set (they scale k).
+// Without distortion the map is the identity, also with the curvatures set (they scale k) and
+// the centre moved: every sample, alpha included, comes back exactly, whatever the picture's
+// size (where rounding would put a resampled position a hair off a pixel).
 TEST(LensDistortion, ZeroAmountIsTheIdentity) {
-    for (int bytes : {1, 2}) {
-        fx::PixelBufferPtr picture = vtest::makeScene(50, 40, bytes);
-        EffectInstance e(lensDistortionDescriptor);
-        e.set("asymetricX", 3);
-        EXPECT_EQ(maxDifference(*vtest::renderWhole(e.get(), *picture), *picture), 0);
-        EXPECT_EQ(maxDifference(*vtest::renderBanded(e.get(), *picture, 7), *picture), 0);
-    }
+    struct Case {
+        int width, height;
+        double curvatureX, curvatureY, centreX, centreY;
+    };
+    const Case cases[] = {
+        {50, 40, 3, 0, 0, 0},         {451, 300, 0, -2.5, 0, 0},
+        {640, 427, 5, 5, 0, 0},       {512, 512, -1.5, 4, 0.13, -0.21},
+        {127, 93, 2, -5, -0.4, 0.35},
+    };
+    for (const Case& c : cases)
+        for (int bytes : {1, 2}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.width << " x " << c.height << ", " << 8 * bytes << " bits");
+            fx::PixelBufferPtr picture = vtest::makeScene(c.width, c.height, bytes, 5);
+            EffectInstance e(lensDistortionDescriptor);
+            e.set("asymetricX", c.curvatureX);
+            e.set("asymetricY", c.curvatureY);
+            e.record("center").v.point.value[0] = c.centreX;
+            e.record("center").v.point.value[1] = c.centreY;
+            EXPECT_EQ(vtest::maxDifference(*vtest::renderWhole(e.get(), *picture), *picture), 0);
+            EXPECT_EQ(vtest::maxDifference(*vtest::renderBanded(e.get(), *picture, 64), *picture),
+                      0);
+        }
 }
 
 // Strong barrel distortion samples beyond the picture near the corners: they come out

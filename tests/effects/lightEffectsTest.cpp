@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -108,6 +109,54 @@ TEST(Star, RaysRunAlongTheFourAxesAlike) {
         EXPECT_EQ(sample(*out, x, y, 0), diagonal) << x << "," << y;
     EXPECT_EQ(sample(*out, 24, 22, 0), 0);
     EXPECT_EQ(sample(*out, 22, 25, 0), 0);
+}
+
+// The rays of a star are alike: at the same distance from a small white block, the rays along
+// the four axes and the four diagonals are equally bright (a diagonal pixel lies between two axis
+// distances: the axis rays' brightness is interpolated there).
+TEST(Star, RaysAreEquallyBrightAtEqualDistancesInEveryDirection) {
+    for (int bytes : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << 8 * bytes << " bits");
+        const int full = bytes == 1 ? 255 : 32768;
+        constexpr int kSize = 241, kCentre = 120;
+        const fx::PixelBufferPtr picture =
+            vtest::makePicture(kSize, kSize, bytes, [&](int x, int y, int c) {
+                return c == 3 || (std::abs(x - kCentre) <= 1 && std::abs(y - kCentre) <= 1) ? full
+                                                                                            : 0;
+            });
+        EffectInstance e(starDescriptor);
+        e.set("view", 2);  // Stars
+        e.set("StarSize", 150);
+        const fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *picture);
+        auto level = [&](int dx, int dy) {
+            return double(sample(*out, kCentre + dx, kCentre + dy, 0));
+        };
+
+        // The four axis rays alike, then their mean at a distance between whole pixels.
+        auto axis = [&](double d) {
+            auto at = [&](int i) {
+                return (level(i, 0) + level(-i, 0) + level(0, i) + level(0, -i)) / 4.0;
+            };
+            const int i = int(d);
+            return at(i) + (d - i) * (at(i + 1) - at(i));
+        };
+        for (int i = 2; i <= 20; i += 6) {
+            EXPECT_EQ(level(i, 0), level(-i, 0)) << i;
+            EXPECT_EQ(level(i, 0), level(0, i)) << i;
+            EXPECT_EQ(level(i, 0), level(0, -i)) << i;
+        }
+        int measured = 0;
+        for (int k = 4; k <= 25; k += 3) {
+            const double straight = axis(k * std::sqrt(2.0));
+            if (straight < full / 50.0) continue;  // too faint to compare
+            ++measured;
+            for (auto [sx, sy] :
+                 {std::pair{1, 1}, std::pair{-1, 1}, std::pair{1, -1}, std::pair{-1, -1}})
+                EXPECT_NEAR(level(sx * k, sy * k), straight, straight * 0.08 + 1.0)
+                    << "diagonal step " << k << " towards (" << sx << ", " << sy << ")";
+        }
+        EXPECT_GE(measured, 3) << "the rays are too short to compare";
+    }
 }
 
 // Highlights at band edges, odd band starts and a filter rectangle: bands give the whole

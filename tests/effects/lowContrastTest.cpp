@@ -64,7 +64,7 @@ TEST(LowContrast, ShadowsLiftByTheirShareOfFullScale) {
 
 // Without spread the blurred matte is the matte: the ring is m + m - 2 m m / full, shown in the
 // Spread view, and the output is the picture screened once (brightness 100) by itself weighted
-// by the ring.
+// by the ring. An 8-bit picture's light is weighted on the 16-bit scale and rounded to 8 bits.
 TEST(LowContrast, RingAndOneScreenPassFollowTheClosedForm) {
     for (int bytes : {1, 2}) {
         const int64_t full = bytes == 1 ? 255 : 32768;
@@ -89,7 +89,13 @@ TEST(LowContrast, RingAndOneScreenPassFollowTheClosedForm) {
                 ASSERT_EQ(sample(*ring, x, y, 3), sample(*picture, x, y, 3));
                 partial += d > 0;
                 for (int c = 0; c < 3; ++c) {
-                    const int64_t p = sample(*picture, x, y, c), light = p * d / full;
+                    const int64_t p = sample(*picture, x, y, c);
+                    int64_t light = p * d / full;
+                    if (bytes == 1) {
+                        const int64_t m16 = (m * 32768 + 127) / 255, p16 = (p * 32768 + 127) / 255;
+                        const int64_t d16 = m16 + m16 - (m16 * m16 / 32768) * 2;
+                        light = (p16 * d16 / 32768 * 255 + 16384) >> 15;
+                    }
                     ASSERT_EQ(sample(*out, x, y, c), light + p - p * light / full)
                         << x << ", " << y;
                 }

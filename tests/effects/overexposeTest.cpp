@@ -95,11 +95,13 @@ TEST(Overexpose, TheGlowIsTheBlurredPicture) {
     e.set("amount", 1);  // gain 0.1, w = 0
     e.set("blurX", 60);  // 3 pixels
     const fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *picture);
-    fx::PixelBufferPtr blurred = picture->clone();
+    // An 8-bit picture is blurred at 16-bit precision and rounded to 8 bits at the end.
+    fx::PixelBufferPtr blurred = vtest::to16(*picture);
     fx::BlurFilter f;
     f.setIterations(1);
     f.setRadius(3.0f, 3.0f);
     f.blur(*blurred, blurred->bounds);
+    blurred = vtest::to8(*blurred);
     const double white = std::sin(0.01 * 1.57079632675 - 1.57079632675) + 1;
     ASSERT_EQ(int(white * 255), 0);
     for (int y = 0; y < 50; y += 3)

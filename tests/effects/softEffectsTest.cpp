@@ -58,11 +58,13 @@ TEST(SoftEffects, OpacityIsHeldToItsRange) {
         EXPECT_EQ(maxDifference(*out, *vtest::renderWhole(over.get(), *picture)), 0);
         EXPECT_EQ(maxDifference(*picture, *vtest::renderWhole(under.get(), *picture)), 0);
 
-        fx::PixelBufferPtr blurred = picture->clone();
+        // An 8-bit picture is blurred at 16-bit precision and rounded to 8 bits at the end.
+        fx::PixelBufferPtr blurred = bytes == 1 ? vtest::to16(*picture) : picture->clone();
         fx::BlurFilter f;
         f.setIterations(1);
         f.setRadius(2.5f, 2.5f);  // 50 thousandths of 50 pixels
         f.blur(*blurred, blurred->bounds);
+        if (bytes == 1) blurred = vtest::to8(*blurred);
         for (int y = 0; y < 50; ++y)
             for (int x = 0; x < 40; ++x) {
                 for (int c = 0; c < 3; ++c)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -109,6 +111,31 @@ TEST(Vignette, DarkensOutsideTheShape) {
         e.set("type", 7);
         EXPECT_EQ(maxDifference(*view, *vtest::renderWhole(e.get(), *picture)), 0);
     }
+}
+
+// The same picture at 8 and 16 bits comes out alike: both depths blur the same pixels with the
+// same kernels, also on the thin ring where the shape's depth is just above 0 and where a
+// depth a fraction of an 8-bit level apart would take the next kernel.
+TEST(Vignette, EightAndSixteenBitPicturesComeOutAlike) {
+    ShippedImages host;
+    const fx::PixelBufferPtr picture8 = vtest::makeScene(160, 107, 1, 4);
+    const fx::PixelBufferPtr picture16 = vtest::to16(*picture8);
+    for (double blur : {20.0, 60.0, 100.0})
+        for (double opacity : {0.0, 100.0}) {
+            SCOPED_TRACE(testing::Message() << "blur " << blur << ", opacity " << opacity);
+            EffectInstance e(vignetteDescriptor);
+            e.set("blurX", blur);
+            e.set("opacity", opacity);
+            const fx::PixelBufferPtr out8 = vtest::renderWhole(e.get(), *picture8);
+            const fx::PixelBufferPtr out16 = vtest::renderWhole(e.get(), *picture16);
+            double worst = 0;
+            for (int y = 0; y < 107; ++y)
+                for (int x = 0; x < 160; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        worst = std::max(worst, std::abs(sample(*out8, x, y, c) -
+                                                         sample(*out16, x, y, c) * 255.0 / 32768));
+            EXPECT_LE(worst, 6.0);
+        }
 }
 
 // Opacity beyond 100 blends as 100; the colour step leaves pixels where the mask is 0.

@@ -1,0 +1,17 @@
+#pragma once
+
+// 8-bit pictures taken to the 16-bit scale (0..32768) and back, for steps whose truncation a
+// later gain would magnify: such a step runs at 16-bit precision for 8-bit pictures too, and
+// its result is reduced to 8 bits once, at the end.
+
+#include "fx/pixelBuffer.h"
+#include "fx/rect.h"
+
+// A new buffer of the 8-bit source's size and channel count at 2 bytes per channel, whose
+// samples over rect are the source's on the 16-bit scale, rounded (the rest 0).
+fx::PixelBufferPtr widenTo16(const fx::PixelBuffer& source8, const fx::Rect& rect);
+
+// The 16-bit source's samples over rect into the 8-bit destination of the same channel count,
+// rounded to the nearest level (beyond full scale counts as full).
+void narrowTo8(const fx::PixelBuffer& source16, fx::PixelBuffer& destination8,
+               const fx::Rect& rect);
