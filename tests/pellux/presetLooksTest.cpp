@@ -255,6 +255,8 @@ const Exception kExceptions[] = {
     {"warm or cool", "GamColor", "190 Cold Pink", "a gel's name: a pink, warm as pinks are"},
     {"warm or cool", "Light", "190 Cold Pink", "a gel's name: a pink, warm as pinks are"},
     {"warm or cool", "ReLight", "190 Cold Pink", "a gel's name: a pink, warm as pinks are"},
+    {"changes the picture", "Enhancing", "Lush Greens",
+     "it boosts greens alone, and none of the photographs holds a green"},
     {"changes the picture", "Blur", "Gaussian 4",
      "4 thousandths of the height: below a pixel on the small photographs"},
 };
