@@ -80,14 +80,18 @@ std::vector<Photo> loadPhotos() {
     return photos;
 }
 
-// Sixteen flat greys from black to white, one picture each: what the effect does to each tone,
+// Thirty-two flat greys from black to white, one picture each: what the effect does to each tone,
 // whatever it does to edges and places (a blur, a vignette or a grad weighs every grey alike).
-constexpr int kLevels = 16, kFlatSize = 24;
+constexpr int kLevels = 32, kFlatSize = 16;
+constexpr int greyOf(int level) {
+    return level * 255 / (kLevels - 1);
+}
 std::vector<fx::PixelBufferPtr> makeGreys() {
     std::vector<fx::PixelBufferPtr> greys;
     for (int level = 0; level < kLevels; ++level)
-        greys.push_back(vtest::makePicture(
-            kFlatSize, kFlatSize, 1, [=](int, int, int c) { return c == 3 ? 255 : level * 17; }));
+        greys.push_back(vtest::makePicture(kFlatSize, kFlatSize, 1, [=](int, int, int c) {
+            return c == 3 ? 255 : greyOf(level);
+        }));
     return greys;
 }
 
@@ -240,7 +244,10 @@ const Exception kExceptions[] = {
     {"grey ramp order", "X-Ray", "", "a negative reverses the tones by design"},
     {"pure white", "Pencil", "", "a drawing on white paper: the flat areas turn white"},
     {"grey ramp order", "Pencil", "", "edges drawn dark on paper: tone is not kept"},
-    {"pure white", "Overexpose", "", "the flare of a film camera starting: light burns the film"},
+    {"pure white", "Overexpose", "Light Leak", "a leak of light burns the film it reaches"},
+    {"pure white", "Overexpose", "Camera Start",
+     "the flare of a film camera starting burns the first frames"},
+    {"pure white", "Overexpose", "Burnt Frame", "the name says the frame burns out"},
     {"pure black", "Day for Night", "", "a night scene: the shadows go to black"},
     {"pure black", "Lens Distortion", "",
      "bending the frame as a lens does leaves the corners it leaves empty"},
@@ -417,7 +424,7 @@ const Rule kRules[] = {
              double highest = look.ramp[0];
              for (int i = 1; i < kLevels; ++i) {
                  if (look.ramp[size_t(i)] < highest - 1.0) {
-                     out.push_back(nameOf(look) + " renders grey " + std::to_string(i * 17) +
+                     out.push_back(nameOf(look) + " renders grey " + std::to_string(greyOf(i)) +
                                    " at " + std::to_string(look.ramp[size_t(i)]) +
                                    ", darker than a darker grey at " + std::to_string(highest));
                      break;
