@@ -113,7 +113,6 @@ double meanLuma(const fx::PixelBuffer& b) {
 struct Look {
     QString filter;
     QString preset;
-    PresetPtr values;
     std::vector<fx::PixelBufferPtr> renders;  // one per photograph
     double warmShift = 0;                     // mean change of warmth(), over the photographs
     double redMinusBlue = 0;                  // mean change of red minus blue, in levels
@@ -482,7 +481,7 @@ protected:
                 const EffectRef chosen = model->effects->createEffect(preset);
                 if (!chosen.effect) continue;
                 vtest::EffectRenderer renderer(chosen.effect);
-                Look look{filter->name(), preset->name(), preset, {}, 0, 0, 0, 0, {}, {}, {}};
+                Look look{filter->name(), preset->name(), {}, 0, 0, 0, 0, {}, {}, {}};
                 for (const Photo& photo : *photos)
                     look.renders.push_back(vtest::renderWhole(renderer, *photo.pixels));
                 for (int i = 0; i < kLevels; ++i)
