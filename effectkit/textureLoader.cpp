@@ -115,6 +115,7 @@ void pngWarning(png_structp, png_const_charp) {}
 struct PngHeader {
     png_uint_32 width = 0;
     png_uint_32 height = 0;
+    int channels = 1;  // of the decoded rows: 1 grey, or 3 red, green and blue
     int passes = 1;
 };
 
@@ -134,8 +135,9 @@ public:
     png_infop info = nullptr;
 };
 
-// Reads the header and sets the transformations that give one 8-bit grey byte per pixel. False
-// for a damaged file, a picture that is not plain greyscale or one too large.
+// Reads the header and sets the transformations that give 8-bit rows of one grey byte per pixel,
+// or three bytes of red, green and blue for colour pictures (palettes expanded, alpha and
+// transparency passed over). False for a damaged file or one too large.
 bool readPngHeader(png_structp png, png_infop info, PngSource* source, PngHeader* header) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, source, pngRead);
@@ -143,22 +145,29 @@ bool readPngHeader(png_structp png, png_infop info, PngSource* source, PngHeader
     png_uint_32 width, height;
     int depth, colourType, interlace;
     png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
-    if (colourType != PNG_COLOR_TYPE_GRAY) return false;
     if (width == 0 || height == 0 || uint64_t(width) * height > kMaxPixels) return false;
     if (depth == 16) png_set_strip_16(png);
-    if (depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    // Expanding a palette turns its transparency into alpha, which goes as alpha does.
+    if ((colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_strip_alpha(png);
+    const int channels = colourType & PNG_COLOR_MASK_COLOR ? 3 : 1;
     header->passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != width || png_get_channels(png, info) != 1) return false;
+    if (png_get_channels(png, info) != channels ||
+        png_get_rowbytes(png, info) != size_t(width) * size_t(channels))
+        return false;
     header->width = width;
     header->height = height;
+    header->channels = channels;
     return true;
 }
 
-bool readPngRows(png_structp png, PixelBuffer* grey, int passes) {
+bool readPngRows(png_structp png, uint8_t* rows, size_t rowBytes, int height, int passes) {
     if (setjmp(png_jmpbuf(png))) return false;
     for (int pass = 0; pass < passes; ++pass)
-        for (int y = 0; y < grey->height; ++y) png_read_row(png, grey->scanLine(y), nullptr);
+        for (int y = 0; y < height; ++y) png_read_row(png, rows + size_t(y) * rowBytes, nullptr);
     png_read_end(png, nullptr);
     return true;
 }
@@ -169,11 +178,27 @@ PixelBufferPtr decodePng(const std::vector<uint8_t>& data, bool sixteenBit) {
     PngSource source{data.data(), data.size(), 0};
     PngHeader header;
     if (!readPngHeader(decoder.png, decoder.info, &source, &header)) return {};
-    PixelBufferPtr grey(new PixelBuffer(int(header.width), int(header.height), 1, 1));
+    const int width = int(header.width), height = int(header.height);
+    PixelBufferPtr grey(new PixelBuffer(width, height, 1, 1));
     // Interlaced rows are filled over several passes, so each pass needs the earlier ones'
-    // pixels: the rows start out zeroed.
-    if (header.passes > 1) std::memset(grey->data, 0, size_t(grey->rowBytes) * grey->height);
-    if (!readPngRows(decoder.png, grey.get(), header.passes)) return {};
+    // pixels: the rows start out zeroed. Colour rows are decoded whole first, then taken to grey
+    // as a JPEG's are: the truncated mean of their three channels.
+    if (header.channels == 1) {
+        if (header.passes > 1) std::memset(grey->data, 0, size_t(grey->rowBytes) * height);
+        if (!readPngRows(decoder.png, grey->scanLine(0), size_t(grey->rowBytes), height,
+                         header.passes))
+            return {};
+    } else {
+        const size_t rowBytes = size_t(width) * 3;
+        std::vector<uint8_t> rgb(rowBytes * size_t(height), 0);
+        if (!readPngRows(decoder.png, rgb.data(), rowBytes, height, header.passes)) return {};
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* in = rgb.data() + size_t(y) * rowBytes;
+            uint8_t* out = grey->scanLine(y);
+            for (int x = 0; x < width; ++x, in += 3)
+                out[x] = uint8_t((unsigned(in[0]) + in[1] + in[2]) / 3u);
+        }
+    }
     return sixteenBit ? expandTo16(*grey) : grey;
 }
 

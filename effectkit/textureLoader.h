@@ -9,14 +9,14 @@
 
 namespace fx {
 
-// A greyscale PNG (1 to 16 bits, interlaced or not) or a JPEG (colour averaged to grey) as a new
-// 1-channel buffer of 1 byte per channel, or 2 (0..32768) with sixteenBit. 16-bit PNG samples are
+// A PNG (1 to 16 bits, interlaced or not) or a JPEG as a new 1-channel buffer: colour of either
+// (a palette's colours, alpha passed over) averaged to grey, the truncated mean of red, green and
+// blue; the buffer of 1 byte per channel, or 2 (0..32768) with sixteenBit. 16-bit PNG samples are
 // reduced to 8 bits first. When key (16 bytes) and size ({width, height} of the picture being
 // rendered, both above 120) are given and the file ends in an enciphered block (length, big-endian,
 // and "ZQVX" as its last 8 bytes), that block is deciphered (AES-128, ECB) and decoded instead.
-// Null for a file that cannot be read, is damaged or truncated, is not greyscale (PNG) or CMYK
-// (JPEG), carries a malformed block trailer, or holds more than 2^28 pixels. Keeps no state;
-// safe from any thread.
+// Null for a file that cannot be read, is damaged or truncated, is CMYK (JPEG), carries a
+// malformed block trailer, or holds more than 2^28 pixels. Keeps no state; safe from any thread.
 PixelBufferPtr loadImageFile(const char* path, bool sixteenBit, const uint8_t* key,
                              const int32_t* size);
 

@@ -35,8 +35,9 @@ void appendBytes(png_structp png, png_bytep data, png_size_t n) {
 void noFlush(png_structp) {}
 
 // A PNG of the given colour type and depth; samples are row-major, one value per channel.
+// A palette picture takes its colours from `palette`, its samples being indexes.
 Bytes makePng(int width, int height, int colourType, int depth, const std::vector<int>& samples,
-              bool interlaced = false) {
+              bool interlaced = false, const std::vector<png_color>& palette = {}) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -49,9 +50,13 @@ Bytes makePng(int width, int height, int colourType, int depth, const std::vecto
     png_set_IHDR(png, info, width, height, depth, colourType,
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
     png_write_info(png, info);
     if (depth == 16) png_set_swap(png);  // rows below are in host order
-    const int channels = colourType == PNG_COLOR_TYPE_RGB ? 3 : 1;
+    const int channels = colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                         : colourType == PNG_COLOR_TYPE_RGB     ? 3
+                         : colourType == PNG_COLOR_TYPE_GA      ? 2
+                                                                : 1;
     std::vector<Bytes> rows(height, Bytes(size_t(width) * channels * 2 + 8, 0));
     for (int y = 0; y < height; ++y) {
         for (int i = 0; i < width * channels; ++i) {
@@ -271,8 +276,40 @@ TEST_F(TextureLoaderTest, LowBitDepthsAndInterlacingGiveFullScaleBytes) {
     }
 }
 
-TEST_F(TextureLoaderTest, ColourPngIsRefused) {
-    EXPECT_FALSE(load(makePng(1, 1, PNG_COLOR_TYPE_RGB, 8, {10, 20, 30})));
+// Colour PNGs go to grey as colour JPEGs do: the truncated mean of red, green and blue, alpha
+// passed over, a palette's colours looked up, 16-bit samples reduced first; interlaced alike.
+TEST_F(TextureLoaderTest, ColourPngIsTheMeanOfItsChannels) {
+    const std::vector<png_color> palette = {{10, 20, 31}, {255, 255, 255}, {0, 0, 2}, {200, 0, 0}};
+    struct Case {
+        const char* name;
+        int colourType, depth;
+        std::vector<int> samples;  // two pixels
+        std::vector<png_color> palette;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"RGB", PNG_COLOR_TYPE_RGB, 8, {10, 20, 31, 255, 254, 255}, {}, {20, 254}},
+        {"RGB 16", PNG_COLOR_TYPE_RGB, 16, {2570, 5140, 7967, 65535, 0, 257}, {}, {20, 85}},
+        {"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8, {10, 20, 31, 0, 90, 90, 93, 255}, {}, {20, 91}},
+        {"grey and alpha", PNG_COLOR_TYPE_GA, 8, {77, 0, 200, 128}, {}, {77, 200}},
+        {"palette", PNG_COLOR_TYPE_PALETTE, 8, {0, 3}, palette, {20, 66}},
+        {"palette of 2 bits", PNG_COLOR_TYPE_PALETTE, 2, {1, 2}, palette, {255, 0}},
+    };
+    for (const Case& c : cases) {
+        for (bool interlaced : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (interlaced ? ", interlaced" : ""));
+            const Bytes png =
+                makePng(2, 1, c.colourType, c.depth, c.samples, interlaced, c.palette);
+            auto grey = load(png);
+            auto wide = load(png, true);
+            ASSERT_TRUE(grey && wide);
+            EXPECT_EQ(grey->channels, 1);
+            EXPECT_EQ(grey->width, 2);
+            EXPECT_EQ(allSamples(*grey), c.expected);
+            EXPECT_EQ(allSamples(*wide), (std::vector<int>{int(c.expected[0] * 128.5 + 0.5),
+                                                           int(c.expected[1] * 128.5 + 0.5)}));
+        }
+    }
 }
 
 // ---- JPEG ----
@@ -547,7 +584,7 @@ int pngColourType(const Bytes& file) {
 TEST(TextureLoaderCorpus, PngSuite) {
     const fs::path dir = fs::path(SHARED_DATA_DIR) / "pngsuite";
     ASSERT_TRUE(fs::is_directory(dir)) << dir;
-    int loaded = 0, refusedColour = 0, refusedCorrupt = 0;
+    int loaded = 0, loadedColour = 0, refusedCorrupt = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
         if (entry.path().extension() != ".png") continue;
         const std::string name = entry.path().filename().string();
@@ -557,9 +594,6 @@ TEST(TextureLoaderCorpus, PngSuite) {
             if (name[0] == 'x') {
                 EXPECT_FALSE(picture) << name << " is corrupt";
                 refusedCorrupt += !picture && !sixteenBit;
-            } else if (pngColourType(file) != PNG_COLOR_TYPE_GRAY) {
-                EXPECT_FALSE(picture) << name << " is not greyscale";
-                refusedColour += !picture && !sixteenBit;
             } else {
                 ASSERT_TRUE(picture) << name;
                 const uint32_t w =
@@ -570,12 +604,13 @@ TEST(TextureLoaderCorpus, PngSuite) {
                 EXPECT_EQ(uint32_t(picture->height), h) << name;
                 EXPECT_EQ(picture->bytesPerChannel, sixteenBit ? 2 : 1);
                 loaded += !sixteenBit;
+                loadedColour += !sixteenBit && pngColourType(file) != PNG_COLOR_TYPE_GRAY;
             }
         }
     }
     EXPECT_EQ(refusedCorrupt, 14);
-    EXPECT_GT(loaded, 30);
-    EXPECT_GT(refusedColour, 100);
+    EXPECT_GT(loaded, 130);
+    EXPECT_GT(loadedColour, 100);
 }
 
 // Interlaced and plain files of one picture decode alike; low depths expand to the full scale.

@@ -443,6 +443,52 @@ TEST_F(LightFixture, DifferenceOfFullMatteAndFullShapeIsBlack) {
     }
 }
 
+// A colour picture as the user's own shape lights by its grey, the truncated mean of its red,
+// green and blue, as a colour JPEG does: a colour PNG (plain, with alpha, or with a palette)
+// gives the shape of the grey PNG of those means.
+TEST_F(LightFixture, ColourUserFilesShapeByTheirGrey) {
+    const auto colour = [](int x, int y) {
+        return qRgb((x * 16) % 256, 255 - (y * 16) % 256, (x * y * 8) % 256);
+    };
+    QImage grey(16, 16, QImage::Format_Grayscale8);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const QRgb c = colour(x, y);
+            grey.scanLine(y)[x] = uint8_t((qRed(c) + qGreen(c) + qBlue(c)) / 3);
+        }
+    const std::string greyPath = file("grey.png");
+    ASSERT_TRUE(grey.save(QString::fromStdString(greyPath), "PNG"));
+    const fx::PixelBufferPtr picture = vtest::makeScene(40, 30, 1);
+    const auto shapeOf = [&](const std::string& path) {
+        EffectInstance e(lightDescriptor);
+        e.set("pattern", 1);
+        e.record("shapeFile").setText(path.c_str());
+        e.set("view", kShape);
+        return vtest::renderWhole(e.get(), *picture);
+    };
+    const fx::PixelBufferPtr expected = shapeOf(greyPath);
+    EXPECT_GT(sample(*expected, 20, 15, 0), 0);
+    struct Case {
+        const char* name;
+        QImage::Format format;
+    };
+    for (const Case& c :
+         {Case{"rgb.png", QImage::Format_RGB888}, Case{"rgba.png", QImage::Format_ARGB32},
+          Case{"palette.png", QImage::Format_Indexed8}}) {
+        SCOPED_TRACE(c.name);
+        QImage image(16, 16, QImage::Format_RGB32);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) image.setPixel(x, y, colour(x, y));
+        image = image.convertToFormat(c.format, Qt::ThresholdDither | Qt::AvoidDither);
+        ASSERT_TRUE(!image.isGrayscale());
+        const std::string path = file(c.name);
+        ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        const fx::PixelBufferPtr shape = shapeOf(path);
+        EXPECT_EQ(vtest::maxDifference(*expected, *shape), 0)
+            << vtest::firstDifference(*expected, *shape);
+    }
+}
+
 // A user file that is missing, huge, truncated or not a picture is an empty shape: with Shape
 // Only nothing is lit, and a shadow darkens the whole picture; no crash.
 TEST_F(LightFixture, UnreadableUserFilesAreAnEmptyShape) {

@@ -1,14 +1,17 @@
 // Draws Light's projector patterns: patternArt OUTPUT_FOLDER.
 //
 // One 8-bit greyscale 512 x 512 PNG per file of the pattern catalogue, white where light passes.
-// The content follows the words of the row's label: breakups, foliage, leaves and trees are
-// thresholded multi-octave noise; windows, blinds, bars, fences and grilles are rectangles and
-// bars; clouds, water, smoke and waves are soft noise; stars, bursts, spirals, beams and spots are
-// rays, discs and spirals; dots, beads and rings are arrays of discs; everything else (words,
-// pictures) is a generic shape. "Sq" squares a pattern off, "Xl" enlarges it, and every label
-// seeds its own variation, so numbered variants differ. The same build writes the same bytes:
-// the noise is the reference permutation, the seeds come from an integer hash of the label, and
-// the pictures do not depend on the threads that draw them.
+// The content follows the whole words of the row's label (patternFamilies.h): breakups and
+// foliage fields are thresholded multi-octave noise; leaves are scattered leaf shapes and trees
+// and branches branching limbs, with light between them; bricks and stones are courses in
+// mortar; stars are five-pointed stars on the dark; windows are panes in a frame, blinds and
+// shutters slats, skylines buildings under a lit sky, bars and fences bars; clouds, water, smoke
+// and waves are soft noise; bursts, spirals, beams and spots are rays, discs and spirals; dots,
+// beads and rings are arrays of discs; everything else (words, pictures) is a generic shape.
+// "Sq" squares a pattern off, "Xl" enlarges it, and every label seeds its own variation, so
+// numbered variants differ. The same build writes the same bytes: the noise is the reference
+// permutation, the seeds come from an integer hash of the label, and the pictures do not depend
+// on the threads that draw them.
 
 #include <png.h>
 
@@ -26,6 +29,7 @@
 
 #include "effectkit/perlinNoise.h"
 #include "effects/lightPatterns.h"
+#include "tools/patternArt/patternFamilies.h"
 
 namespace {
 
@@ -71,38 +75,8 @@ double smoothstep(double a, double b, double x) {
     return t * t * (3 - 2 * t);
 }
 
-bool hasWord(const std::string& label, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (label.find(w) != std::string::npos) return true;
-    return false;
-}
-
-enum class Family { Breakup, Bars, Soft, Rays, Discs, Shape };
-
-Family familyOf(const std::string& l) {
-    if (hasWord(l, {"cloud", "water", "smoke", "wave", "fire", "flame", "rain", "fog", "mist",
-                    "ripple", "reflection", "shimmer", "sky", "moon", "sea", "ocean", "aurora"}))
-        return Family::Soft;
-    if (hasWord(l, {"breakup", "brkup", "brickup", "foliage", "leaves", "leaf", "tree", "branch",
-                    "bramble", "shrub", "jungle", "bamboo", "vine", "grass", "blossom", "flower",
-                    "floral", "pebble", "sponge", "pasta", "tangle", "moonscape", "forest",
-                    "woods", "ivy", "palm", "fern"}))
-        return Family::Breakup;
-    if (hasWord(l, {"window", "wndw", "blind", "bar", "fence", "grill", "gate", "door",
-                    "shutter", "grid", "plaid", "checker", "column", "brick", "city", "skyline",
-                    "quilt", "square", "rectangle", "argyle", "flagstone", "alley", "shade",
-                    "curtain", "stripe", "lattice", "lines", "linear", "corrugated", "ladder",
-                    "wood", "diamond", "construction", "cross"}))
-        return Family::Bars;
-    if (hasWord(l, {"star", "burst", "spiral", "whirl", "twister", "pinwheel", "beam", "spot",
-                    "cone", "fan", "ray", "wedge", "tunnel", "sun", "swirl", "vortex", "focus",
-                    "radial", "degrees", "triangle", "vignette"}))
-        return Family::Rays;
-    if (hasWord(l, {"dot", "bead", "ring", "circle", "bubble", "holer", "ellipse", "balloon",
-                    "disc", "disk", "pool", "polka", "hole", "crescent"}))
-        return Family::Discs;
-    return Family::Shape;
-}
+using patternArt::Family;
+using patternArt::hasWord;
 
 // One pattern: value(u, v) over the unit square, about 0 (dark) .. 1 (light).
 struct Pattern {
@@ -116,18 +90,21 @@ struct Pattern {
     int kind;              // sub-kind of the family
     double cx, cy;         // centre
     bool square;           // "Sq": cut to a centred square with hard corners
+    double size;           // of leaves and stars: "large" words 1.8, "small" ones 0.6
     double shape[12];      // generic shape radii
 };
 
 Pattern patternFor(const char* label) {
-    std::string l(label);
-    for (char& c : l) c = char(std::tolower(uint8_t(c)));
+    const std::string text(label);
+    const std::vector<std::string> l = patternArt::wordsOf(text);
     Random random(label);
     Pattern p{};
-    p.family = familyOf(l);
+    const patternArt::Classification c = patternArt::classify(text);
+    p.family = c.family;
     p.z = random.range(0, 200);
-    const bool large = hasWord(l, {"large", "giant", "big", "xl"});
-    const bool small = hasWord(l, {"small", "miniature", "fine", "delicate", "slender", "thin"});
+    const bool large = hasWord(l, {"large", "giant", "big", "xl", "giantbrkup"});
+    const bool small =
+        hasWord(l, {"small", "miniature", "fine", "delicate", "slender", "thin", "tiny"});
     p.scale = random.range(3.0, 6.0) * (large ? 0.5 : 1.0) * (small ? 1.8 : 1.0);
     p.threshold = random.range(-0.12, 0.12);
     p.angle = random.range(-0.4, 0.4);
@@ -137,23 +114,24 @@ Pattern patternFor(const char* label) {
     p.kind = random.integer(0, 3);
     p.cx = 0.5 + random.range(-0.1, 0.1);
     p.cy = 0.5 + random.range(-0.1, 0.1);
-    p.square = l.size() > 3 && l.compare(l.size() - 3, 3, " sq") == 0;
+    p.square = text.size() > 3 && (text.compare(text.size() - 3, 3, " Sq") == 0 ||
+                                   text.compare(text.size() - 3, 3, " sq") == 0);
     for (double& r : p.shape) r = random.range(0.18, 0.42);
+    p.size = large ? 1.8 : small ? 0.6 : 1.0;
     // Words that fix the sub-kind.
-    if (p.family == Family::Bars) {
-        if (hasWord(l, {"blind", "shade", "shutter", "corrugated", "linear", "lines"})) p.kind = 0;
-        else if (hasWord(l, {"bar", "fence", "column", "gate", "bamboo"})) p.kind = 1;
-        else if (hasWord(l, {"skyline", "city", "alley"})) p.kind = 3;
-        else if (hasWord(l, {"window", "wndw", "door", "grid", "grill", "plaid", "checker"}))
-            p.kind = 2;
-    }
+    if (p.family == Family::Bars) p.kind = c.kind >= 0 ? c.kind : random.integer(0, 2);
     if (p.family == Family::Rays) {
-        if (hasWord(l, {"spiral", "whirl", "twister", "pinwheel", "swirl", "vortex"})) p.kind = 1;
-        else if (hasWord(l, {"spot", "cone", "focus", "vignette"})) p.kind = 2;
+        if (hasWord(l, {"spiral", "whirl", "whirlpool", "twister", "pinwheel", "swirl", "vortex"}))
+            p.kind = 1;
+        else if (hasWord(l, {"spot", "spotlight", "cone", "focus", "vignette"}))
+            p.kind = 2;
         else if (hasWord(l, {"tunnel"})) p.kind = 3;
         else p.kind = 0;
         p.count = random.integer(4, 16);
     }
+    if (p.family == Family::Branches) p.kind = hasWord(l, {"tree", "evergreen", "grove"}) ? 0 : 1;
+    if (p.family == Family::Bricks)
+        p.kind = hasWord(l, {"stone", "cobblstones", "cobblestone", "flagstone"}) ? 1 : 0;
     return p;
 }
 
@@ -254,6 +232,26 @@ double shape(const Pattern& p, const NoiseField& noise, double u, double v) {
     return r < edge + 0.03 * noise.at(u, v) ? 1.0 : 0.0;
 }
 
+// Courses of bricks in running bond, or of stones of uneven lengths: lit, in dark mortar.
+double bricks(const Pattern& p, double u, double v) {
+    const int rows = p.count + 6;
+    const double h = 1.0 / rows, mortar = 0.14;
+    const double y = v * rows;
+    const int row = int(std::floor(y));
+    const double fy = y - row;
+    // Each course its own offset, and for stones its own length.
+    const double seed = std::fabs(std::sin(row * 12.9898 + p.z * 78.233)) * 43758.5453;
+    const double jitter = seed - std::floor(seed);
+    const double length = p.kind == 1 ? h * (1.4 + 1.4 * jitter) : 2 * h;
+    const double offset = p.kind == 1 ? jitter * length : (row % 2) * h;
+    const double x = (u + offset) / length;
+    const double fx = x - std::floor(x);
+    const double across = mortar * h / length;
+    if (fy < mortar * 0.5 || fy > 1 - mortar * 0.5) return 0;
+    if (fx < across * 0.5 || fx > 1 - across * 0.5) return 0;
+    return 1;
+}
+
 double value(const Pattern& p, const NoiseField* noise, double u, double v) {
     if (p.square) {
         if (u < 0.1 || u > 0.9 || v < 0.1 || v > 0.9) return 0;
@@ -266,12 +264,184 @@ double value(const Pattern& p, const NoiseField* noise, double u, double v) {
     case Family::Soft: return soft(*noise, u, v);
     case Family::Rays: return rays(p, u, v);
     case Family::Discs: return discs(p, u, v);
+    case Family::Bricks:
+        return bricks(p, u, v);
     default: return shape(p, *noise, u, v);
     }
 }
 
+// A picture drawn shape by shape: coverage 0 .. 1 per pixel, over the unit square (or its inner
+// square for "Sq" patterns). Each shape touches only the pixels of its bounding box.
+class Canvas {
+public:
+    Canvas(bool square, double background)
+        : values_(size_t(kSize) * kSize, background), square_(square) {}
+
+    // A limb from (x0, y0) to (x1, y1), its width tapering from w0 to w1.
+    void segment(double x0, double y0, double x1, double y1, double w0, double w1, double value) {
+        const double reach = std::max(w0, w1) / 2;
+        forBox(
+            std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach,
+            std::max(y0, y1) + reach,
+            [&](double x, double y) {
+                const double dx = x1 - x0, dy = y1 - y0;
+                const double length2 = dx * dx + dy * dy;
+                const double t =
+                    length2 > 0 ? std::clamp(((x - x0) * dx + (y - y0) * dy) / length2, 0.0, 1.0)
+                                : 0.0;
+                const double d = std::hypot(x - x0 - t * dx, y - y0 - t * dy);
+                return d <= (w0 + (w1 - w0) * t) / 2;
+            },
+            value);
+    }
+
+    // A leaf along `angle` from its stalk at (x, y): pointed at both ends, with a lit midrib.
+    void leaf(double x, double y, double length, double width, double angle, double value) {
+        const double c = std::cos(angle), s = std::sin(angle);
+        const double cx = x + c * length / 2, cy = y + s * length / 2;
+        forBox(
+            cx - length / 2, cy - length / 2, cx + length / 2, cy + length / 2,
+            [&](double px, double py) {
+                const double along = ((px - cx) * c + (py - cy) * s) / (length / 2);
+                const double across = (-(px - cx) * s + (py - cy) * c) / (width / 2);
+                return std::fabs(along) < 1 && std::fabs(across) < 1 - along * along &&
+                       std::fabs(across) > 0.08;
+            },
+            value);
+    }
+
+    // A five-pointed star of outer radius r, turned by `angle`.
+    void star(double x, double y, double r, double angle, double value) {
+        double vx[10], vy[10];
+        for (int i = 0; i < 10; ++i) {
+            const double a = angle - kPi / 2 + i * kPi / 5, radius = i % 2 ? r * 0.4 : r;
+            vx[i] = x + radius * std::cos(a);
+            vy[i] = y + radius * std::sin(a);
+        }
+        forBox(
+            x - r, y - r, x + r, y + r,
+            [&](double px, double py) {
+                bool inside = false;  // even-odd crossings of a ray to the right
+                for (int i = 0, j = 9; i < 10; j = i++)
+                    if ((vy[i] > py) != (vy[j] > py) &&
+                        px < (vx[j] - vx[i]) * (py - vy[i]) / (vy[j] - vy[i]) + vx[i])
+                        inside = !inside;
+                return inside;
+            },
+            value);
+    }
+
+    double at(int x, int y) const { return values_[size_t(y) * kSize + x]; }
+
+private:
+    template <class Inside>
+    void forBox(double u0, double v0, double u1, double v1, Inside inside, double value) {
+        const double offset = square_ ? 0.1 : 0.0, scale = square_ ? 0.8 : 1.0;
+        const auto pixel = [&](double t) { return (offset + t * scale) * kSize; };
+        const int x0 = std::max(0, int(std::floor(pixel(u0)))),
+                  x1 = std::min(kSize - 1, int(std::ceil(pixel(u1))));
+        const int y0 = std::max(0, int(std::floor(pixel(v0)))),
+                  y1 = std::min(kSize - 1, int(std::ceil(pixel(v1))));
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const double u = ((x + 0.5) / kSize - offset) / scale;
+                const double v = ((y + 0.5) / kSize - offset) / scale;
+                if (inside(u, v)) values_[size_t(y) * kSize + x] = value;
+            }
+    }
+
+    std::vector<double> values_;
+    bool square_;
+};
+
+// A limb and its limbs, each pair spreading from the one before.
+void limb(Canvas& canvas, Random& random, double x, double y, double angle, double length,
+          double width, int depth) {
+    const double x1 = x + std::cos(angle) * length, y1 = y + std::sin(angle) * length;
+    canvas.segment(x, y, x1, y1, width, width * 0.7, 0.0);
+    if (depth == 0) return;
+    const int children = random.integer(2, 3);
+    for (int i = 0; i < children; ++i) {
+        const double spread = (i - (children - 1) / 2.0) * random.range(0.35, 0.6);
+        limb(canvas, random, x1, y1, angle + spread + random.range(-0.15, 0.15),
+             length * random.range(0.62, 0.8), width * 0.68, depth - 1);
+    }
+}
+
+// Trees grow from the ground, branches reach in from the edges; the light falls between them.
+void drawBranches(const Pattern& p, Canvas& canvas, Random& random) {
+    if (p.kind == 0) {
+        const int trees = 1 + p.count % 4;
+        for (int t = 0; t < trees; ++t) {
+            const double x = (t + random.range(0.3, 0.7)) / trees;
+            limb(canvas, random, x, 1.02, -kPi / 2 + random.range(-0.1, 0.1),
+                 random.range(0.22, 0.32) * p.size / std::sqrt(double(trees)) * 1.3, 0.035, 6);
+        }
+        return;
+    }
+    const int limbs = 2 + p.count % 3;
+    for (int i = 0; i < limbs; ++i) {
+        const bool left = i % 2 == 0;
+        const double y = random.range(-0.05, 0.6);
+        limb(canvas, random, left ? -0.02 : 1.02, y,
+             (left ? 0.0 : kPi) + random.range(-0.2, 0.5) * (left ? 1 : -1),
+             random.range(0.25, 0.35) * p.size, 0.03, 6);
+    }
+}
+
+// Leaves in clusters on short stalks: dark shapes with the light between them.
+void drawLeaves(const Pattern& p, Canvas& canvas, Random& random) {
+    const int clusters = 6 + 2 * p.count;
+    const double size = 0.11 * p.size;
+    for (int c = 0; c < clusters; ++c) {
+        const double x = random.range(-0.05, 1.05), y = random.range(-0.05, 1.05);
+        const double heading = random.range(0, 2 * kPi);
+        const int leaves = random.integer(3, 6);
+        for (int i = 0; i < leaves; ++i) {
+            const double angle = heading + (i - leaves / 2.0) * 0.55 + random.range(-0.1, 0.1);
+            const double length = size * random.range(0.7, 1.2);
+            canvas.segment(x, y, x + std::cos(angle) * size * 0.3, y + std::sin(angle) * size * 0.3,
+                           0.006, 0.004, 0.0);
+            canvas.leaf(x + std::cos(angle) * size * 0.3, y + std::sin(angle) * size * 0.3, length,
+                        length * random.range(0.35, 0.5), angle, 0.0);
+        }
+    }
+}
+
+// Stars of several sizes, lit on the dark.
+void drawStars(const Pattern& p, Canvas& canvas, Random& random) {
+    const int stars = int((10 + 3 * p.count) / (p.size * p.size));
+    for (int i = 0; i < stars; ++i) {
+        const double r = random.range(0.025, 0.06) * p.size;
+        canvas.star(random.range(0.05, 0.95), random.range(0.05, 0.95), r, random.range(-0.3, 0.3),
+                    1.0);
+    }
+}
+
+std::vector<uint8_t> drawShapes(const char* label, const Pattern& p) {
+    Random random(label);
+    for (int i = 0; i < 8; ++i) random.next();  // past the numbers that chose the pattern
+    Canvas canvas(p.square, p.family == Family::Stars ? 0.0 : 1.0);
+    if (p.family == Family::Leaves)
+        drawLeaves(p, canvas, random);
+    else if (p.family == Family::Branches)
+        drawBranches(p, canvas, random);
+    else
+        drawStars(p, canvas, random);
+    std::vector<uint8_t> grey(size_t(kSize) * kSize);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const double u = (x + 0.5) / kSize, v = (y + 0.5) / kSize;
+            const bool outside = p.square && (u < 0.1 || u > 0.9 || v < 0.1 || v > 0.9);
+            grey[size_t(y) * kSize + x] = outside ? 0 : uint8_t(std::lround(canvas.at(x, y) * 255));
+        }
+    return grey;
+}
+
 std::vector<uint8_t> draw(const char* label) {
     const Pattern p = patternFor(label);
+    if (p.family == Family::Leaves || p.family == Family::Branches || p.family == Family::Stars)
+        return drawShapes(label, p);
     std::unique_ptr<NoiseField> noise;
     if (p.family == Family::Breakup)
         noise = std::make_unique<NoiseField>(p.scale, p.scale, p.z);
