@@ -55,12 +55,15 @@ const Bound kOwnBounds[] = {
     {"Black and White", "Orange Filter Portrait", 1.9, 6.0},
     {"Mono Tint", "Gold Tone", 1.8, 6.0},
     {"Old Photo", "Cyanotype", 2.7, 7.0},
+    {"Old Photo", "Light Cyan", 2.4, 6.0},
     {"Old Photo", "Palladium", 2.0, 6.0},
     {"Old Photo", "Platinum", 1.9, 6.0},
     {"Old Photo", "Sepia", 2.0, 6.0},
     {"Old Photo", "Silver Gelatin", 2.0, 6.0},
     // The 8-bit trip through CMYK truncates, and red and blue are then boosted.
     {"Color Infrared", "Cool Skies", 1.8, 7.0},
+    {"Color Infrared", "False Colour", 1.9, 6.0},
+    {"Color Infrared", "Strong Magenta", 2.0, 6.0},
     {"Color Infrared", "Subtle", 1.8, 6.0},
     // Hard thresholds: a pixel's hue decides whether the hue selection takes it (Enhancing), its
     // luminance whether a spot becomes a highlight or a star (Rack Focus, Vari-Star); pixels at
