@@ -376,24 +376,27 @@ void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::Pixe
     if (self.aperture) {
         const ApertureRuns runs(*self.aperture);
         const Stamper<T> stamper(*colours, lit, runs);
-        // A few large bands: each band reads the source rows its aperture rows reach, so small
-        // ones would read them over and over. The calling thread polls the request every source
-        // row; the others stop when it has.
+        // Bands of a few dozen rows over the worker pool: each band reads the source rows its
+        // aperture rows reach, so small ones would read them over and over, and a few per
+        // thread keep the threads busy to the end. The calling thread polls the request every
+        // source row it reads; the others stop when it has.
         const std::thread::id caller = std::this_thread::get_id();
         std::atomic<bool> stopped{false};
-        const int bands = std::min(window.height(), 16);
-        const fx::Rect bandIndex{0, 0, bands, 1};
-        fx::forEachRowBand(bandIndex, [&](int firstBand, int lastBand) {
-            for (int b = firstBand; b < lastBand; ++b) {
-                const int top = int(int64_t(window.height()) * b / bands);
-                const int bottom = int(int64_t(window.height()) * (b + 1) / bands);
-                stamper.stampRows(*layer, top, bottom, [&](int done, int total) {
+        std::atomic<int64_t> done{0};
+        const int bands = std::min(window.height(), 32);
+        auto bandTop = [&](int b) { return int(int64_t(window.height()) * b / bands); };
+        const int64_t total = int64_t(bands) * (runs.height - 1) + window.height();
+        fx::forEachItem(bands, [&](int firstBand, int lastBand) {
+            for (int b = firstBand; b < lastBand; ++b)
+                stamper.stampRows(*layer, bandTop(b), bandTop(b + 1), [&](int, int) {
+                    const int64_t n = done.fetch_add(1, std::memory_order_relaxed) + 1;
                     if (std::this_thread::get_id() == caller && !stopped.load() &&
-                        !request.progress(done, total))
+                        !request.progress(int(std::min<int64_t>(n, total) * 1000 /
+                                              std::max<int64_t>(total, 1)),
+                                          1000))
                         stopped = true;
                     return stopped.load();
                 });
-            }
         });
         // What was stamped is kept and finished, as the request asked to stop only.
         (void)stopped;
