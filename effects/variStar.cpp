@@ -14,6 +14,7 @@
 #include <cstring>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "effectkit/aperture.h"
@@ -364,12 +365,11 @@ public:
                     const int xEnd = std::min(width, hi + tap.dx);
                     const T* in = source - tap.dx;
                     const Product w = Product(tap.weight);
-                    for (int x = xBegin; x < xEnd; ++x) {
-                        const Product p = Product(w * in[x]);
-                        if (p > out[x]) out[x] = p;
-                    }
+                    for (int x = xBegin; x < xEnd; ++x)
+                        out[x] = std::max(out[x], Product(w * in[x]));
                 }
             }
+            clear(lo, hi, table, length);
         }
         for (int y = top; y < bottom; ++y) {
             const Product* p = best.data() + size_t(y - top) * size_t(width);
@@ -381,24 +381,31 @@ public:
 
 private:
     // Level l of the table holds, at padded column x, the largest weight of columns
-    // x .. x + 2^l - 1; only what the lit span [lo, hi) reaches is written (the rest stays 0).
+    // x .. x + 2^l - 1. Only the entries that see the lit span [lo, hi) are written; the rest
+    // of the table is 0 and stays so, as `clear` puts back what `build` wrote.
     void build(const T* source, int lo, int hi, std::vector<T>& table, size_t length) const {
-        T* level0 = table.data();
-        std::fill(level0, level0 + length, T(0));
-        std::memcpy(level0 + size_t(pad_ + lo), source + lo, size_t(hi - lo) * sizeof(T));
+        std::memcpy(table.data() + size_t(pad_ + lo), source + lo, size_t(hi - lo) * sizeof(T));
         for (int l = 1; l < brush_.levels; ++l) {
             const T* below = table.data() + size_t(l - 1) * length;
             T* here = table.data() + size_t(l) * length;
             const size_t shift = size_t(1) << (l - 1);
-            std::fill(here, here + length, T(0));
-            // Entries that see a lit column: from 2^l - 1 before lo to hi.
-            const size_t begin = size_t(std::max<int64_t>(0, int64_t(pad_) + lo - (int64_t(1) << l)));
-            const size_t end = std::min(length - shift, size_t(pad_ + hi));
-            for (size_t i = begin; i < end; ++i) {
-                const T p = below[i], q = below[i + shift];
-                here[i] = p > q ? p : q;
-            }
+            const auto [begin, end] = written(l, lo, hi, length);
+            for (size_t i = begin; i < end; ++i) here[i] = std::max(below[i], below[i + shift]);
         }
+    }
+    void clear(int lo, int hi, std::vector<T>& table, size_t length) const {
+        for (int l = 0; l < brush_.levels; ++l) {
+            const auto [begin, end] = written(l, lo, hi, length);
+            T* here = table.data() + size_t(l) * length;
+            std::fill(here + begin, here + end, T(0));
+        }
+    }
+    // The entries of level l that see a lit column: from 2^l - 1 before lo to hi.
+    std::pair<size_t, size_t> written(int l, int lo, int hi, size_t length) const {
+        if (l == 0) return {size_t(pad_ + lo), size_t(pad_ + hi)};
+        const size_t shift = size_t(1) << (l - 1);
+        const size_t begin = size_t(std::max<int64_t>(0, int64_t(pad_) + lo - (int64_t(1) << l)));
+        return {begin, std::min(length - shift, size_t(pad_ + hi))};
     }
 
     // A full run: mask column x takes the largest weight of source columns x - end + 1 .. x -
@@ -411,11 +418,9 @@ private:
         const int w = run.end - run.begin;
         const T* a = level + (pad_ - run.end + 1);
         const T* b = a + (w - (1 << run.level));
-        for (int x = xBegin; x < xEnd; ++x) {
-            const T m = a[x] > b[x] ? a[x] : b[x];
-            const Product p = Product(Product(m) * Product(Full == 255 ? 255 : 32768));
-            if (p > out[x]) out[x] = p;
-        }
+        constexpr Product full = Full == 255 ? 255 : 32768;
+        for (int x = xBegin; x < xEnd; ++x)
+            out[x] = std::max(out[x], Product(Product(std::max(a[x], b[x])) * full));
     }
 
     const fx::PixelBuffer& k_;
