@@ -13,8 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <sys/resource.h>
+#include <QGuiApplication>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -115,7 +115,8 @@ const Heaviest kHeaviest[] = {
     // The depth blur at its widest; the softest split blurs the most pixels in part.
     {"SplitField", {{"blurX", 100}, {"blur", 300}}},
     // The depth blur at its widest over a blurred selection that reaches every pixel.
-    {"DepthOfField", {{"blurX", 100}, {"matteBlur", 300}, {"mattePosition", 0}, {"matteRange", 100}}},
+    {"DepthOfField",
+     {{"blurX", 100}, {"matteBlur", 300}, {"mattePosition", 0}, {"matteRange", 100}}},
     // The glow's and the selection's blurs at the top of their ranges.
     {"Fog", {{"fogBlurH", 300}, {"matteBlur", 300}}},
     // The shape's, the light's and the selection's blurs at the top of their ranges.
@@ -147,8 +148,9 @@ void setHeaviest(Effect& effect, const QString& id) {
     }
     for (int i = 0; i < effect.parameterCount(); ++i) {
         auto* p = dynamic_cast<RangeParameter*>(effect.parameter(i));
-        if (!p || !p->id().section(QLatin1Char('.'), -1).contains(QLatin1String("blur"),
-                                                                   Qt::CaseInsensitive))
+        if (!p || !p->id()
+                       .section(QLatin1Char('.'), -1)
+                       .contains(QLatin1String("blur"), Qt::CaseInsensitive))
             continue;
         if (!p->wouldChange(p->maximum())) continue;
         p->setValue(p->maximum());

@@ -293,7 +293,8 @@ namespace {
 void protectHighlights(const fx::PixelBuffer& unfiltered, fx::PixelBuffer& image,
                        const fx::Rect& rect, float highlights,
                        const fx::PixelBuffer* made = nullptr) {
-    const fx::PixelBufferPtr mask = made ? fx::PixelBufferPtr() : makeHighlightMask(unfiltered, rect);
+    const fx::PixelBufferPtr mask =
+        made ? fx::PixelBufferPtr() : makeHighlightMask(unfiltered, rect);
     const fx::PixelBuffer& m = made ? *made : *mask;
     if (image.bytesPerChannel == 1)
         blendByMask8(unfiltered, image, m, image, highlights, rect);

@@ -139,7 +139,8 @@ void DayForNight::render(fx::Plugin::RenderInfo& request) {
         // Its mask is made once for the whole rectangle, not for every row chunk.
         const fx::PixelBufferPtr before =
             fx::rangeValue(*this, Night::kHighlights) > 0 ? dst.clone() : fx::PixelBufferPtr();
-        const fx::PixelBufferPtr mask = before ? makeHighlightMask(*before, r) : fx::PixelBufferPtr();
+        const fx::PixelBufferPtr mask =
+            before ? makeHighlightMask(*before, r) : fx::PixelBufferPtr();
         fx::forEachRowBand(r, [&](int top, int bottom) {
             apply(dst, fx::Rect{top, r.left, bottom, r.right}, before ? before.get() : &dst,
                   mask.get());

@@ -357,8 +357,8 @@ bool LightRig::prepareShape(fx::Plugin::RenderInfo& request, fx::PixelBuffer& sh
 }
 
 std::vector<double> LightRig::preparationKey(const fx::Plugin::RenderInfo& request) const {
-    std::vector<double> key{double(request.fullWidth), double(request.fullHeight),
-                            double(request.intParam0), double(request.intParam1),
+    std::vector<double> key{double(request.fullWidth),   double(request.fullHeight),
+                            double(request.intParam0),   double(request.intParam1),
                             double(request.floatParam2), double(request.proxyScaleX),
                             double(request.proxyScaleY)};
     const int first = layout_.placement, last = first + DvePlacement::kParamCount;

@@ -294,7 +294,8 @@ public:
                     const T* b = a + size_t(w - (1 << run.level)) * 4;
                     const size_t from = size_t(std::max(0, lo - kw / 2 + run.begin)) * 4;
                     const size_t to = size_t(std::clamp(hi - kw / 2 + run.end - 1, 0, width)) * 4;
-                    for (size_t i = from; i < to; ++i) out[i] = std::max(out[i], std::max(a[i], b[i]));
+                    for (size_t i = from; i < to; ++i)
+                        out[i] = std::max(out[i], std::max(a[i], b[i]));
                 }
             }
             clear(lo, hi, table, length);
@@ -408,9 +409,9 @@ void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::Pixe
                 stamper.stampRows(*layer, bandTop(b), bandTop(b + 1), [&](int, int) {
                     const int64_t n = done.fetch_add(1, std::memory_order_relaxed) + 1;
                     if (std::this_thread::get_id() == caller && !stopped.load() &&
-                        !request.progress(int(std::min<int64_t>(n, total) * 1000 /
-                                              std::max<int64_t>(total, 1)),
-                                          1000))
+                        !request.progress(
+                            int(std::min<int64_t>(n, total) * 1000 / std::max<int64_t>(total, 1)),
+                            1000))
                         stopped = true;
                     return stopped.load();
                 });

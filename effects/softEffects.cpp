@@ -149,13 +149,12 @@ void WarmSoftEffects::render(fx::Plugin::RenderInfo& request) {
               fx::rangeValueF(*this, kWarmingExposure) / 100.0f);
     const fx::Rect r = in.rect;
     // The highlight mask is made once for the whole rectangle, not for every row chunk.
-    const bool protect = fx::rangeValue(*this, kWarmingHighlights) > 0 &&
-                         in.source->sameFormat(*in.destination);
+    const bool protect =
+        fx::rangeValue(*this, kWarmingHighlights) > 0 && in.source->sameFormat(*in.destination);
     const fx::PixelBufferPtr mask =
         protect ? makeHighlightMask(*in.source, r) : fx::PixelBufferPtr();
     fx::forEachRowBand(r, [&](int top, int bottom) {
-        apply(*in.destination, fx::Rect{top, r.left, bottom, r.right}, in.source.get(),
-              mask.get());
+        apply(*in.destination, fx::Rect{top, r.left, bottom, r.right}, in.source.get(), mask.get());
     });
 }
 

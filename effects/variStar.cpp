@@ -293,7 +293,9 @@ struct BrushRows {
     std::vector<std::vector<Tap>> taps;
 
     BrushRows(const fx::PixelBuffer& brush, bool sixteen)
-        : width(brush.width), height(brush.height), runs(size_t(brush.height)),
+        : width(brush.width),
+          height(brush.height),
+          runs(size_t(brush.height)),
           taps(size_t(brush.height)) {
         const int cx = brush.width / 2;
         for (int by = 0; by < brush.height; ++by) {
@@ -333,7 +335,9 @@ public:
         : k_(weights), litBegin_(litBegin), litEnd_(litEnd), brush_(brush), pad_(brush.width) {}
 
     // The source rows that reach mask rows [top, bottom).
-    int firstSource(int top) const { return std::max(0, top - (brush_.height - 1 - brush_.height / 2)); }
+    int firstSource(int top) const {
+        return std::max(0, top - (brush_.height - 1 - brush_.height / 2));
+    }
     int lastSource(int bottom) const {
         return std::min(k_.height - 1, bottom - 1 + brush_.height / 2);
     }

@@ -99,7 +99,8 @@ void depthLine(const T* in, const T* depth, ptrdiff_t depthStep, int L, float ra
     };
     if constexpr (std::is_same_v<T, float>) {
         (void)wide;
-        for (int i = 0; i < L; ++i) one(i, kernelFor(depth[i * depthStep], radius, table, maxIndex));
+        for (int i = 0; i < L; ++i)
+            one(i, kernelFor(depth[i * depthStep], radius, table, maxIndex));
     } else {
         for (int k = 0; k < L * C; ++k) wide[k] = in[k];
         const blurkernels::Kernels& fixed = blurkernels::kernels();

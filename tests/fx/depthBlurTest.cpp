@@ -88,7 +88,8 @@ TEST(DepthBlur, StretchesOfOneKernelMatchThePlainVersionInBothKernelBuilds) {
                                       3 * (y / (y < 60 ? 20 : 3));
                     const int v = block % 5 == 0 ? 0 : full * (block % 7 + 1) / 7;
                     uint8_t* p = depth->pixelAddress(x, y);
-                    if (f.bytes == 1) *p = uint8_t(v);
+                    if (f.bytes == 1)
+                        *p = uint8_t(v);
                     else {
                         const uint16_t s = uint16_t(v);
                         std::memcpy(p, &s, 2);
