@@ -5,15 +5,21 @@
 // one without a filter in the catalogue runs at its module defaults.
 //
 // Timed in real time: the effects spread their passes over the worker pool.
+//
+// `registry_heaviest` renders every registered module at the settings that cost it most: the
+// ends of its ranges where its work grows (kHeaviest below, one line of reason each), and for a
+// module not listed there its blurs at the top of their ranges over its default preset, since a
+// blur is the step whose cost grows with a setting in most modules.
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <sys/resource.h>
+#include <QGuiApplication>
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effects/registrations.h"
@@ -22,7 +28,9 @@
 #include "pellux/effectMgr.h"
 #include "pellux/filterMgr.h"
 #include "pellux/finalBands.h"
+#include "pellux/parameter.h"
 #include "pellux/proxy.h"
+#include "pellux/rangeParameter.h"
 #include "tests/pellux/testGlobals.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/pictures.h"
@@ -87,6 +95,67 @@ private:
 BenchModel& model() {
     static BenchModel m;
     return m;
+}
+
+// The settings that cost a module most, by record key (the last part of the parameter id).
+struct Heaviest {
+    const char* module;
+    std::vector<std::pair<const char*, double>> ranges;
+};
+
+const Heaviest kHeaviest[] = {
+    // Each bright half cell stamps the star, whose lit pixels grow with its size: the largest
+    // star from every cell a low, wide selection picks, unthinned by the noise.
+    {"VariStar", {{"radius1", 50}, {"mattePosition", 60}, {"matteRange", 100}, {"density", 0}}},
+    // The aperture grows with the size times the blur, and every highlight stamps it; the
+    // picture's own blur is widest too.
+    {"RackFocus", {{"size", 50}, {"blur", 100}, {"density", 0}, {"matteRange", 100}}},
+    // The depth blur's kernels grow with the blur, and a spot of radius 0 keeps no pixel sharp.
+    {"CenterSpot", {{"blurX", 100}, {"sRadius", 0}}},
+    // The depth blur at its widest; the softest split blurs the most pixels in part.
+    {"SplitField", {{"blurX", 100}, {"blur", 300}}},
+    // The depth blur at its widest over a blurred selection that reaches every pixel.
+    {"DepthOfField",
+     {{"blurX", 100}, {"matteBlur", 300}, {"mattePosition", 0}, {"matteRange", 100}}},
+    // The glow's and the selection's blurs at the top of their ranges.
+    {"Fog", {{"fogBlurH", 300}, {"matteBlur", 300}}},
+    // The shape's, the light's and the selection's blurs at the top of their ranges.
+    {"Light", {{"sBlurX", 300}, {"lBlurX", 300}, {"matteBlur", 300}}},
+    // The diffusion blur at its widest, and the highlight mask of the moonlight.
+    {"DayForNight", {{"blurX", 300}, {"highlights", 100}}},
+};
+
+// Sets the range record `key` of the effect; the first range whose id ends in it, as a group
+// may share a range's key.
+void setRange(Effect& effect, const QString& key, double value) {
+    for (int i = 0; i < effect.parameterCount(); ++i) {
+        auto* p = dynamic_cast<RangeParameter*>(effect.parameter(i));
+        if (!p || !(p->id() == key || p->id().endsWith(QLatin1Char('.') + key))) continue;
+        if (!p->wouldChange(value)) return;
+        p->setValue(value);
+        if (p->notifiesChange()) effect.parameterChanged(p);
+        return;
+    }
+}
+
+// The module's heaviest settings over its default preset: its row of kHeaviest, or every
+// range whose key names a blur at its maximum.
+void setHeaviest(Effect& effect, const QString& id) {
+    for (const Heaviest& h : kHeaviest) {
+        if (id != QLatin1String(h.module)) continue;
+        for (const auto& [key, value] : h.ranges) setRange(effect, QString::fromLatin1(key), value);
+        return;
+    }
+    for (int i = 0; i < effect.parameterCount(); ++i) {
+        auto* p = dynamic_cast<RangeParameter*>(effect.parameter(i));
+        if (!p || !p->id()
+                       .section(QLatin1Char('.'), -1)
+                       .contains(QLatin1String("blur"), Qt::CaseInsensitive))
+            continue;
+        if (!p->wouldChange(p->maximum())) continue;
+        p->setValue(p->maximum());
+        if (p->notifiesChange()) effect.parameterChanged(p);
+    }
 }
 
 // The bench's stand-in for the host's layer: bands are read from the picture and their output
@@ -181,13 +250,18 @@ double processSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void renderRegistered(benchmark::State& state, const std::string& id) {
+void renderRegistered(benchmark::State& state, const std::string& id, bool heaviest) {
     const int bytes = int(state.range(0));
     const bool banded = state.range(1) != 0;
     BenchModel& m = model();
     const fx::PixelBuffer& picture = BenchModel::picture(bytes);
     const QString effectId = QString::fromStdString(id);
-    EffectPtr effect = m.effect(effectId);
+    auto make = [&] {
+        EffectPtr e = m.effect(effectId);
+        if (e && heaviest) setHeaviest(*e, effectId);
+        return e;
+    };
+    EffectPtr effect = make();
     if (!effect) {
         state.SkipWithError("the module gives no effect");
         return;
@@ -201,7 +275,7 @@ void renderRegistered(benchmark::State& state, const std::string& id) {
         // effect keeps from one render to the next (a mask drawn for the same rectangle) would
         // favour the whole render, whose rectangle never changes.
         state.PauseTiming();
-        effect = m.effect(effectId);
+        effect = make();
         state.ResumeTiming();
         const double cpuBefore = processSeconds();
         const bool done =
@@ -227,13 +301,15 @@ const bool kRegistered = [] {
     const fx::PluginRegistry& registry = fx::PluginRegistry::instance();
     for (int i = 0; i < registry.count(); ++i) {
         const std::string id = registry.id(i);
-        benchmark::RegisterBenchmark(("registry/" + id).c_str(),
-                                     [id](benchmark::State& state) { renderRegistered(state, id); })
-            ->ArgsProduct({{1, 2}, {1, 0}})
-            ->ArgNames({"bytes", "banded"})
-            ->Unit(benchmark::kMillisecond)
-            ->MinWarmUpTime(kWarmUpSeconds)
-            ->UseRealTime();
+        for (const bool heaviest : {false, true})
+            benchmark::RegisterBenchmark(
+                ((heaviest ? "registry_heaviest/" : "registry/") + id).c_str(),
+                [id, heaviest](benchmark::State& state) { renderRegistered(state, id, heaviest); })
+                ->ArgsProduct({{1, 2}, {1, 0}})
+                ->ArgNames({"bytes", "banded"})
+                ->Unit(benchmark::kMillisecond)
+                ->MinWarmUpTime(kWarmUpSeconds)
+                ->UseRealTime();
     }
     return true;
 }();

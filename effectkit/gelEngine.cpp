@@ -291,17 +291,20 @@ void GelEngine::setFromGroup(const fx::ParamRecord* first) {
 
 namespace {
 void protectHighlights(const fx::PixelBuffer& unfiltered, fx::PixelBuffer& image,
-                       const fx::Rect& rect, float highlights) {
-    const fx::PixelBufferPtr mask = makeHighlightMask(unfiltered, rect);
+                       const fx::Rect& rect, float highlights,
+                       const fx::PixelBuffer* made = nullptr) {
+    const fx::PixelBufferPtr mask =
+        made ? fx::PixelBufferPtr() : makeHighlightMask(unfiltered, rect);
+    const fx::PixelBuffer& m = made ? *made : *mask;
     if (image.bytesPerChannel == 1)
-        blendByMask8(unfiltered, image, *mask, image, highlights, rect);
+        blendByMask8(unfiltered, image, m, image, highlights, rect);
     else
-        blendByMask16(unfiltered, image, *mask, image, highlights, rect);
+        blendByMask16(unfiltered, image, m, image, highlights, rect);
 }
 }  // namespace
 
 void GelEngine::apply(fx::PixelBuffer& image, const fx::Rect& rect,
-                      const fx::PixelBuffer* unfiltered) {
+                      const fx::PixelBuffer* unfiltered, const fx::PixelBuffer* highlightMask) {
     fx::PixelBufferPtr copy;
     if (!unfiltered && highlights_ != 0.0f) {
         copy = image.clone();
@@ -312,7 +315,7 @@ void GelEngine::apply(fx::PixelBuffer& image, const fx::Rect& rect,
     else
         applyGelLuts16(image, tables16_.data(), opacity_, exposure_, rect);
     if (highlights_ > 0.0f && unfiltered && unfiltered->sameFormat(image))
-        protectHighlights(*unfiltered, image, rect, highlights_);
+        protectHighlights(*unfiltered, image, rect, highlights_, highlightMask);
 }
 
 void GelEngine::applyColorImage(const fx::PixelBuffer& source, fx::PixelBuffer& destination,

@@ -87,7 +87,11 @@ public:
     void setFromGroup(const fx::ParamRecord* first);
     // Filters rect of a BGRA image in place. With highlight protection the unfiltered picture
     // (the same size) comes back under bright pixels; without one given, a copy is taken first.
-    void apply(fx::PixelBuffer& image, const fx::Rect& rect, const fx::PixelBuffer* unfiltered);
+    // A caller that filters a picture in parts gives the highlight mask of the whole
+    // (makeHighlightMask of the unfiltered picture over a rectangle that holds every part), so
+    // that it is made once rather than for every part.
+    void apply(fx::PixelBuffer& image, const fx::Rect& rect, const fx::PixelBuffer* unfiltered,
+               const fx::PixelBuffer* highlightMask = nullptr);
     // Filters by a colour per pixel (the colour image's alpha weighs it), with exposure
     // compensation and highlight protection.
     void applyColorImage(const fx::PixelBuffer& source, fx::PixelBuffer& destination,

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "effectkit/blurFilter.h"
 #include "effectkit/clipRect.h"
 #include "effectkit/levelScale.h"
 #include "effectkit/lights.h"
@@ -15,12 +16,14 @@ namespace {
 const char* const kBlendItems[] = {"Screen", "ADD"};
 const char* const kSpreadItems[] = {"Subtle", "Spread"};
 
-void blurWhole(fx::PixelBuffer& image, double radiusX, double radiusY, int iterations) {
-    if (!(radiusX > 0.0) && !(radiusY > 0.0)) return;
-    fx::BlurFilter blur;
-    blur.setRadius(float(radiusX), float(radiusY));
-    blur.setIterations(iterations);
+// False when the request stopped the blur.
+bool blurWhole(fx::PixelBuffer& image, const GlowParams& g) {
+    if (!(g.radiusX > 0.0) && !(g.radiusY > 0.0)) return true;
+    BlurFilter blur(g.request);
+    blur.setRadius(float(g.radiusX), float(g.radiusY));
+    blur.setIterations(g.iterations);
     blur.blur(image, image.bounds);
+    return !blur.cancelled();
 }
 
 template <class T>
@@ -67,9 +70,10 @@ void inBands(const fx::Rect& rect, Kernel kernel) {
     });
 }
 
-// The light of Spread: the picture weighted by the mask, blurred. An 8-bit picture's light is
-// weighted and blurred at 16-bit precision and reduced to 8 bits once: every 8-bit pass would
-// truncate, and the glow's brightness multiplies what was lost.
+// The light of Spread: the picture weighted by the mask, blurred (null when the render was
+// cancelled during the blur). An 8-bit picture's light is weighted and blurred at 16-bit
+// precision and reduced to 8 bits once: every 8-bit pass would truncate, and the glow's
+// brightness multiplies what was lost.
 template <class T>
 fx::PixelBufferPtr spreadLight(const GlowParams& g) {
     const fx::PixelBuffer& light = g.light ? *g.light : *g.target;
@@ -77,20 +81,21 @@ fx::PixelBufferPtr spreadLight(const GlowParams& g) {
     if constexpr (sizeof(T) == 1) {
         fx::PixelBufferPtr work16(new fx::PixelBuffer(light.width, light.height, 4, 2));
         premultiplyWide(light, *g.mask, *work16);
-        blurWhole(*work16, g.radiusX, g.radiusY, g.iterations);
+        if (!blurWhole(*work16, g)) return fx::PixelBufferPtr();
         narrowTo8(*work16, *work, work->bounds);
     } else {
         premultiplyWhole<T>(light, *g.mask, *work);
-        blurWhole(*work, g.radiusX, g.radiusY, g.iterations);
+        if (!blurWhole(*work, g)) return fx::PixelBufferPtr();
     }
     return work;
 }
 
 // Spread: the picture weighted by the mask, blurred, is the light.
 template <class T>
-void spreadGlow(const GlowParams& g, const fx::Rect& r) {
+bool spreadGlow(const GlowParams& g, const fx::Rect& r) {
     fx::PixelBuffer& target = *g.target;
     const fx::PixelBufferPtr work = spreadLight<T>(g);
+    if (!work) return false;  // the render was cancelled during the blur
     const float brightness = float(g.brightness);
     const AddLight add(g.color, brightness);
     using Screen = std::conditional_t<sizeof(T) == 1, ScreenLight8, ScreenLight16>;
@@ -111,20 +116,21 @@ void spreadGlow(const GlowParams& g, const fx::Rect& r) {
             }
         }
     });
+    return true;
 }
 
 // Subtle: the (blurred) mask weighs light of the picture's own colour, filtered by the colour.
-void subtleGlow(const GlowParams& g, const fx::Rect& r) {
+bool subtleGlow(const GlowParams& g, const fx::Rect& r) {
     fx::PixelBufferPtr weight = g.mask;
     if ((g.radiusX > 0.0 || g.radiusY > 0.0) && g.mask->bytesPerChannel == 1) {
         // As Spread's light: blurred at 16-bit precision, reduced to 8 bits once.
         const fx::PixelBufferPtr wide = widenTo16(*g.mask, g.mask->bounds);
-        blurWhole(*wide, g.radiusX, g.radiusY, g.iterations);
+        if (!blurWhole(*wide, g)) return false;
         weight = new fx::PixelBuffer(g.mask->width, g.mask->height, 1, 1);
         narrowTo8(*wide, *weight, weight->bounds);
     } else if (g.radiusX > 0.0 || g.radiusY > 0.0) {
         weight = g.mask->clone();
-        blurWhole(*weight, g.radiusX, g.radiusY, g.iterations);
+        if (!blurWhole(*weight, g)) return false;
     }
     fx::PixelBuffer& target = *g.target;
     const float brightness = float(g.brightness);
@@ -141,7 +147,7 @@ void subtleGlow(const GlowParams& g, const fx::Rect& r) {
             inBands(r, [&](const fx::Rect& b) {
                 eight ? selfAdd8(target, w, b, brightness) : selfAdd16(target, w, b, brightness);
             });
-        return;
+        return true;
     }
     if (eight) {
         const uint8_t c[4] = {uint8_t(fx::truncToInt(g.color[2] * 255.0)),
@@ -160,31 +166,27 @@ void subtleGlow(const GlowParams& g, const fx::Rect& r) {
         else if (g.blend == GlowAdd)
             inBands(r, [&](const fx::Rect& b) { addMaskColor16(target, w, b, c, brightness); });
     }
+    return true;
 }
 
 }  // namespace
 
-void applyGlow(GlowParams g) {
-    if (!g.target || !g.mask || !g.rect || !g.color || !g.target->data || !g.mask->data) return;
+bool applyGlow(GlowParams g) {
+    if (!g.target || !g.mask || !g.rect || !g.color || !g.target->data || !g.mask->data)
+        return true;
     fx::PixelBuffer& target = *g.target;
     const fx::PixelBuffer& mask = *g.mask;
     if (target.channels != 4 || mask.channels != 1 ||
         target.bytesPerChannel != mask.bytesPerChannel || target.width != mask.width ||
         target.height != mask.height ||
         (target.bytesPerChannel != 1 && target.bytesPerChannel != 2))
-        return;
+        return true;
     if (g.light && (!g.light->data || !g.light->sameFormat(target) ||
                     g.light->width != target.width || g.light->height != target.height))
-        return;
+        return true;
     const fx::Rect r = clipRect(*g.rect, target.bounds);
-    if (g.mode == GlowSpread) {
-        if (target.bytesPerChannel == 1)
-            spreadGlow<uint8_t>(g, r);
-        else
-            spreadGlow<uint16_t>(g, r);
-    } else {
-        subtleGlow(g, r);
-    }
+    if (g.mode != GlowSpread) return subtleGlow(g, r);
+    return target.bytesPerChannel == 1 ? spreadGlow<uint8_t>(g, r) : spreadGlow<uint16_t>(g, r);
 }
 
 void defineBlendList(fx::ParamRecord& record, const char* key, const char* label,

@@ -23,9 +23,13 @@ struct GlowParams {
     // The picture Spread makes its light from (same size and format as target); null: the
     // target itself. Lets a caller glow a copy of its source without copying it first.
     const fx::PixelBuffer* light = nullptr;
+    // The render this glow is part of: its blur reports progress to it and stops when the
+    // render is cancelled. Null: the blur runs to its end unasked.
+    fx::Plugin::RenderInfo* request = nullptr;
 };
 
-void applyGlow(GlowParams g);
+// False when the render was cancelled during the blur; the target is then left as it was.
+bool applyGlow(GlowParams g);
 
 enum GlowBlend { GlowScreen = 0, GlowAdd = 1 };
 enum GlowMode { GlowSubtle = 0, GlowSpread = 1 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "effectkit/blurFilter.h"
 #include "effectkit/clipRect.h"
 #include "effectkit/hsv.h"
 #include "effectkit/luma.h"
@@ -352,7 +353,9 @@ void Matte::render(fx::PixelBufferPtr& matte, const fx::PixelBuffer& source, con
         matte = second;
     }
     if ((blurX_ > 0.0f || blurY_ > 0.0f) && request) {
-        fx::BlurFilter blur;
+        // The blur polls the render's progress and cancel; that changes nothing the caller
+        // holds.
+        BlurFilter blur(const_cast<fx::Plugin::RenderInfo*>(request));
         blur.setIterations(request->intParam0);
         blur.setRadius(request->scaleX(blurX_), request->scaleY(gang_ ? blurX_ : blurY_));
         blur.blur(*matte, rect);

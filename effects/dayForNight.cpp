@@ -8,6 +8,7 @@
 #include "effectkit/module.h"
 #include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"
+#include "effectkit/tinter.h"
 #include "effects/modules.h"
 #include "effects/softMix.h"
 #include "effects/softRecords.h"
@@ -135,10 +136,14 @@ void DayForNight::render(fx::Plugin::RenderInfo& request) {
         return;  // cancelled: neither the moonlight nor the correction runs
     if (fx::rangeValue(*this, Night::kGelOpacity) != 0) {
         // Highlight protection brings back the picture as it was before the filter.
+        // Its mask is made once for the whole rectangle, not for every row chunk.
         const fx::PixelBufferPtr before =
             fx::rangeValue(*this, Night::kHighlights) > 0 ? dst.clone() : fx::PixelBufferPtr();
+        const fx::PixelBufferPtr mask =
+            before ? makeHighlightMask(*before, r) : fx::PixelBufferPtr();
         fx::forEachRowBand(r, [&](int top, int bottom) {
-            apply(dst, fx::Rect{top, r.left, bottom, r.right}, before ? before.get() : &dst);
+            apply(dst, fx::Rect{top, r.left, bottom, r.right}, before ? before.get() : &dst,
+                  mask.get());
         });
     }
     if (corrector_.active)

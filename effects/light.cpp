@@ -253,6 +253,15 @@ protected:
     // the source buffer; null when the render was stopped.
     fx::PixelBufferPtr project(fx::Plugin::RenderInfo& request, fx::PixelBufferPtr shape,
                                const fx::PixelBuffer& source, bool placeByRequest);
+    // The two halves of project: the shape placed and blurred in its own pixels (in place;
+    // false when stopped), and that shape laid over the part of the picture under the source.
+    bool prepareShape(fx::Plugin::RenderInfo& request, fx::PixelBuffer& shape, bool placeByRequest);
+    fx::PixelBufferPtr projectPrepared(fx::Plugin::RenderInfo& request,
+                                       const fx::PixelBufferPtr& shape,
+                                       const fx::PixelBuffer& source);
+    // What prepareShape reads besides the shape: the placement's and the shape blur's records
+    // and the request's scales and quality.
+    std::vector<double> preparationKey(const fx::Plugin::RenderInfo& request) const;
     // The pipeline. shape: the shape in its own pixels, already placed; null for none. Returns
     // false when stopped.
     void renderLight(fx::Plugin::RenderInfo& request, const RenderSource& in,
@@ -320,24 +329,60 @@ int LightRig::sharedParameterChanged(int index) {
 
 fx::PixelBufferPtr LightRig::project(fx::Plugin::RenderInfo& request, fx::PixelBufferPtr shape,
                                      const fx::PixelBuffer& source, bool placeByRequest) {
+    if (!prepareShape(request, *shape, placeByRequest)) return {};
+    return projectPrepared(request, shape, source);
+}
+
+bool LightRig::prepareShape(fx::Plugin::RenderInfo& request, fx::PixelBuffer& shape,
+                            bool placeByRequest) {
     const double W = std::max(request.fullWidth, 1), H = std::max(request.fullHeight, 1);
     if (placeByRequest) {
         placement_.update(&params[layout_.placement], DvePlacement::kParamCount);
-        if (placement_.isTransformed()) placement_.render(shape.get(), shape->bounds, &request);
+        if (placement_.isTransformed()) placement_.render(&shape, shape.bounds, &request);
     }
     if (layout_.shapeBlur >= 0) {
         double bx, by;
         fx::gangedRange(*this, layout_.shapeBlur, &bx, &by);
         if (bx > 0 || by > 0) {
             // In the shape's own pixels: the stretch onto the picture enlarges the blur again.
-            const double ratioX = W / shape->width, ratioY = H / shape->height;
+            const double ratioX = W / shape.width, ratioY = H / shape.height;
             BlurFilter blur(&request);
             blur.setIterations(request.intParam0);
             blur.setRadius(float(request.scaleX(bx) / ratioX), float(request.scaleY(by) / ratioY));
-            blur.blur(*shape, shape->bounds);
-            if (blur.cancelled()) return {};
+            blur.blur(shape, shape.bounds);
+            if (blur.cancelled()) return false;
         }
     }
+    return true;
+}
+
+std::vector<double> LightRig::preparationKey(const fx::Plugin::RenderInfo& request) const {
+    std::vector<double> key{double(request.fullWidth),   double(request.fullHeight),
+                            double(request.intParam0),   double(request.intParam1),
+                            double(request.floatParam2), double(request.proxyScaleX),
+                            double(request.proxyScaleY)};
+    const int first = layout_.placement, last = first + DvePlacement::kParamCount;
+    for (int i = first; i < last; ++i) {
+        const fx::ParamRecord& r = params[i];
+        key.push_back(double(r.type));
+        if (r.type == fx::ParamRange) key.push_back(r.v.range.value);
+        if (r.type == fx::ParamToggle) key.push_back(double(r.v.toggle.value));
+        if (r.type == fx::ParamList) key.push_back(double(r.v.list.value));
+        if (r.type == fx::ParamPoint) key.insert(key.end(), r.v.point.value, r.v.point.value + 2);
+        if (r.type == fx::ParamColor) key.insert(key.end(), r.v.color.value, r.v.color.value + 3);
+    }
+    if (layout_.shapeBlur >= 0) {
+        double bx, by;
+        fx::gangedRange(*this, layout_.shapeBlur, &bx, &by);
+        key.insert(key.end(), {bx, by, request.scaleX(bx), request.scaleY(by)});
+    }
+    return key;
+}
+
+fx::PixelBufferPtr LightRig::projectPrepared(fx::Plugin::RenderInfo& request,
+                                             const fx::PixelBufferPtr& shape,
+                                             const fx::PixelBuffer& source) {
+    const double W = std::max(request.fullWidth, 1), H = std::max(request.fullHeight, 1);
     const fx::Point origin = fx::patternOrigin(request, reach(request));
     const double d = fx::rangeValue(*this, kDisplacement);
     const fx::PixelBufferPtr q = blankMask(source.width, source.height, source.bytesPerChannel);
@@ -471,12 +516,23 @@ public:
 private:
     void define();
     void enableShape();
-    // A private copy of the cached shape at the depth asked for; null for none.
-    fx::PixelBufferPtr shape(const fx::Plugin::RenderInfo& request, int bytesPerChannel);
+    // The cached shape, loaded when the pattern, the file or the depth changed.
+    const fx::PixelBufferPtr& loadedShape(const fx::Plugin::RenderInfo& request,
+                                          int bytesPerChannel);
+    // The cached shape placed and blurred for the request: made once for the bands of a final
+    // render (and for renders that change nothing it depends on), not once per band. Null when
+    // there is no shape; false when stopped.
+    bool preparedShape(fx::Plugin::RenderInfo& request, int bytesPerChannel,
+                       fx::PixelBufferPtr& out);
 
     int cachedKind_ = kNoShape;
     std::string cachedName_;
     fx::PixelBufferPtr cached_;
+    // The prepared shape, the cached shape it was made from (held, so that a new one is never
+    // taken for it) and what else it depended on.
+    fx::PixelBufferPtr prepared_;
+    fx::PixelBufferPtr preparedFrom_;
+    std::vector<double> preparedKey_;
 };
 
 void Light::define() {
@@ -530,14 +586,16 @@ int Light::parameterChanged(int index) {
     return sharedParameterChanged(index);
 }
 
-fx::PixelBufferPtr Light::shape(const fx::Plugin::RenderInfo& request, int bytesPerChannel) {
+const fx::PixelBufferPtr& Light::loadedShape(const fx::Plugin::RenderInfo& request,
+                                             int bytesPerChannel) {
+    static const fx::PixelBufferPtr none;
     const int p = fx::listIndex(*this, kPattern);
-    if (p == light::kNone) return {};
+    if (p == light::kNone) return none;
     int kind;
     std::string name;
     if (p == light::kInput) {
         const char* path = textValue(kShapeFile);
-        if (!path || !*path) return {};
+        if (!path || !*path) return none;
         kind = kUserFile;
         name = path;
     } else {
@@ -561,7 +619,24 @@ fx::PixelBufferPtr Light::shape(const fx::Plugin::RenderInfo& request, int bytes
         // over the picture, one black pixel is as black as any size.
         if (!cached_) cached_ = blankMask(1, 1, bytesPerChannel);
     }
-    return cached_->clone();
+    return cached_;
+}
+
+bool Light::preparedShape(fx::Plugin::RenderInfo& request, int bytesPerChannel,
+                          fx::PixelBufferPtr& out) {
+    const fx::PixelBufferPtr& loaded = loadedShape(request, bytesPerChannel);
+    if (!loaded) return true;
+    const std::vector<double> key = preparationKey(request);
+    if (!(prepared_ && preparedFrom_.get() == cached_.get() && preparedKey_ == key)) {
+        prepared_ = preparedFrom_ = fx::PixelBufferPtr();
+        fx::PixelBufferPtr p = loaded->clone();
+        if (!prepareShape(request, *p, true)) return false;
+        prepared_ = p;
+        preparedFrom_ = cached_;
+        preparedKey_ = key;
+    }
+    out = prepared_;
+    return true;
 }
 
 void Light::render(fx::Plugin::RenderInfo& request) {
@@ -573,8 +648,10 @@ void Light::render(fx::Plugin::RenderInfo& request) {
     dst.copyRect(*in.source, in.rect);
     if (view == kViewOriginal || (bytes != 1 && bytes != 2)) return;
     fx::PixelBufferPtr q;
-    if (fx::PixelBufferPtr p = shape(request, bytes)) {
-        q = project(request, p, *in.source, true);
+    fx::PixelBufferPtr p;
+    if (!preparedShape(request, bytes, p)) return;  // stopped
+    if (p) {
+        q = projectPrepared(request, p, *in.source);
         if (!q) return;  // stopped
     }
     const bool lit = view == kViewOutput || view == kViewSelection;

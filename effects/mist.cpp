@@ -96,6 +96,8 @@ void layGlow(const fx::Plugin& effect, const GlowLayout& layout, fx::PixelBuffer
     g.color = colour;
     g.iterations = request.intParam0;
     g.light = light;
+    // The blur polls the render's progress and cancel; that changes nothing the caller holds.
+    g.request = const_cast<fx::Plugin::RenderInfo*>(&request);
     applyGlow(g);
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "effectkit/aperture.h"
@@ -225,10 +226,12 @@ constexpr int fullOf() {
 }
 
 // The colour each half-size pixel stamps: the blurred picture weighted by how far the matte
-// lies above a third of full scale; 0 (nothing) below it.
+// lies above a third of full scale; 0 (nothing) below it. Also each row's span of lit pixels
+// [litBegin, litEnd), empty when none is.
 template <class T>
 void highlightColours(const fx::PixelBuffer& matte, const fx::PixelBuffer& picture,
-                      fx::PixelBuffer& colours, std::vector<uint8_t>& lit, int top, int bottom) {
+                      fx::PixelBuffer& colours, std::vector<int>& litBegin,
+                      std::vector<int>& litEnd, int top, int bottom) {
     constexpr int full = fullOf<T>();
     constexpr int floor = sizeof(T) == 1 ? 85 : 10922;
     constexpr int span = sizeof(T) == 1 ? 170 : 21846;
@@ -236,7 +239,7 @@ void highlightColours(const fx::PixelBuffer& matte, const fx::PixelBuffer& pictu
         const T* m = reinterpret_cast<const T*>(matte.scanLine(y));
         const T* e = reinterpret_cast<const T*>(picture.scanLine(y));
         T* c = reinterpret_cast<T*>(colours.scanLine(y));
-        bool any = false;
+        int first = colours.width, last = 0;
         for (int x = 0; x < colours.width; ++x, e += 4, c += 4) {
             const int s = std::min<int>(m[x], full);
             if (s <= floor) {
@@ -246,9 +249,10 @@ void highlightColours(const fx::PixelBuffer& matte, const fx::PixelBuffer& pictu
             const int64_t a = int64_t(s - floor) * full / span;
             for (int k = 0; k < 3; ++k) c[k] = T(std::min<int64_t>(e[k], full) * a / full);
             c[3] = T(a);
-            any = true;
+            first = std::min(first, x), last = x + 1;
         }
-        lit[size_t(y)] = any ? 1 : 0;
+        litBegin[size_t(y)] = first;
+        litEnd[size_t(y)] = last;
     }
 }
 
@@ -259,9 +263,9 @@ void highlightColours(const fx::PixelBuffer& matte, const fx::PixelBuffer& pictu
 template <class T>
 class Stamper {
 public:
-    Stamper(const fx::PixelBuffer& colours, const std::vector<uint8_t>& lit,
-            const ApertureRuns& runs)
-        : colours_(colours), lit_(lit), runs_(runs), pad_(runs.width) {}
+    Stamper(const fx::PixelBuffer& colours, const std::vector<int>& litBegin,
+            const std::vector<int>& litEnd, const ApertureRuns& runs)
+        : colours_(colours), litBegin_(litBegin), litEnd_(litEnd), runs_(runs), pad_(runs.width) {}
 
     // Output rows [top, bottom) of layer; false when stopped.
     template <class Stop>
@@ -269,13 +273,14 @@ public:
         const int kh = runs_.height, kw = runs_.width;
         const int width = layer.width;
         const size_t length = size_t(width) + 2 * size_t(pad_);
-        std::vector<T> table(length * 4 * size_t(runs_.levels));
+        std::vector<T> table(length * 4 * size_t(runs_.levels), T(0));
         const int first = std::max(0, top + kh / 2 - kh + 1);
         const int last = std::min(colours_.height - 1, bottom - 1 + kh / 2);
         for (int ys = first; ys <= last; ++ys) {
             if (stop(ys - first, last - first + 1)) return false;
-            if (!lit_[size_t(ys)]) continue;
-            build(ys, table, length);
+            const int lo = litBegin_[size_t(ys)], hi = litEnd_[size_t(ys)];
+            if (lo >= hi) continue;
+            build(ys, lo, hi, table, length);
             const int kyBegin = std::max(0, top - ys + kh / 2);
             const int kyEnd = std::min(kh, bottom - ys + kh / 2);
             for (int ky = kyBegin; ky < kyEnd; ++ky) {
@@ -283,42 +288,56 @@ public:
                 for (const ApertureRuns::Run& run : runs_.rows[size_t(ky)]) {
                     const int w = run.end - run.begin;
                     const T* level = table.data() + size_t(run.level) * length * 4;
-                    // Output x takes the sources x + kw/2 - end + 1 .. x + kw/2 - begin.
+                    // Output x takes the sources x + kw/2 - end + 1 .. x + kw/2 - begin, which
+                    // hold a lit one only for x in [lo - kw/2 + begin, hi - kw/2 + end - 1).
                     const T* a = level + size_t(kw / 2 - run.end + 1 + pad_) * 4;
                     const T* b = a + size_t(w - (1 << run.level)) * 4;
-                    const size_t n = size_t(width) * 4;
-                    for (size_t i = 0; i < n; ++i) {
-                        const T m = a[i] > b[i] ? a[i] : b[i];
-                        if (m > out[i]) out[i] = m;
-                    }
+                    const size_t from = size_t(std::max(0, lo - kw / 2 + run.begin)) * 4;
+                    const size_t to = size_t(std::clamp(hi - kw / 2 + run.end - 1, 0, width)) * 4;
+                    for (size_t i = from; i < to; ++i)
+                        out[i] = std::max(out[i], std::max(a[i], b[i]));
                 }
             }
+            clear(lo, hi, table, length);
         }
         return true;
     }
 
 private:
     // Level l of the table holds, at padded column x, the maxima of columns x .. x + 2^l - 1.
-    void build(int ys, std::vector<T>& table, size_t length) const {
-        T* level0 = table.data();
-        std::fill(level0, level0 + length * 4, T(0));
-        std::memcpy(level0 + size_t(pad_) * 4, colours_.scanLine(ys),
-                    size_t(colours_.width) * 4 * sizeof(T));
+    // Only the entries that see the lit span [lo, hi) are written; the rest of the table is 0
+    // and stays so, as `clear` puts back what `build` wrote.
+    void build(int ys, int lo, int hi, std::vector<T>& table, size_t length) const {
+        std::memcpy(table.data() + size_t(pad_ + lo) * 4,
+                    reinterpret_cast<const T*>(colours_.scanLine(ys)) + size_t(lo) * 4,
+                    size_t(hi - lo) * 4 * sizeof(T));
         for (int l = 1; l < runs_.levels; ++l) {
             const T* below = table.data() + size_t(l - 1) * length * 4;
             T* here = table.data() + size_t(l) * length * 4;
             const size_t shift = size_t(1) << (l - 1);
-            const size_t n = (length - shift) * 4;
-            for (size_t i = 0; i < n; ++i) {
-                const T p = below[i], q = below[i + shift * 4];
-                here[i] = p > q ? p : q;
-            }
-            std::fill(here + n, here + length * 4, T(0));
+            const auto [begin, end] = written(l, lo, hi, length);
+            for (size_t i = begin * 4; i < end * 4; ++i)
+                here[i] = std::max(below[i], below[i + shift * 4]);
         }
+    }
+    void clear(int lo, int hi, std::vector<T>& table, size_t length) const {
+        for (int l = 0; l < runs_.levels; ++l) {
+            const auto [begin, end] = written(l, lo, hi, length);
+            T* here = table.data() + size_t(l) * length * 4;
+            std::fill(here + begin * 4, here + end * 4, T(0));
+        }
+    }
+    // The padded columns of level l that see a lit column: from 2^l - 1 before lo to hi.
+    std::pair<size_t, size_t> written(int l, int lo, int hi, size_t length) const {
+        if (l == 0) return {size_t(pad_ + lo), size_t(pad_ + hi)};
+        const size_t shift = size_t(1) << (l - 1);
+        const size_t begin = size_t(std::max<int64_t>(0, int64_t(pad_) + lo - (int64_t(1) << l)));
+        return {begin, std::min(length - shift, size_t(pad_ + hi))};
     }
 
     const fx::PixelBuffer& colours_;
-    const std::vector<uint8_t>& lit_;
+    const std::vector<int>& litBegin_;
+    const std::vector<int>& litEnd_;
     const ApertureRuns& runs_;
     int pad_;
 };
@@ -363,10 +382,9 @@ void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::Pixe
     fx::PixelBufferPtr e = fx::reduceToHalf(dst, rect, origin, window);
     if (!a || !e) return;
     fx::PixelBufferPtr colours(new fx::PixelBuffer(window.width(), window.height(), 4, sizeof(T)));
-    std::vector<uint8_t> lit(size_t(window.height()), 0);
-    const fx::Rect halfRows{0, 0, window.height(), 1};
-    fx::forEachRowBand(halfRows, [&](int top, int bottom) {
-        highlightColours<T>(*a, *e, *colours, lit, top, bottom);
+    std::vector<int> litBegin(size_t(window.height()), 0), litEnd(size_t(window.height()), 0);
+    fx::forEachRowBand(fx::Rect{0, 0, window.height(), window.width()}, [&](int top, int bottom) {
+        highlightColours<T>(*a, *e, *colours, litBegin, litEnd, top, bottom);
     });
     a = e = fx::PixelBufferPtr();
 
@@ -375,25 +393,28 @@ void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::Pixe
     self.ensureAperture(request);
     if (self.aperture) {
         const ApertureRuns runs(*self.aperture);
-        const Stamper<T> stamper(*colours, lit, runs);
-        // A few large bands: each band reads the source rows its aperture rows reach, so small
-        // ones would read them over and over. The calling thread polls the request every source
-        // row; the others stop when it has.
+        const Stamper<T> stamper(*colours, litBegin, litEnd, runs);
+        // Bands of a few dozen rows over the worker pool: each band reads the source rows its
+        // aperture rows reach, so small ones would read them over and over, and a few per
+        // thread keep the threads busy to the end. The calling thread polls the request every
+        // source row it reads; the others stop when it has.
         const std::thread::id caller = std::this_thread::get_id();
         std::atomic<bool> stopped{false};
-        const int bands = std::min(window.height(), 16);
-        const fx::Rect bandIndex{0, 0, bands, 1};
-        fx::forEachRowBand(bandIndex, [&](int firstBand, int lastBand) {
-            for (int b = firstBand; b < lastBand; ++b) {
-                const int top = int(int64_t(window.height()) * b / bands);
-                const int bottom = int(int64_t(window.height()) * (b + 1) / bands);
-                stamper.stampRows(*layer, top, bottom, [&](int done, int total) {
+        std::atomic<int64_t> done{0};
+        const int bands = std::min(window.height(), 32);
+        auto bandTop = [&](int b) { return int(int64_t(window.height()) * b / bands); };
+        const int64_t total = int64_t(bands) * (runs.height - 1) + window.height();
+        fx::forEachItem(bands, [&](int firstBand, int lastBand) {
+            for (int b = firstBand; b < lastBand; ++b)
+                stamper.stampRows(*layer, bandTop(b), bandTop(b + 1), [&](int, int) {
+                    const int64_t n = done.fetch_add(1, std::memory_order_relaxed) + 1;
                     if (std::this_thread::get_id() == caller && !stopped.load() &&
-                        !request.progress(done, total))
+                        !request.progress(
+                            int(std::min<int64_t>(n, total) * 1000 / std::max<int64_t>(total, 1)),
+                            1000))
                         stopped = true;
                     return stopped.load();
                 });
-            }
         });
         // What was stamped is kept and finished, as the request asked to stop only.
         (void)stopped;

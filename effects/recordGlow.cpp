@@ -35,6 +35,8 @@ void applyRecordGlow(const fx::Plugin& instance, fx::PixelBuffer& target, fx::Pi
     g.blend = fx::listIndex(instance, kBlend);
     g.color = color;
     g.iterations = request.intParam0;
+    // The blur polls the render's progress and cancel; that changes nothing the caller holds.
+    g.request = const_cast<fx::Plugin::RenderInfo*>(&request);
     applyGlow(g);
 }
 

@@ -6,6 +6,7 @@
 #include "effectkit/module.h"
 #include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"
+#include "effectkit/tinter.h"
 #include "effects/modules.h"
 #include "effects/softMix.h"
 #include "effects/softRecords.h"
@@ -147,8 +148,13 @@ void WarmSoftEffects::render(fx::Plugin::RenderInfo& request) {
               fx::rangeValueF(*this, kWarmingHighlights) / 100.0f,
               fx::rangeValueF(*this, kWarmingExposure) / 100.0f);
     const fx::Rect r = in.rect;
+    // The highlight mask is made once for the whole rectangle, not for every row chunk.
+    const bool protect =
+        fx::rangeValue(*this, kWarmingHighlights) > 0 && in.source->sameFormat(*in.destination);
+    const fx::PixelBufferPtr mask =
+        protect ? makeHighlightMask(*in.source, r) : fx::PixelBufferPtr();
     fx::forEachRowBand(r, [&](int top, int bottom) {
-        apply(*in.destination, fx::Rect{top, r.left, bottom, r.right}, in.source.get());
+        apply(*in.destination, fx::Rect{top, r.left, bottom, r.right}, in.source.get(), mask.get());
     });
 }
 

@@ -121,6 +121,7 @@ void Streaks::render(fx::Plugin::RenderInfo& request) {
     g.blend = fx::listIndex(*this, kBlend);
     g.color = colour;
     g.iterations = request.intParam0;
+    g.request = &request;
     applyGlow(g);
 }
 

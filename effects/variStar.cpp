@@ -8,9 +8,13 @@
 // those of the whole picture.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "effectkit/aperture.h"
@@ -248,41 +252,221 @@ fx::PixelBufferPtr halve(const fx::PixelBuffer& m, fx::Point origin, fx::Point& 
     return a;
 }
 
-// Every cell above a third of full scale stamps the brush, weighted by how far above it lies;
-// the mask keeps the brightest stamp. The brush's spokes are thin, so only its lit pixels are
-// visited. Stops early when the request asks to.
+// The stamp weight of each half cell: how far it lies above a third of full scale, on the
+// full scale; 0 (no star) at or below it. Also each row's span of lit cells.
 template <class T, int64_t Full>
-void stamp(const fx::PixelBuffer& a, fx::PixelBuffer& s, const fx::PixelBuffer& brush,
-           fx::Plugin::RenderInfo& request) {
+void stampWeights(const fx::PixelBuffer& a, fx::PixelBuffer& k, std::vector<int>& litBegin,
+                  std::vector<int>& litEnd) {
     const int64_t floor = Full == 255 ? 85 : 10922, span = Full == 255 ? 170 : 21846;
-    struct Tap {
-        int dx, dy;
-        int64_t weight;  // the brush value at this depth: b (8-bit), trunc(b x 128.5 + 0.5)
+    fx::forEachRowBand(fx::Rect{0, 0, a.height, a.width}, [&](int top, int bottom) {
+        for (int r = top; r < bottom; ++r) {
+            const T* in = reinterpret_cast<const T*>(a.scanLine(r));
+            T* out = row<T>(k, r);
+            int first = a.width, last = 0;
+            for (int x = 0; x < a.width; ++x) {
+                const int64_t v = std::min<int64_t>(in[x], Full);
+                out[x] = v <= floor ? T(0) : T((v - floor) * Full / span);
+                if (out[x] != 0) first = std::min(first, x), last = x + 1;
+            }
+            litBegin[size_t(r)] = first;
+            litEnd[size_t(r)] = last;
+        }
+    });
+}
+
+// The brush as the stamping reads it, row by row: the runs of fully covered pixels, whose stamp
+// is the cell's own weight, and the partly covered pixels, each with its weight at the depth
+// (b at 8 bits, trunc(b x 128.5 + 0.5) at 16: a full pixel weighs the whole scale either way).
+// Offsets are from the brush's centre.
+struct BrushRows {
+    struct Run {
+        int begin, end;  // offsets [begin, end)
+        int level;       // the largest power of two within the run's width, as an exponent
     };
-    std::vector<Tap> taps;
-    for (int by = 0; by < brush.height; ++by) {
-        const uint8_t* b = brush.scanLine(by);
-        for (int bx = 0; bx < brush.width; ++bx)
-            if (b[bx])
-                taps.push_back({bx - brush.width / 2, by - brush.height / 2,
-                                Full == 255 ? int64_t(b[bx]) : int64_t(b[bx] * 128.5 + 0.5)});
-    }
-    for (int r = 0; r < a.height; ++r) {
-        const T* in = reinterpret_cast<const T*>(a.scanLine(r));
-        for (int x = 0; x < a.width; ++x) {
-            const int64_t v = std::min<int64_t>(in[x], Full);
-            if (v <= floor) continue;
-            const int64_t k = (v - floor) * Full / span;
-            for (const Tap& t : taps) {
-                const int y = r + t.dy, column = x + t.dx;
-                if (y < 0 || y >= s.height || column < 0 || column >= s.width) continue;
-                const int64_t value = Full == 255 ? t.weight * k / 255 : k * t.weight / 32768;
-                T& out = row<T>(s, y)[column];
-                if (value > out) out = T(value);
+    struct Tap {
+        int dx;
+        uint32_t weight;
+    };
+    int width = 0, height = 0;
+    int levels = 1;  // sparse-table levels the runs need
+    std::vector<std::vector<Run>> runs;
+    std::vector<std::vector<Tap>> taps;
+
+    BrushRows(const fx::PixelBuffer& brush, bool sixteen)
+        : width(brush.width),
+          height(brush.height),
+          runs(size_t(brush.height)),
+          taps(size_t(brush.height)) {
+        const int cx = brush.width / 2;
+        for (int by = 0; by < brush.height; ++by) {
+            const uint8_t* b = brush.scanLine(by);
+            int start = -1;
+            for (int bx = 0; bx <= brush.width; ++bx) {
+                const bool full = bx < brush.width && b[bx] == 255;
+                if (full && start < 0) start = bx;
+                if (!full && start >= 0) {
+                    int level = 0;
+                    while ((2 << level) <= bx - start) ++level;
+                    runs[size_t(by)].push_back(Run{start - cx, bx - cx, level});
+                    levels = std::max(levels, level + 1);
+                    start = -1;
+                }
+                if (bx < brush.width && b[bx] != 0 && !full)
+                    taps[size_t(by)].push_back(
+                        Tap{bx - cx, sixteen ? uint32_t(b[bx] * 128.5 + 0.5) : uint32_t(b[bx])});
             }
         }
-        if (r % 100 == 0 && !request.progress(r, a.height)) return;
     }
+};
+
+// Stamps the brush at every lit half cell: each cell of the mask keeps the brightest stamp that
+// covers it, weight x brush / full scale, rounded down. Since rounding down keeps the order,
+// the largest product is kept and divided once. Rows of the mask are gathered in bands, each
+// from the cells whose stamps reach it, so a band's result does not depend on who does it or in
+// which order. A full run of the brush stamps the largest weight under it: two reads of a
+// sparse table of power-of-two maxima of the source row.
+template <class T, int64_t Full>
+class StarStamper {
+public:
+    using Product = std::conditional_t<Full == 255, uint16_t, uint32_t>;
+
+    StarStamper(const fx::PixelBuffer& weights, const std::vector<int>& litBegin,
+                const std::vector<int>& litEnd, const BrushRows& brush)
+        : k_(weights), litBegin_(litBegin), litEnd_(litEnd), brush_(brush), pad_(brush.width) {}
+
+    // The source rows that reach mask rows [top, bottom).
+    int firstSource(int top) const {
+        return std::max(0, top - (brush_.height - 1 - brush_.height / 2));
+    }
+    int lastSource(int bottom) const {
+        return std::min(k_.height - 1, bottom - 1 + brush_.height / 2);
+    }
+
+    // Mask rows [top, bottom); polls stop(sourceRowsDone) after each source row and returns
+    // false once it says to stop.
+    template <class Stop>
+    bool stampRows(fx::PixelBuffer& mask, int top, int bottom, Stop stop) const {
+        const int width = mask.width, cy = brush_.height / 2;
+        const size_t length = size_t(width) + 2 * size_t(pad_);
+        std::vector<T> table(length * size_t(brush_.levels), T(0));
+        std::vector<Product> best(size_t(width) * size_t(bottom - top), Product(0));
+        const int first = firstSource(top), last = lastSource(bottom);
+        for (int ys = first; ys <= last; ++ys) {
+            if (stop()) return false;
+            const int lo = litBegin_[size_t(ys)], hi = litEnd_[size_t(ys)];
+            if (lo >= hi) continue;
+            const T* source = reinterpret_cast<const T*>(k_.scanLine(ys));
+            build(source, lo, hi, table, length);
+            const int byBegin = std::max(0, top - ys + cy);
+            const int byEnd = std::min(brush_.height, bottom - ys + cy);
+            for (int by = byBegin; by < byEnd; ++by) {
+                Product* out = best.data() + size_t(ys - cy + by - top) * size_t(width);
+                for (const BrushRows::Run& run : brush_.runs[size_t(by)])
+                    stampRun(run, table, length, lo, hi, width, out);
+                for (const BrushRows::Tap& tap : brush_.taps[size_t(by)]) {
+                    // Mask column x takes source column x - dx, among the lit ones.
+                    const int xBegin = std::max(0, lo + tap.dx);
+                    const int xEnd = std::min(width, hi + tap.dx);
+                    const T* in = source - tap.dx;
+                    const Product w = Product(tap.weight);
+                    for (int x = xBegin; x < xEnd; ++x)
+                        out[x] = std::max(out[x], Product(w * in[x]));
+                }
+            }
+            clear(lo, hi, table, length);
+        }
+        for (int y = top; y < bottom; ++y) {
+            const Product* p = best.data() + size_t(y - top) * size_t(width);
+            T* out = row<T>(mask, y);
+            for (int x = 0; x < width; ++x) out[x] = T(p[x] / Product(Full == 255 ? 255 : 32768));
+        }
+        return true;
+    }
+
+private:
+    // Level l of the table holds, at padded column x, the largest weight of columns
+    // x .. x + 2^l - 1. Only the entries that see the lit span [lo, hi) are written; the rest
+    // of the table is 0 and stays so, as `clear` puts back what `build` wrote.
+    void build(const T* source, int lo, int hi, std::vector<T>& table, size_t length) const {
+        std::memcpy(table.data() + size_t(pad_ + lo), source + lo, size_t(hi - lo) * sizeof(T));
+        for (int l = 1; l < brush_.levels; ++l) {
+            const T* below = table.data() + size_t(l - 1) * length;
+            T* here = table.data() + size_t(l) * length;
+            const size_t shift = size_t(1) << (l - 1);
+            const auto [begin, end] = written(l, lo, hi, length);
+            for (size_t i = begin; i < end; ++i) here[i] = std::max(below[i], below[i + shift]);
+        }
+    }
+    void clear(int lo, int hi, std::vector<T>& table, size_t length) const {
+        for (int l = 0; l < brush_.levels; ++l) {
+            const auto [begin, end] = written(l, lo, hi, length);
+            T* here = table.data() + size_t(l) * length;
+            std::fill(here + begin, here + end, T(0));
+        }
+    }
+    // The entries of level l that see a lit column: from 2^l - 1 before lo to hi.
+    std::pair<size_t, size_t> written(int l, int lo, int hi, size_t length) const {
+        if (l == 0) return {size_t(pad_ + lo), size_t(pad_ + hi)};
+        const size_t shift = size_t(1) << (l - 1);
+        const size_t begin = size_t(std::max<int64_t>(0, int64_t(pad_) + lo - (int64_t(1) << l)));
+        return {begin, std::min(length - shift, size_t(pad_ + hi))};
+    }
+
+    // A full run: mask column x takes the largest weight of source columns x - end + 1 .. x -
+    // begin, which is a lit one only for x in [lo + begin, hi + end - 1).
+    void stampRun(const BrushRows::Run& run, const std::vector<T>& table, size_t length, int lo,
+                  int hi, int width, Product* out) const {
+        const int xBegin = std::max(0, lo + run.begin);
+        const int xEnd = std::min(width, hi + run.end - 1);
+        const T* level = table.data() + size_t(run.level) * length;
+        const int w = run.end - run.begin;
+        const T* a = level + (pad_ - run.end + 1);
+        const T* b = a + (w - (1 << run.level));
+        constexpr Product full = Full == 255 ? 255 : 32768;
+        for (int x = xBegin; x < xEnd; ++x)
+            out[x] = std::max(out[x], Product(Product(std::max(a[x], b[x])) * full));
+    }
+
+    const fx::PixelBuffer& k_;
+    const std::vector<int>& litBegin_;
+    const std::vector<int>& litEnd_;
+    const BrushRows& brush_;
+    int pad_;
+};
+
+// Every cell above a third of full scale stamps the brush, weighted by how far above it lies;
+// the mask keeps the brightest stamp. The mask's rows are gathered in bands over the worker
+// pool; the calling thread polls the request after each source row it reads. Returns false
+// when the request asked to stop.
+template <class T, int64_t Full>
+bool stamp(const fx::PixelBuffer& a, fx::PixelBuffer& s, const fx::PixelBuffer& brush,
+           fx::Plugin::RenderInfo& request) {
+    fx::PixelBufferPtr weights(new fx::PixelBuffer(a.width, a.height, 1, a.bytesPerChannel));
+    std::vector<int> litBegin(size_t(a.height)), litEnd(size_t(a.height));
+    stampWeights<T, Full>(a, *weights, litBegin, litEnd);
+    const BrushRows rows(brush, Full != 255);
+    const StarStamper<T, Full> stamper(*weights, litBegin, litEnd, rows);
+    // Bands of a few dozen rows: each reads the source rows its brush rows reach, so small ones
+    // would read them over and over, and a few per thread keep the threads busy to the end.
+    const int bands = std::min(s.height, 32);
+    auto bandTop = [&](int b) { return int(int64_t(s.height) * b / bands); };
+    int64_t total = 0;
+    for (int b = 0; b < bands; ++b)
+        total += stamper.lastSource(bandTop(b + 1)) - stamper.firstSource(bandTop(b)) + 1;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int64_t> done{0};
+    std::atomic<bool> stopped{false};
+    fx::forEachItem(bands, [&](int firstBand, int lastBand) {
+        for (int b = firstBand; b < lastBand; ++b)
+            stamper.stampRows(s, bandTop(b), bandTop(b + 1), [&] {
+                const int64_t n = done.fetch_add(1, std::memory_order_relaxed) + 1;
+                if (std::this_thread::get_id() == caller && !stopped.load() &&
+                    !request.progress(int(n * 1000 / std::max<int64_t>(total, 1)), 1000))
+                    stopped = true;
+                return stopped.load();
+            });
+    });
+    return !stopped.load();
 }
 
 // The half-size mask enlarged over the buffer with fixed taps: picture pixel 2i takes 1/4 of
@@ -396,10 +580,9 @@ void VariStar::render(fx::Plugin::RenderInfo& request) {
     const fx::PixelBufferPtr s(new fx::PixelBuffer(a->width, a->height, 1, a->bytesPerChannel));
     s->clear();
     const fx::PixelBufferPtr& star = brush(request);
-    if (eight)
-        stamp<uint8_t, 255>(*a, *s, *star, request);
-    else
-        stamp<uint16_t, 32768>(*a, *s, *star, request);
+    const bool stamped = eight ? stamp<uint8_t, 255>(*a, *s, *star, request)
+                               : stamp<uint16_t, 32768>(*a, *s, *star, request);
+    if (!stamped) return;
     const double blur = fx::rangeValue(*this, kStarBlur) * 0.5;
     if (blur != 0) {
         BlurFilter filter(&request);

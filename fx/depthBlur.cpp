@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "fx/blurJobs.h"
+#include "fx/blurKernels.h"
 
 namespace fx {
 
@@ -40,23 +43,44 @@ inline T divideSum(DepthSum<T> s, int32_t sum) {
         return T(s / DepthSum<T>(sum));
 }
 
-// One line of L pixels of C channels with L depth samples, from `in` to `out`.
+// The kernel of one depth sample; null where the pixel is kept (depth 0).
+template <class T>
+const GaussKernel* kernelFor(T depth, float radius, DepthKernelTable& table, int maxIndex) {
+    const float fraction = depthFraction(depth);
+    if (fraction == 0.0f) return nullptr;
+    const float b = radius * fraction;
+    return &table.get(std::clamp(int(b * 0.5f), 1, std::max(1, maxIndex)));
+}
+
+// Whether the Gaussian's fixed-kernel loops give this kernel's sums exactly: they add in 32
+// bits, so every sum must fit there (at 8 bits they always do; the 16-bit line adds in 64).
+template <class T>
+bool fitsFixedKernel(const GaussKernel& kernel) {
+    if constexpr (std::is_same_v<T, uint8_t>)
+        return true;
+    else if constexpr (std::is_same_v<T, uint16_t>)
+        return uint64_t(kernel.sum) * 65535u < (uint64_t(1) << 32);
+    else
+        return false;
+}
+
+// Runs of at least this many pixels sharing a kernel go through the fixed-kernel loops.
+constexpr int kLeastFixedRun = 4;
+
+// One line of L pixels of C channels with L depth samples, from `in` to `out`. `wide` holds
+// L * C words for the line widened to 32 bits. Neighbouring pixels mostly share a kernel: runs
+// of them away from the line's ends go through the Gaussian's fixed-kernel loops, whose integer
+// sums and exact division give the same pixels as the loop below, only faster.
 template <class T, int C>
 void depthLine(const T* in, const T* depth, ptrdiff_t depthStep, int L, float radius,
-               DepthKernelTable& table, T* out) {
+               DepthKernelTable& table, T* out, uint32_t* wide) {
     using S = DepthSum<T>;
     const int maxIndex = int(table.size()) - 1;
-    for (int i = 0; i < L; ++i) {
-        const float fraction = depthFraction(depth[i * depthStep]);
-        const GaussKernel* kernel = nullptr;
-        if (fraction != 0.0f) {
-            const float b = radius * fraction;
-            kernel = &table.get(std::clamp(int(b * 0.5f), 1, std::max(1, maxIndex)));
-        }
+    auto one = [&](int i, const GaussKernel* kernel) {
         // Depth 0 keeps the pixel; so does a kernel whose weights all rounded to 0.
         if (!kernel || kernel->sum <= 0) {
             for (int c = 0; c < C; ++c) out[i * C + c] = in[i * C + c];
-            continue;
+            return;
         }
         const int h = kernel->half();
         const int32_t* w = kernel->weights.data();
@@ -72,16 +96,48 @@ void depthLine(const T* in, const T* depth, ptrdiff_t depthStep, int L, float ra
             }
         }
         for (int c = 0; c < C; ++c) out[i * C + c] = divideSum<T>(sums[c], kernel->sum);
+    };
+    if constexpr (std::is_same_v<T, float>) {
+        (void)wide;
+        for (int i = 0; i < L; ++i)
+            one(i, kernelFor(depth[i * depthStep], radius, table, maxIndex));
+    } else {
+        for (int k = 0; k < L * C; ++k) wide[k] = in[k];
+        const blurkernels::Kernels& fixed = blurkernels::kernels();
+        int i = 0;
+        while (i < L) {
+            const GaussKernel* kernel = kernelFor(depth[i * depthStep], radius, table, maxIndex);
+            int j = i + 1;
+            while (j < L && kernelFor(depth[j * depthStep], radius, table, maxIndex) == kernel) ++j;
+            // [i, j) share the kernel; the fixed loops take the part that needs no clamping.
+            int first = i, last = i;
+            if (kernel && kernel->sum > 0 && fitsFixedKernel<T>(*kernel)) {
+                const int h = kernel->half();
+                first = std::max(i, h);
+                last = std::max(first, std::min(j, L - h));
+            }
+            if (last - first < kLeastFixedRun) first = last = j;
+            for (int k = i; k < first; ++k) one(k, kernel);
+            if (last > first) {
+                const uint32_t* p = wide + ptrdiff_t(first - kernel->half()) * C;
+                if constexpr (std::is_same_v<T, uint8_t>)
+                    fixed.gauss8(p, C, (last - first) * C, *kernel, out + ptrdiff_t(first) * C);
+                else
+                    fixed.gauss16(p, C, (last - first) * C, *kernel, out + ptrdiff_t(first) * C);
+            }
+            for (int k = last; k < j; ++k) one(k, kernel);
+            i = j;
+        }
     }
 }
 
 template <class T>
 void depthLineAny(int channels, const T* in, const T* depth, ptrdiff_t depthStep, int L,
-                  float radius, DepthKernelTable& table, T* out) {
+                  float radius, DepthKernelTable& table, T* out, uint32_t* wide) {
     if (channels == 1)
-        depthLine<T, 1>(in, depth, depthStep, L, radius, table, out);
+        depthLine<T, 1>(in, depth, depthStep, L, radius, table, out, wide);
     else
-        depthLine<T, 4>(in, depth, depthStep, L, radius, table, out);
+        depthLine<T, 4>(in, depth, depthStep, L, radius, table, out, wide);
 }
 
 template <class T>
@@ -90,10 +146,12 @@ bool depthRows(PixelBuffer& buf, const PixelBuffer& depth, const Rect& band, flo
     const int C = buf.channels == 1 ? 1 : 4;
     const int L = band.width(), rows = band.height();
     T* out = reinterpret_cast<T*>(work.data());
+    std::vector<uint32_t> wide(size_t(L) * size_t(C));
     for (int i = 0; i < rows; ++i) {
         const int y = band.top + i;
         T* row = rowAt<T>(buf, y, band.left, C);
-        depthLineAny<T>(C, row, rowAt<T>(depth, y, band.left, 1), 1, L, radius, table, out);
+        depthLineAny<T>(C, row, rowAt<T>(depth, y, band.left, 1), 1, L, radius, table, out,
+                        wide.data());
         std::memcpy(row, out, size_t(L) * C * sizeof(T));
         if (i % 25 != 0 && cb.progress(i, rows)) return true;
     }
@@ -108,12 +166,13 @@ bool depthColumns(PixelBuffer& buf, const PixelBuffer& depth, const Rect& band, 
     T* column = reinterpret_cast<T*>(work.data());
     T* out = column + size_t(L) * C;
     T* depthColumn = out + size_t(L) * C;
+    std::vector<uint32_t> wide(size_t(L) * size_t(C));
     for (int x = band.left; x < band.right; ++x) {
         for (int y = 0; y < L; ++y) {
             std::memcpy(column + size_t(y) * C, rowAt<T>(buf, band.top + y, x, C), C * sizeof(T));
             depthColumn[y] = *rowAt<T>(depth, band.top + y, x, 1);
         }
-        depthLineAny<T>(C, column, depthColumn, 1, L, radius, table, out);
+        depthLineAny<T>(C, column, depthColumn, 1, L, radius, table, out, wide.data());
         for (int y = 0; y < L; ++y)
             std::memcpy(rowAt<T>(buf, band.top + y, x, C), out + size_t(y) * C, C * sizeof(T));
         if (x % 25 != 0 && cb.progress(x - band.left, cols)) return true;

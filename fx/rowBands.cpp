@@ -29,9 +29,9 @@ struct Pass {
         int end = 0;
     };
 
-    Pass(const Rect& r, int bandCount, const std::function<void(int, int)>& f)
+    Pass(const Rect& r, int bandCount, const std::function<void(int, int)>& f, int chunkRows)
         : rect(r),
-          chunk(chunkRows(r.width())),
+          chunk(chunkRows),
           bands(bandCount),
           cursors(new Band[size_t(bandCount)]),
           body(f) {
@@ -94,24 +94,11 @@ private:
     int home_;
 };
 
-}  // namespace
-
-bool forEachRowBand(const Rect& rect, const std::function<void(int, int)>& body,
-                    BlurFilter::Callbacks* callbacks) {
-    if (rect.isEmpty()) return false;
-    const int rows = rect.height();
-    const int64_t pixels = int64_t(rect.width()) * rows;
-
-    // Not worth a thread: no lease is taken, so the pool stays free for another pass.
-    if (pixels < 2 * int64_t(kRowBandMinimumPixels) || rows < 2) {
-        Pass pass(rect, 1, body);
-        return pass.work(0, callbacks);
-    }
-
-    ThreadPool::Lease lease(ThreadPool::instance());
-    const int64_t most = std::min<int64_t>(pixels / kRowBandMinimumPixels, rows);
-    const int bands = int(std::min<int64_t>(lease.threads(), most));
-    Pass pass(rect, bands, body);
+// Runs a pass of `bands` bands: one job per band on the leased threads, the last band on the
+// calling thread.
+bool runPass(ThreadPool::Lease& lease, const Rect& rect, int bands, int chunk,
+             const std::function<void(int, int)>& body, BlurFilter::Callbacks* callbacks) {
+    Pass pass(rect, bands, body, chunk);
 
     // Every job is made before any starts, so that a failure to allocate leaves nothing running.
     std::vector<std::unique_ptr<RowBandJob>> jobs;
@@ -137,6 +124,39 @@ bool forEachRowBand(const Rect& rect, const std::function<void(int, int)>& body,
     }
     if (error) std::rethrow_exception(error);
     return stopped;
+}
+
+}  // namespace
+
+bool forEachRowBand(const Rect& rect, const std::function<void(int, int)>& body,
+                    BlurFilter::Callbacks* callbacks) {
+    if (rect.isEmpty()) return false;
+    const int rows = rect.height();
+    const int64_t pixels = int64_t(rect.width()) * rows;
+
+    // Not worth a thread: no lease is taken, so the pool stays free for another pass.
+    if (pixels < 2 * int64_t(kRowBandMinimumPixels) || rows < 2) {
+        Pass pass(rect, 1, body, chunkRows(rect.width()));
+        return pass.work(0, callbacks);
+    }
+
+    ThreadPool::Lease lease(ThreadPool::instance());
+    const int64_t most = std::min<int64_t>(pixels / kRowBandMinimumPixels, rows);
+    const int bands = int(std::min<int64_t>(lease.threads(), most));
+    return runPass(lease, rect, bands, chunkRows(rect.width()), body, callbacks);
+}
+
+bool forEachItem(int count, const std::function<void(int first, int last)>& body,
+                 BlurFilter::Callbacks* callbacks) {
+    if (count <= 0) return false;
+    const Rect items{0, 0, count, 1};
+    if (count < 2) {
+        Pass pass(items, 1, body, 1);
+        return pass.work(0, callbacks);
+    }
+    ThreadPool::Lease lease(ThreadPool::instance());
+    const int bands = int(std::min<int64_t>(lease.threads(), count));
+    return runPass(lease, items, bands, 1, body, callbacks);
 }
 
 }  // namespace fx

@@ -29,6 +29,15 @@ namespace fx {
 bool forEachRowBand(const Rect& rect, const std::function<void(int top, int bottom)>& body,
                     BlurFilter::Callbacks* callbacks = nullptr);
 
+// Runs body(first, last) over the items [0, count), for work whose every item is worth a
+// thread of its own (a band of output rows that gathers from many input rows, say): items are
+// handed out one at a time, each thread starting in its own share of them and then taking what
+// is left of the others', the calling thread taking part. Stop and callback rules as above: the
+// callbacks are polled on the calling thread after each item it has done, with the items done
+// so far by all threads.
+bool forEachItem(int count, const std::function<void(int first, int last)>& body,
+                 BlurFilter::Callbacks* callbacks = nullptr);
+
 // The fewest pixels a band is given: below this, waking a thread costs more than it saves.
 constexpr int kRowBandMinimumPixels = 16384;
 

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -419,6 +421,54 @@ TEST_F(LightFixture, DisplacedShapeBandsEqualTheWholeRender) {
         const fx::PixelBufferPtr banded = vtest::renderBanded(e.get(), *picture, 7);
         EXPECT_EQ(vtest::maxDifference(*whole, *banded), 0)
             << bytes << ": " << vtest::firstDifference(*whole, *banded);
+    }
+}
+
+// The shape is placed and blurred once and kept for the bands that follow; every change it
+// depends on (its blur, its placement, its file, the depth, the picture size) makes it anew,
+// so one instance renders what a fresh one with the same settings does.
+TEST_F(LightFixture, KeptShapeFollowsEverySettingItDependsOn) {
+    const std::string ramp = file("ramp.png"), other = file("other.png");
+    QImage image(64, 48, QImage::Format_Grayscale8);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) image.scanLine(y)[x] = uint8_t((x * 4 + y * 5) % 256);
+    ASSERT_TRUE(image.save(QString::fromStdString(ramp), "PNG"));
+    ASSERT_TRUE(image.mirrored(true, false).save(QString::fromStdString(other), "PNG"));
+    struct Step {
+        const char* what;
+        std::function<void(EffectInstance&)> change;
+        int width, bytes;
+    };
+    const std::vector<Step> steps = {
+        {"first render", [](EffectInstance&) {}, 60, 1},
+        {"shape blur", [](EffectInstance& e) { e.set("sBlurX", 12); }, 60, 1},
+        {"placement", [](EffectInstance& e) { e.set("dveRotate", 30); }, 60, 1},
+        {"scale", [](EffectInstance& e) { e.set("dveScaleX", 60); }, 60, 1},
+        {"file", [&](EffectInstance& e) { e.record("shapeFile").setText(other.c_str()); }, 60, 1},
+        {"depth", [](EffectInstance&) {}, 60, 2},
+        {"picture size", [](EffectInstance&) {}, 52, 2},
+    };
+    EffectInstance kept(lightDescriptor);
+    std::vector<std::function<void(EffectInstance&)>> applied;
+    auto setUp = [&](EffectInstance& e) {
+        e.set("pattern", 1);
+        e.record("shapeFile").setText(ramp.c_str());
+        e.set("view", kShape);
+    };
+    setUp(kept);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(kept);
+        applied.push_back(step.change);
+        EffectInstance fresh(lightDescriptor);
+        setUp(fresh);
+        for (const auto& change : applied) change(fresh);
+        const fx::PixelBufferPtr picture = maskedScene(step.width, 45, step.bytes);
+        const fx::PixelBufferPtr expected = vtest::renderWhole(fresh.get(), *picture);
+        const fx::PixelBufferPtr banded = vtest::renderBanded(kept.get(), *picture, 9);
+        EXPECT_EQ(vtest::maxDifference(*expected, *banded), 0)
+            << vtest::firstDifference(*expected, *banded);
+        EXPECT_EQ(vtest::maxDifference(*expected, *vtest::renderWhole(kept.get(), *picture)), 0);
     }
 }
 

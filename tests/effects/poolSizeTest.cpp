@@ -98,6 +98,23 @@ TEST(PoolSize, EveryEffectRendersTheSamePixelsWholeAndInBands) {
         {"chromatic aberration",
          &chromaticAberrationDescriptor,
          {{"redAmount", 60}, {"blueAmount", -40}, {"greenPosX", 30}}},
+        // The stamps are gathered per band of output rows over the pool.
+        {"vari-star, large star",
+         &variStarDescriptor,
+         {{"radius1", 50},
+          {"mattePosition", 60},
+          {"matteRange", 100},
+          {"density", 0},
+          {"spokes", 7},
+          {"angle", 17}}},
+        {"rack focus, large aperture",
+         &rackFocusDescriptor,
+         {{"size", 50}, {"blur", 100}, {"density", 0}, {"mattePosition", 60}, {"matteRange", 100}}},
+        // The highlight mask is made once and read by every band.
+        {"day for night, highlights kept", &dayForNightDescriptor, {{"highlights", 100}}},
+        {"warm soft effects, highlights kept",
+         &warmSoftEffectsDescriptor,
+         {{"warmingHighlights", 100}}},
     };
     for (const EffectCase& c : cases) {
         vtest::EffectInstance e(*c.descriptor);

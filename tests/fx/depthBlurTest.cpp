@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -59,6 +60,50 @@ TEST(DepthBlur, MatchesThePlainVersionForEveryPoolSize) {
                     << "channels " << f.channels << " bytes " << f.bytes << " threads " << threads
                     << " rect " << rect.width() << "x" << rect.height();
             }
+        }
+    }
+}
+
+// Flat stretches of depth share one kernel: their inner pixels go through the Gaussian's
+// fixed-kernel loops, in both builds of them, and must give what the plain version gives,
+// also for 16-bit samples above full scale (their sums need all 32 bits) and for stretches
+// that reach the line's ends or are too short for the fixed loops.
+TEST(DepthBlur, StretchesOfOneKernelMatchThePlainVersionInBothKernelBuilds) {
+    for (const bool portable : {false, true}) {
+        vblur::PortableKernels kernels(portable);
+        for (const Format& f : {Format{4, 1}, Format{1, 1}, Format{4, 2}, Format{1, 2}}) {
+            fx::PixelBufferPtr picture = vblur::randomPicture(150, 90, f.channels, f.bytes, 7);
+            if (f.bytes == 2)
+                for (int y = 0; y < picture->height; ++y) {
+                    auto* row = reinterpret_cast<uint16_t*>(picture->scanLine(y));
+                    for (int x = 0; x < picture->width * f.channels; ++x)
+                        row[x] = uint16_t(65535 - (x * 7 + y) % 9);
+                }
+            // Blocks of one depth, 2 to 40 pixels wide and tall, some 0.
+            const int full = f.bytes == 1 ? 255 : 32768;
+            fx::PixelBufferPtr depth = vblur::randomPicture(150, 90, 1, f.bytes, 8);
+            for (int y = 0; y < 90; ++y)
+                for (int x = 0; x < 150; ++x) {
+                    const int block = (x < 40 ? x / 40 : 1 + (x - 40) / (2 + (y / 30) * 5)) +
+                                      3 * (y / (y < 60 ? 20 : 3));
+                    const int v = block % 5 == 0 ? 0 : full * (block % 7 + 1) / 7;
+                    uint8_t* p = depth->pixelAddress(x, y);
+                    if (f.bytes == 1)
+                        *p = uint8_t(v);
+                    else {
+                        const uint16_t s = uint16_t(v);
+                        std::memcpy(p, &s, 2);
+                    }
+                }
+            fx::PixelBufferPtr expected = picture->clone();
+            vref::depthBlur(*expected, expected->bounds, *depth, 30.0f, 18.0f, 1);
+            fx::BlurFilter filter;
+            filter.setGaussian(1);
+            filter.setRadius(10.0f, 6.0f);
+            fx::PixelBufferPtr out = picture->clone();
+            filter.depthBlur(*out, out->bounds, *depth);
+            EXPECT_EQ(difference(*out, *expected), "")
+                << "portable " << portable << " channels " << f.channels << " bytes " << f.bytes;
         }
     }
 }

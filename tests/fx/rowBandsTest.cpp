@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -190,6 +192,48 @@ TEST(RowBands, ABandsExceptionComesBackAfterEveryBandHasEnded) {
         fx::ThreadPool::Lease lease(fx::ThreadPool::instance());
         EXPECT_TRUE(lease.held());
     }
+}
+
+// Items worth a thread each: every item is done once and one at a time, with progress on the
+// calling thread only; a stop skips the items not yet begun.
+TEST(RowBands, ItemsAreHandedOutOneAtATimeOverThePool) {
+    for (unsigned threads : {1u, 3u, 8u}) {
+        PoolSize pool(threads);
+        for (int count : {0, 1, 2, 5, 40}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(count) + " items");
+            RowLog log(fx::Rect{0, 0, std::max(count, 1), 1});
+            RecordingCallbacks callbacks;
+            std::atomic<int> widest{0};
+            EXPECT_FALSE(fx::forEachItem(
+                count,
+                [&](int first, int last) {
+                    widest = std::max(widest.load(), last - first);
+                    log.visit(first, last);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                },
+                &callbacks));
+            for (int i = 0; i < count; ++i) EXPECT_EQ(log.visits[size_t(i)].load(), 1) << i;
+            EXPECT_LE(widest.load(), 1);
+            EXPECT_LE(callbacks.threads.size(), 1u);
+            if (!callbacks.calls.empty()) {
+                EXPECT_EQ(callbacks.calls.back().second, count);
+            }
+        }
+    }
+    PoolSize pool(4);
+    RowLog log(fx::Rect{0, 0, 200, 1});
+    RecordingCallbacks callbacks;
+    callbacks.stopAfter = 1;
+    EXPECT_TRUE(fx::forEachItem(
+        200,
+        [&](int first, int last) {
+            log.visit(first, last);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        },
+        &callbacks));
+    int done = 0;
+    for (const auto& v : log.visits) done += v.load();
+    EXPECT_LT(done, 100);
 }
 
 }  // namespace
