@@ -84,13 +84,39 @@ int runAbout(FilterHost& host, std::ostream& out, std::ostream& err) {
     return kExitSuccess;
 }
 
+std::string megabytes(int64_t bytes) {
+    return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
+}
+
+// Refuses a picture whose buffers would take more than the run's memory limit.
+void checkBudget(int64_t bytes, int64_t limit, const PictureClaim& claim, const std::string& name) {
+    if (bytes <= limit) return;
+    throw HostError(name + " (" + std::to_string(claim.width) + " x " +
+                    std::to_string(claim.height) + " pixels) needs about " + megabytes(bytes) +
+                    " for the run, more than the memory limit of " + megabytes(limit) +
+                    " (--memory-limit)");
+}
+
 int runFilter(const CommandLine& line, FilterHost& host, std::ostream& out, std::ostream& err) {
     for (const std::string* path : {&line.output, &line.record, &line.registry})
         checkWritable(*path);
+    const int64_t limit = line.memoryLimit >= 0 ? line.memoryLimit : defaultMemoryLimit();
     // The input's own samples go back wherever the plug-in left the host's value alone.
-    const Picture input = readPicture(line.input);
+    int64_t inputBytes = 0;
+    const Picture input = readPicture(line.input, [&](const PictureClaim& claim) {
+        inputBytes = runBytes(claim, line.depth, !line.mask.empty());
+        checkBudget(inputBytes, limit, claim, line.input);
+    });
     Document document = documentFromPicture(input, line.depth);
-    if (!line.mask.empty()) addMask(document, readPicture(line.mask), line.mask);
+    if (!line.mask.empty()) {
+        // The mask's picture is held beside everything else until its plane is made.
+        const auto checkMask = [&](const PictureClaim& claim) {
+            const int64_t samples = int64_t(claim.width) * claim.height * claim.channels;
+            checkBudget(inputBytes + samples * int64_t(sizeof(uint16_t)) + claim.decoderBytes,
+                        limit, claim, line.mask);
+        };
+        addMask(document, readPicture(line.mask, checkMask), line.mask);
+    }
     host.document() = std::move(document);
 
     HostSettings& settings = host.settings();
@@ -128,6 +154,30 @@ int runFilter(const CommandLine& line, FilterHost& host, std::ostream& out, std:
 
 }  // namespace
 
+int64_t defaultMemoryLimit() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+    // Unknown: a limit that still lets a large photograph through.
+    if (pages <= 0 || pageSize <= 0) return int64_t(4) << 30;
+    return int64_t(pages) / 4 * 3 * int64_t(pageSize);
+}
+
+int64_t runBytes(const PictureClaim& claim, int32_t depth, bool mask) {
+    const int64_t pixels = int64_t(claim.width) * claim.height;
+    const int64_t sample = sizeof(uint16_t);  // decoded pictures and the host's planes
+    const int64_t depthBytes = (depth == 0 ? claim.bits : depth) == 16 ? 2 : 1;
+    const bool alpha = claim.channels == 2 || claim.channels == 4;
+    const int64_t planes = 3 + (alpha ? 1 : 0) + (mask ? 1 : 0);
+    const int64_t outChannels = alpha ? 4 : 3;
+    // The plug-in renders in bands of at most 256 MB, read and written through two buffers.
+    const int64_t bands = std::min<int64_t>(2 * pixels * 4 * depthBytes, int64_t(256) << 20);
+    return pixels * claim.channels * sample + claim.decoderBytes  // the input as read
+           + pixels * planes * sample                             // the document
+           + pixels * 3 * sample                                  // the plug-in's writes
+           + bands                                                //
+           + pixels * outChannels * (sample + depthBytes);        // the output and its file
+}
+
 std::string usage() {
     return "usage: filterhost [options] INPUT OUTPUT\n"
            "       filterhost [--plugin PATH] --about\n"
@@ -148,6 +198,8 @@ std::string usage() {
            "  --smallest             write the smallest OUTPUT (slower; default: fast)\n"
            "  --abort-after N        answer \"abort\" from the (N+1)-th poll on\n"
            "  --buffer-limit BYTES   refuse buffer memory beyond BYTES in all\n"
+           "  --memory-limit BYTES   refuse pictures whose buffers for the run would take more\n"
+           "                         than BYTES (default: three quarters of the machine's memory)\n"
            "Exit status: 0 the plug-in succeeded, 1 it reported cancel (OUTPUT then holds the\n"
            "picture unchanged), 2 any error.\n";
 }
@@ -179,6 +231,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         {"--buffer-limit",
          [&](const std::string& v) {
              line.bufferLimit = parseInteger("--buffer-limit", v, 0, INT64_MAX);
+         }},
+        {"--memory-limit",
+         [&](const std::string& v) {
+             line.memoryLimit = parseInteger("--memory-limit", v, 0, INT64_MAX);
          }},
     };
     const std::map<std::string, bool*> flags = {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "filterhost/picture.h"
 #include "pluginapi/pluginapi.h"
 
 namespace filterhost {
@@ -29,7 +30,18 @@ struct CommandLine {
     std::optional<PARect> rect;
     int64_t abortAfter = -1;
     int64_t bufferLimit = -1;
+    int64_t memoryLimit = -1;  // -1: defaultMemoryLimit()
 };
+
+// What a run may spend on its picture buffers unless --memory-limit says otherwise: three
+// quarters of the machine's memory.
+int64_t defaultMemoryLimit();
+
+// The bytes a run over a picture of the claim's size takes for its picture buffers: the decoded
+// input with what its decoder needs, the document's planes at `depth` (0: the picture's own)
+// with the plug-in's pending writes, the plug-in's band buffers, and the output picture with its
+// encoded file. `mask`: with a layer mask plane.
+int64_t runBytes(const PictureClaim& claim, int32_t depth, bool mask);
 
 // Exit codes: the plug-in reported success, it reported cancel, anything else.
 constexpr int kExitSuccess = 0;

@@ -112,11 +112,11 @@ void writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
     if (::rename(temp.c_str(), path.c_str()) != 0) fail(systemError("cannot write", path));
 }
 
-Picture readPicture(const std::string& path) {
+Picture readPicture(const std::string& path, const ClaimCheck& check) {
     std::vector<uint8_t> bytes = readFileBytes(path);
     if (startsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}))
-        return decodePng(bytes, path);
-    if (startsWith(bytes, {0xff, 0xd8})) return decodeJpeg(bytes, path);
+        return decodePng(bytes, path, check);
+    if (startsWith(bytes, {0xff, 0xd8})) return decodeJpeg(bytes, path, check);
     if (bytes.empty()) throw HostError(path + " is empty");
     throw HostError(path + " is neither a PNG nor a JPEG picture");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,25 @@ void checkPictureSize(int64_t width, int64_t height, const std::string& what);
 // file that claims a large picture and then breaks off costs only the rows it held.
 uint16_t* appendRow(Picture& picture);
 
+// What a reader is about to spend on a picture, known from its header before any row is decoded:
+// its size, its channels and bits as decoded, and what the decoder needs besides the picture's
+// samples (a progressive JPEG keeps every coefficient of the picture until its last scan).
+struct PictureClaim {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t channels = 0;
+    int32_t bits = 8;
+    int64_t decoderBytes = 0;
+};
+// Called by the readers with the claim of a picture that is within the size limits above; throws
+// HostError to refuse the picture before anything is allocated for it.
+using ClaimCheck = std::function<void(const PictureClaim& claim)>;
+
 // Reads a PNG (any colour type, 1 to 16 bits, interlaced or not; palettes and transparency
 // expanded, 16-bit kept) or a JPEG (grey or colour). Throws HostError with a one-line message
-// for a missing, unreadable, corrupt or unsupported file.
-Picture readPicture(const std::string& path);
+// for a missing, unreadable, corrupt, truncated or unsupported file, and for a picture that
+// `check` refuses.
+Picture readPicture(const std::string& path, const ClaimCheck& check = {});
 
 // How hard the PNG writer compresses: Fast spends little time for a somewhat larger file (a big
 // 16-bit picture otherwise takes longer to write than to filter); Smallest makes the smallest
@@ -53,8 +69,10 @@ void writePng(const std::string& path, const Picture& picture,
               PngCompression compression = PngCompression::Fast);
 
 // Decoders over bytes already in memory; `name` is used in messages.
-Picture decodePng(const std::vector<uint8_t>& bytes, const std::string& name);
-Picture decodeJpeg(const std::vector<uint8_t>& bytes, const std::string& name);
+Picture decodePng(const std::vector<uint8_t>& bytes, const std::string& name,
+                  const ClaimCheck& check = {});
+Picture decodeJpeg(const std::vector<uint8_t>& bytes, const std::string& name,
+                   const ClaimCheck& check = {});
 std::vector<uint8_t> encodePng(const Picture& picture,
                                PngCompression compression = PngCompression::Fast);
 

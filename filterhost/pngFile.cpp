@@ -212,7 +212,8 @@ private:
 
 }  // namespace
 
-Picture decodePng(const std::vector<uint8_t>& bytes, const std::string& name) {
+Picture decodePng(const std::vector<uint8_t>& bytes, const std::string& name,
+                  const ClaimCheck& check) {
     Decoder decoder(bytes);
     if (!decoder.created()) throw std::bad_alloc();
     Layout layout{};
@@ -225,6 +226,7 @@ Picture decodePng(const std::vector<uint8_t>& bytes, const std::string& name) {
         throw HostError(name + " is a corrupt PNG picture (too little data for " +
                         std::to_string(layout.width) + " x " + std::to_string(layout.height) +
                         " pixels)");
+    if (check) check(PictureClaim{layout.width, layout.height, layout.channels, layout.bits, 0});
 
     Picture picture{layout.width, layout.height, layout.channels, layout.bits, {}};
     const size_t rowSamples = size_t(layout.width) * size_t(layout.channels);

@@ -60,6 +60,7 @@ TEST_F(CommandLineTest, BadCommandLinesAreRefusedInOneLine) {
         {"--rect", "a,b,c,d", "in.png", "out.png"},
         {"--abort-after", "-1", "in.png", "out.png"},
         {"--buffer-limit", "lots", "in.png", "out.png"},
+        {"--memory-limit", "-1", "in.png", "out.png"},
         {"--frobnicate", "in.png", "out.png"},
         {"in.png", "out.jpg"},
         {"--about", "in.png", "out.png"},
@@ -97,6 +98,7 @@ TEST_F(CommandLineTest, OptionsTakeTheirValues) {
                                                  "3",
                                                  "--buffer-limit",
                                                  "4096",
+                                                 "--memory-limit=123456789",
                                                  "--",
                                                  "-in.png",
                                                  "out.PNG"});
@@ -115,6 +117,8 @@ TEST_F(CommandLineTest, OptionsTakeTheirValues) {
     EXPECT_EQ(line.record, "o.xml");
     EXPECT_EQ(line.abortAfter, 3);
     EXPECT_EQ(line.bufferLimit, 4096);
+    EXPECT_EQ(line.memoryLimit, 123456789);
+    EXPECT_EQ(fh::parseCommandLine({"in.png", "out.png"}).memoryLimit, -1);
     EXPECT_EQ(line.input, "-in.png");
     EXPECT_EQ(line.output, "out.PNG");
 }
@@ -122,9 +126,9 @@ TEST_F(CommandLineTest, OptionsTakeTheirValues) {
 TEST_F(CommandLineTest, HelpShowsTheOptions) {
     htest::Run r = runFilterhost({"--help"});
     EXPECT_EQ(r.code, fh::kExitSuccess);
-    for (const char* option :
-         {"--plugin", "--params", "--dialog", "--about", "--depth", "--tile-height", "--rect",
-          "--mask", "--registry", "--record", "--abort-after", "--buffer-limit", "--smallest"})
+    for (const char* option : {"--plugin", "--params", "--dialog", "--about", "--depth",
+                               "--tile-height", "--rect", "--mask", "--registry", "--record",
+                               "--abort-after", "--buffer-limit", "--smallest", "--memory-limit"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -249,6 +253,86 @@ TEST_F(CommandLineTest, BadPicturesAreRefusedWithoutOutput) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         htest::Run r = run(c.args, "invert");
+        EXPECT_EQ(r.code, fh::kExitError);
+        EXPECT_TRUE(oneLine(r.err)) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.path("out.png")));
+    }
+}
+
+// The limit counts every buffer of the run: a picture that fits exactly runs, a byte less is
+// refused with a one-line message before the plug-in is called, and so is a mask that tips it.
+TEST_F(CommandLineTest, PicturesBeyondTheMemoryLimitAreRefused) {
+    const std::string input = writeInput("in.png", 8);
+    fh::writePng(dir.path("mask.png"),
+                 htest::makePicture(40, 30, 1, 8, [](int x, int, int) { return x * 6; }));
+    const fh::PictureClaim claim{40, 30, 3, 8, 0};
+    const int64_t alone = fh::runBytes(claim, 0, false);
+    const int64_t masked = fh::runBytes(claim, 0, true);
+    const int64_t withMaskPicture = masked + 40 * 30 * int64_t(sizeof(uint16_t));
+    EXPECT_GT(fh::runBytes(claim, 16, false), alone);
+    EXPECT_GT(masked, alone);
+    EXPECT_GT(fh::runBytes(fh::PictureClaim{40, 30, 3, 8, 5000}, 0, false), alone);
+    EXPECT_GT(fh::defaultMemoryLimit(), int64_t(256) << 20);
+
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--memory-limit", std::to_string(alone), input}, fh::kExitSuccess, ""},
+        {{"--memory-limit", std::to_string(alone - 1), input},
+         fh::kExitError,
+         "in.png (40 x 30 pixels) needs about"},
+        {{"--memory-limit", std::to_string(withMaskPicture), "--mask", dir.path("mask.png"), input},
+         fh::kExitSuccess,
+         ""},
+        {{"--memory-limit", std::to_string(masked), "--mask", dir.path("mask.png"), input},
+         fh::kExitError,
+         "mask.png (40 x 30 pixels) needs about"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        std::filesystem::remove(dir.path("out.png"));
+        std::vector<std::string> args = c.args;
+        args.push_back(dir.path("out.png"));
+        htest::Run r = run(args, "invert");
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.code == fh::kExitError) {
+            EXPECT_TRUE(oneLine(r.err)) << r.err;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("--memory-limit"), std::string::npos) << r.err;
+            EXPECT_FALSE(std::filesystem::exists(dir.path("out.png")));
+        }
+    }
+}
+
+// The file of a few hundred bytes that claims 30947 x 32257 pixels: cut short, the run stops
+// where its data stop, whatever the memory limit; whole and arithmetic-coded (a flat picture of
+// that size, which it may hold), the memory limit refuses it.
+TEST_F(CommandLineTest, AHugeClaimInAFewBytesIsRefused) {
+    struct Case {
+        htest::JpegCoding coding;
+        bool end;
+        int64_t limit;
+        const char* message;
+    };
+    const int64_t gigabyte = int64_t(1) << 30;
+    const Case cases[] = {
+        {htest::JpegCoding::Arithmetic, false, 1024 * gigabyte, "the file is truncated"},
+        {htest::JpegCoding::Arithmetic, true, gigabyte, "more than the memory limit of 1024 MB"},
+        {htest::JpegCoding::Baseline, true, 1024 * gigabyte, "too little data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const std::vector<uint8_t> bytes = htest::hugeClaimJpeg(c.coding, c.end);
+        fh::writeFileAtomically(dir.path("claim.jpg"), bytes);
+        htest::Run r = run(
+            {"--memory-limit", std::to_string(c.limit), dir.path("claim.jpg"), dir.path("out.png")},
+            "invert");
         EXPECT_EQ(r.code, fh::kExitError);
         EXPECT_TRUE(oneLine(r.err)) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <set>
 
+#include "filterhost/commandLine.h"
 #include "filterhost/document.h"
 #include "filterhost/hostError.h"
 #include "filterhost/picture.h"
@@ -207,6 +209,121 @@ TEST(JpegFiles, AFileCutShortIsRefusedNotFilledWithGrey) {
     std::vector<uint8_t> bytes = fh::readFileBytes(dataFile("jpeg/testorig.jpg"));
     bytes.resize(bytes.size() / 2);
     EXPECT_THROW(fh::decodeJpeg(bytes, "half.jpg"), fh::HostError);
+}
+
+// A photograph's worth of detail, for files whose scans carry real data.
+fh::Picture detailedPicture(int width, int height, int channels) {
+    return htest::makePicture(width, height, channels, 8, [](int x, int y, int c) {
+        return (x * 7 + y * 13 + c * 50 + ((x * y) >> 3)) % 256;
+    });
+}
+
+TEST(JpegFiles, EveryCodingDecodesToWhatItHolds) {
+    const fh::Picture picture = htest::makePicture(
+        37, 29, 3, 8, [](int x, int y, int c) { return 40 + 3 * x + 2 * y + 25 * c; });
+    for (auto coding : {htest::JpegCoding::Baseline, htest::JpegCoding::Progressive,
+                        htest::JpegCoding::Arithmetic, htest::JpegCoding::ArithmeticProgressive}) {
+        SCOPED_TRACE(int(coding));
+        const fh::Picture p = fh::decodeJpeg(htest::encodeJpeg(picture, coding), "p.jpg");
+        ASSERT_EQ(p.samples.size(), picture.samples.size());
+        int worst = 0;
+        for (size_t i = 0; i < p.samples.size(); ++i)
+            worst = std::max(worst, std::abs(int(p.samples[i]) - int(picture.samples[i])));
+        EXPECT_LT(worst, 16);
+    }
+}
+
+// The file of a few hundred bytes that claims 30947 x 32257 pixels, of every coding. A
+// Huffman-coded file is refused for holding too little data for that size. An arithmetic-coded
+// file may hold a flat picture of any size in a few bytes: a single scan whose data stop before
+// its end-of-picture marker stops there, without any memory limit, but one that ends properly,
+// and a progressive one (whose scans fill every coefficient of the picture before its first row
+// comes out), are what the memory limit is for.
+TEST(JpegFiles, AHugeClaimInAFewBytesCostsWhatTheFileHolds) {
+    using htest::JpegCoding;
+    struct Case {
+        JpegCoding coding;
+        bool end;
+        const char* message;
+    };
+    const Case cases[] = {
+        {JpegCoding::Baseline, false, "too little data for 30947 x 32257"},
+        {JpegCoding::Baseline, true, "too little data for 30947 x 32257"},
+        {JpegCoding::Progressive, false, "too little data"},
+        {JpegCoding::Progressive, true, "too little data"},
+        {JpegCoding::Arithmetic, false, "the file is truncated"},
+        {JpegCoding::Arithmetic, true, "memory limit"},
+        {JpegCoding::ArithmeticProgressive, false, "memory limit"},
+        {JpegCoding::ArithmeticProgressive, true, "memory limit"},
+    };
+    // The run's picture buffers held to 1 GB, as filterhost --memory-limit does.
+    const fh::ClaimCheck withinAGigabyte = [](const fh::PictureClaim& claim) {
+        if (fh::runBytes(claim, 0, false) > (int64_t(1) << 30))
+            throw fh::HostError("beyond the memory limit");
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = htest::hugeClaimJpeg(c.coding, c.end);
+        SCOPED_TRACE(testing::Message()
+                     << "coding " << int(c.coding) << (c.end ? ", whole" : ", cut") << ", "
+                     << bytes.size() << " bytes");
+        EXPECT_LT(bytes.size(), 1000u);
+        LargestAllocation largest;
+        try {
+            const bool limited = c.end || c.coding == JpegCoding::ArithmeticProgressive;
+            fh::decodeJpeg(bytes, "claim.jpg", limited ? withinAGigabyte : fh::ClaimCheck());
+            ADD_FAILURE() << "accepted";
+        } catch (const fh::HostError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        // A few of the claimed picture's rows at most.
+        EXPECT_LT(largest.bytes(), size_t(4) << 20);
+    }
+}
+
+// Every picture of the corpora that reads whole, and a progressive and an arithmetic-coded one
+// of each layout, cut short at several places (the last cut takes only the end-of-picture marker
+// or the closing chunk's checksum): refused with the file's name, never costing more than the
+// whole picture.
+TEST(PictureFiles, EveryFileCutShortIsRefused) {
+    struct File {
+        std::string name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<File> files;
+    for (const std::string& name : pngSuiteFiles(false))
+        files.push_back({name, fh::readFileBytes(dataFile("pngsuite/" + name))});
+    for (const char* name : {"jpeg/testorig.jpg", "jpeg/testimgint.jpg", "jpeg/testimgari.jpg",
+                             "photos/rocket.jpg", "photos/coffee.png"})
+        files.push_back({name, fh::readFileBytes(dataFile(name))});
+    for (int channels : {1, 3})
+        for (auto coding : {htest::JpegCoding::Progressive, htest::JpegCoding::Arithmetic,
+                            htest::JpegCoding::ArithmeticProgressive})
+            files.push_back({"coded " + std::to_string(int(coding)) + ", " +
+                                 std::to_string(channels) + " channels",
+                             htest::encodeJpeg(detailedPicture(61, 47, channels), coding)});
+    for (const File& file : files) {
+        const bool png = file.bytes[0] == 0x89;
+        const auto decode = [&](const std::vector<uint8_t>& bytes) {
+            return png ? fh::decodePng(bytes, "cut " + file.name)
+                       : fh::decodeJpeg(bytes, "cut " + file.name);
+        };
+        const size_t whole = decode(file.bytes).samples.size() * sizeof(uint16_t);
+        const size_t size = file.bytes.size();
+        for (size_t keep : {size / 4, size / 2, size * 3 / 4, size - (png ? 1 : 2)}) {
+            SCOPED_TRACE(file.name + " cut to " + std::to_string(keep) + " of " +
+                         std::to_string(size) + " bytes");
+            const std::vector<uint8_t> cut(file.bytes.begin(), file.bytes.begin() + long(keep));
+            LargestAllocation largest;
+            try {
+                decode(cut);
+                ADD_FAILURE() << "accepted";
+            } catch (const fh::HostError& e) {
+                EXPECT_NE(std::string(e.what()).find("cut " + file.name), std::string::npos)
+                    << e.what();
+            }
+            EXPECT_LE(largest.bytes(), std::max(whole, size_t(64) << 10));
+        }
+    }
 }
 
 TEST(PictureFiles, OtherFilesAreRefusedWithAClearMessage) {

@@ -3,10 +3,15 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "filterhost/commandLine.h"
 
@@ -38,6 +43,64 @@ filterhost::Picture makePicture(int32_t width, int32_t height, int32_t channels,
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < channels; ++c) p.at(x, y, c) = uint16_t(value(x, y, c));
     return p;
+}
+
+std::vector<uint8_t> encodeJpeg(const filterhost::Picture& picture, JpegCoding coding) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &data, &size);
+    info.image_width = JDIMENSION(picture.width);
+    info.image_height = JDIMENSION(picture.height);
+    info.input_components = picture.channels;
+    info.in_color_space = picture.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.arith_code =
+        coding == JpegCoding::Arithmetic || coding == JpegCoding::ArithmeticProgressive;
+    if (coding == JpegCoding::Progressive || coding == JpegCoding::ArithmeticProgressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(size_t(picture.width) * size_t(picture.channels));
+    while (info.next_scanline < info.image_height) {
+        const int y = int(info.next_scanline);
+        for (int x = 0; x < picture.width; ++x)
+            for (int c = 0; c < picture.channels; ++c)
+                row[size_t(x * picture.channels + c)] = JSAMPLE(picture.at(x, y, c));
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> bytes(data, data + size);
+    std::free(data);
+    return bytes;
+}
+
+std::vector<uint8_t> withClaimedSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height) {
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        const uint8_t marker = jpeg[i + 1];
+        const bool frame =
+            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (jpeg[i] == 0xff && frame) {
+            jpeg[i + 5] = uint8_t(height >> 8);
+            jpeg[i + 6] = uint8_t(height);
+            jpeg[i + 7] = uint8_t(width >> 8);
+            jpeg[i + 8] = uint8_t(width);
+            return jpeg;
+        }
+    }
+    throw std::runtime_error("the JPEG file has no frame header");
+}
+
+std::vector<uint8_t> hugeClaimJpeg(JpegCoding coding, bool end) {
+    const filterhost::Picture flat = makePicture(16, 16, 3, 8, [](int, int, int) { return 128; });
+    std::vector<uint8_t> jpeg = withClaimedSize(encodeJpeg(flat, coding), 30947, 32257);
+    if (!end) jpeg.resize(jpeg.size() - 2);
+    return jpeg;
 }
 
 filterhost::Document makeDocument(int32_t width, int32_t height, int32_t depth) {
