@@ -28,6 +28,7 @@
 #include "pellux/parameter.h"
 #include "pellux/preset.h"
 #include "pellux/valueText.h"
+#include "tests/pellux/shippedModel.h"
 #include "tests/pellux/testGlobals.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/memoryHandlers.h"
@@ -171,35 +172,6 @@ void measure(Look& look, const std::vector<Photo>& photos) {
     }
     look.warmShift = shift / double(photos.size());
 }
-
-// ---------------------------------------------------------------------------------------------
-// The model of a filter run over the data the build copied beside the plug-in
-
-class ShippedModel {
-public:
-    ShippedModel() {
-        vtest::useTestFolders();
-        fx::registerEffectModules();
-        Globals::setApplicationDir(VORLIX_BUILT_DATA_DIR "/..");
-        globals = std::make_unique<TestGlobals>();
-        effects = std::make_unique<EffectMgr>();
-        filters = std::make_unique<FilterMgr>();
-    }
-    ~ShippedModel() {
-        filters.reset();
-        effects.reset();
-        globals.reset();
-        Globals::setApplicationDir(QString());
-    }
-    ShippedModel(const ShippedModel&) = delete;
-    ShippedModel& operator=(const ShippedModel&) = delete;
-
-    vtest::CountingMemoryHandler memory;
-    vtest::ScopedMemoryHandler memoryScope{&memory};
-    std::unique_ptr<TestGlobals> globals;
-    std::unique_ptr<EffectMgr> effects;
-    std::unique_ptr<FilterMgr> filters;
-};
 
 // The names of the presets that filters.xml writes out, by filter.
 QMap<QString, QSet<QString>> writtenPresets() {
