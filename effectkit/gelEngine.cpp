@@ -4,6 +4,7 @@
 
 #include "effectkit/clipRect.h"
 #include "effectkit/colorKernels.h"
+#include "effectkit/colourLevel.h"
 #include "effectkit/gradientRamp.h"
 #include "effectkit/luma.h"
 #include "effectkit/maskView.h"
@@ -222,11 +223,11 @@ bool SwatchColourLink::update(fx::ParamRecord& colour, int preset, const GelSwat
     // fall back to the default then.
     if (!hosted || preset == filledFor_) return false;
     filledFor_ = preset;
-    double* value = colour.v.color.value;
     if (row) {
-        value[0] = row->red, value[1] = row->green, value[2] = row->blue;
+        const double rgb[3] = {row->red, row->green, row->blue};
+        fx::setColour(colour, rgb);
     } else {
-        for (int c = 0; c < 3; ++c) value[c] = colour.v.color.defaultValue[c];
+        fx::setColour(colour, colour.v.color.defaultValue);
     }
     colour.setChangedByEffect(true);
     return true;

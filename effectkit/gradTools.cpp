@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "effectkit/clipRect.h"
+#include "effectkit/colourLevel.h"
 #include "effectkit/gelEngine.h"
 #include "effectkit/gradColors.h"
 #include "effectkit/gradientRamp.h"
@@ -189,7 +190,7 @@ void attenuateMask16(const fx::PixelBuffer& first, const fx::PixelBuffer& second
 }
 
 void writeColour(fx::ParamRecord& record, const double colour[3]) {
-    for (int c = 0; c < 3; ++c) record.v.color.value[c] = colour[c];
+    fx::setColour(record, colour);
     record.setChangedByEffect(true);
 }
 

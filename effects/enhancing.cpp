@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "effectkit/colourLevel.h"
 #include "effectkit/hsv.h"
 #include "effectkit/maskView.h"
 #include "effectkit/matte.h"
@@ -98,7 +99,8 @@ void Enhancing::define() {
     records[kView].initList("view", "View", kViewItems, 3, kViewOutput);
     records[kEnhancing].initRange("enhancing", "Enhancing", 0, 100, 50, 1);
     records[kMatteGroup].initGroup("matte", "Selection", true);
-    records[kPreset].initList("preset", "Presets", kPresetItems, 4, 0);
+    // "Red", the preset of the default hue: a new instance's list and hue agree.
+    records[kPreset].initList("preset", "Presets", kPresetItems, 4, 1);
     records[kPreset].addFlags(fx::ParamNotify);
     records[kHue].initColor("hue", "Hue", 1, 0, 0);
     records[kHue].addFlags(fx::ParamNotify);
@@ -117,7 +119,7 @@ int Enhancing::parameterChanged(int index) {
             return 0;
         }
         if (k == 0) return 0;
-        std::memcpy(records[kHue].v.color.value, kPresetColours[k], sizeof(kPresetColours[k]));
+        fx::setColour(records[kHue], kPresetColours[k]);
         records[kHue].setChangedByEffect(true);
         return 1;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "effectkit/colourLevel.h"
 #include "pellux/valueText.h"
 
 namespace {
@@ -193,9 +194,10 @@ bool Parameter::setValue(const QVariant& value) {
         case fx::ParamColor: {
             QColor c;
             if (!toColor(value, c)) return false;
-            const double rgb[3] = {c.redF(), c.greenF(), c.blueF()};
+            const double rgb[3] = {fx::colourLevel(c.redF()), fx::colourLevel(c.greenF()),
+                                   fx::colourLevel(c.blueF())};
             if (std::equal(rgb, rgb + 3, r.v.color.value)) return false;
-            std::copy(rgb, rgb + 3, r.v.color.value);
+            fx::setColour(r, rgb);
             break;
         }
         case fx::ParamPoint: {
@@ -247,7 +249,8 @@ QVariant Parameter::normalized(const QVariant& value) const {
         case fx::ParamColor: {
             QColor c;
             if (!toColor(value, c)) return QVariant();
-            const double rgb[3] = {c.redF(), c.greenF(), c.blueF()};
+            const double rgb[3] = {fx::colourLevel(c.redF()), fx::colourLevel(c.greenF()),
+                                   fx::colourLevel(c.blueF())};
             return colorOf(rgb);
         }
         case fx::ParamPoint: {

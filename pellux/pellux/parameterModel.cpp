@@ -236,7 +236,7 @@ void ParameterModel::buildTree() {
 
 void ParameterModel::open(Parameter* parameter) {
     finishGesture();
-    if (!effect_.effect || !parameter) return;
+    if (!effect_.effect || !parameter || parameter->type() == fx::ParamGroup) return;
     pending_ = new SetParameterCommand(effect_.effect, parameter->id(), QVariant());
     pendingParameter_ = parameter;
     emit changingChanged(true);
@@ -266,6 +266,12 @@ void ParameterModel::finishGesture() {
 
 void ParameterModel::change(Parameter* parameter, const QVariant& value) {
     if (!effect_.effect || !parameter) return;
+    // A group's open state is the group's own: it is set on the group itself, never looked up
+    // by id (a value record may share the group's key) and never recorded.
+    if (parameter->type() == fx::ParamGroup) {
+        parameter->setValue(value);
+        return;
+    }
     if (pending_ && pendingParameter_ == parameter) {
         pending_->setValue(value);
     } else {
