@@ -4,7 +4,6 @@
 
 #include "effectkit/clipRect.h"
 #include "effectkit/colorKernels.h"
-#include "effectkit/colourLevel.h"
 #include "effectkit/gradientRamp.h"
 #include "effectkit/luma.h"
 #include "effectkit/maskView.h"
@@ -223,11 +222,11 @@ bool SwatchColourLink::update(fx::ParamRecord& colour, int preset, const GelSwat
     // fall back to the default then.
     if (!hosted || preset == filledFor_) return false;
     filledFor_ = preset;
+    double* value = colour.v.color.value;
     if (row) {
-        const double rgb[3] = {row->red, row->green, row->blue};
-        fx::setColour(colour, rgb);
+        value[0] = row->red, value[1] = row->green, value[2] = row->blue;
     } else {
-        fx::setColour(colour, colour.v.color.defaultValue);
+        for (int c = 0; c < 3; ++c) value[c] = colour.v.color.defaultValue[c];
     }
     colour.setChangedByEffect(true);
     return true;

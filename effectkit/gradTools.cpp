@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "effectkit/clipRect.h"
-#include "effectkit/colourLevel.h"
 #include "effectkit/gelEngine.h"
 #include "effectkit/gradColors.h"
 #include "effectkit/gradientRamp.h"
@@ -190,7 +189,7 @@ void attenuateMask16(const fx::PixelBuffer& first, const fx::PixelBuffer& second
 }
 
 void writeColour(fx::ParamRecord& record, const double colour[3]) {
-    fx::setColour(record, colour);
+    for (int c = 0; c < 3; ++c) record.v.color.value[c] = colour[c];
     record.setChangedByEffect(true);
 }
 

@@ -1,21 +1,9 @@
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "effectkit/colourLevel.h"
 #include "effectkit/plugin.h"
 
 namespace fx {
-
-double colourLevel(double v) {
-    if (!(v > 0.0)) return 0.0;
-    if (!(v < 1.0)) return 1.0;
-    return std::round(v * 255.0) / 255.0;
-}
-
-void setColour(ParamRecord& record, const double rgb[3]) {
-    for (int c = 0; c < 3; ++c) record.v.color.value[c] = colourLevel(rgb[c]);
-}
 
 namespace {
 char* copyText(const char* text) {
@@ -88,9 +76,9 @@ void ParamRecord::initList(const char* k, const char* l, const char* const* item
 
 void ParamRecord::initColor(const char* k, const char* l, double red, double green, double blue) {
     setLabels(k, l, ParamColor);
-    v.color.value[0] = v.color.defaultValue[0] = colourLevel(red);
-    v.color.value[1] = v.color.defaultValue[1] = colourLevel(green);
-    v.color.value[2] = v.color.defaultValue[2] = colourLevel(blue);
+    v.color.value[0] = v.color.defaultValue[0] = red;
+    v.color.value[1] = v.color.defaultValue[1] = green;
+    v.color.value[2] = v.color.defaultValue[2] = blue;
 }
 
 void ParamRecord::initPoint(const char* k, const char* l, double x, double y) {

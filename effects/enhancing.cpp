@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "effectkit/colourLevel.h"
 #include "effectkit/hsv.h"
 #include "effectkit/maskView.h"
 #include "effectkit/matte.h"
@@ -119,7 +118,7 @@ int Enhancing::parameterChanged(int index) {
             return 0;
         }
         if (k == 0) return 0;
-        fx::setColour(records[kHue], kPresetColours[k]);
+        std::memcpy(records[kHue].v.color.value, kPresetColours[k], sizeof(kPresetColours[k]));
         records[kHue].setChangedByEffect(true);
         return 1;
     }

@@ -204,6 +204,8 @@ void FilterEffect::parameterChanged(Parameter* p) {
         e.instance->param(info->recordIndex) != p->record())
         return;
     e.descriptor->parameterChanged(e.instance, info->recordIndex);
+    // Colours the module filled in are held as their text stores them, like those set here.
+    for (int i = 0; i < e.instance->paramCount; ++i) Parameter::holdColour(*e.instance->param(i));
 }
 
 bool FilterEffect::hasFlag40() const {

@@ -54,6 +54,13 @@ public:
 
     fx::ParamRecord* record() const { return record_; }
 
+    // Colours are held on the grid of 8 bits per channel that their text stores ("#rrggbb"),
+    // so that what renders is what a recorded text gives back: the level nearest v, in 0..1.
+    static double colourLevel(double v);
+    // Puts a colour record's value on that grid (and its default with `withDefault`); other
+    // records are left alone.
+    static void holdColour(fx::ParamRecord& record, bool withDefault = false);
+
 protected:
     // Converts a stored text back into a value that setValue takes.
     virtual QVariant fromText(const QString& text) const;

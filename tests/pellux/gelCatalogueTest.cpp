@@ -7,7 +7,6 @@
 #include <QColor>
 #include <QDomDocument>
 
-#include "effectkit/colourLevel.h"
 #include "effects/gelSwatches.h"
 #include "effects/registrations.h"
 #include "pellux/effectRef.h"
@@ -74,9 +73,9 @@ TEST_F(GelCatalogueTest, EachFilterOffersItsSwatchesByName) {
             EXPECT_EQ(param(ref.effect, id, "presets")->value().toString(), s.name);
             const fx::ParamRecord& colour = *param(ref.effect, id, "color")->record();
             EXPECT_FALSE(colour.isEnabled());
-            EXPECT_EQ(colour.v.color.value[0], fx::colourLevel(s.red));
-            EXPECT_EQ(colour.v.color.value[1], fx::colourLevel(s.green));
-            EXPECT_EQ(colour.v.color.value[2], fx::colourLevel(s.blue));
+            EXPECT_EQ(colour.v.color.value[0], Parameter::colourLevel(s.red));
+            EXPECT_EQ(colour.v.color.value[1], Parameter::colourLevel(s.green));
+            EXPECT_EQ(colour.v.color.value[2], Parameter::colourLevel(s.blue));
         }
     }
 }
@@ -123,9 +122,9 @@ TEST_F(GelCatalogueTest, ACustomColourSurvivesReloadAndPresets) {
     // A swatch, then the preset of one's own.
     loaded.effect->applyPreset(filter->presets().at(3));
     EXPECT_EQ(param(loaded.effect, id, "color")->value().value<QColor>(),
-              QColor::fromRgbF(float(fx::colourLevel(gamColorSwatches[3].red)),
-                               float(fx::colourLevel(gamColorSwatches[3].green)),
-                               float(fx::colourLevel(gamColorSwatches[3].blue))));
+              QColor::fromRgbF(float(Parameter::colourLevel(gamColorSwatches[3].red)),
+                               float(Parameter::colourLevel(gamColorSwatches[3].green)),
+                               float(Parameter::colourLevel(gamColorSwatches[3].blue))));
     loaded.effect->applyPreset(custom);
     EXPECT_EQ(param(loaded.effect, id, "color")->value().value<QColor>().name().toStdString(),
               "#336699");
@@ -134,7 +133,7 @@ TEST_F(GelCatalogueTest, ACustomColourSurvivesReloadAndPresets) {
     loaded.effect->setValue(id + ".presets", gamColorSwatches[0].name);
     EXPECT_FALSE(param(loaded.effect, id, "color")->isEnabled());
     EXPECT_EQ(param(loaded.effect, id, "color")->record()->v.color.value[0],
-              fx::colourLevel(gamColorSwatches[0].red));
+              Parameter::colourLevel(gamColorSwatches[0].red));
     loaded.effect->setValue(id + ".presets", "Custom");
     EXPECT_EQ(param(loaded.effect, id, "color")->value().value<QColor>().name().toStdString(),
               "#fecb79");
@@ -159,7 +158,7 @@ TEST_F(GelCatalogueTest, FlashingOffersItsFiltersAsShadowFlashes) {
         EXPECT_EQ(param(ref.effect, id, "sPresets")->value().toString(), s.name);
         EXPECT_EQ(param(ref.effect, id, "sBrightness")->value().toDouble(), 30.0);
         EXPECT_EQ(param(ref.effect, id, "sColor")->record()->v.color.value[2],
-                  fx::colourLevel(s.blue));
+                  Parameter::colourLevel(s.blue));
     }
     // A preset with colours of its own, applied after one that chose filters for both zones.
     const auto named = [&](const char* name) {
