@@ -618,8 +618,9 @@ protected:
 };
 
 TEST_F(PresetRouteDialogTest, DoneAndADockClickRecordAndRenderAsTheSilentReplay) {
-    const char* const filters[] = {"Split Field", "Old Photo", "Nimbra",     "Defog",  "Enhancing",
-                                   "GamColor",    "Mist",      "Color Grad", "Kelvin", "Flashing"};
+    const char* const filters[] = {
+        "Split Field", "Old Photo",  "Nimbra", "Defog",    "Enhancing",       "Glow",
+        "Mist",        "Color Grad", "Kelvin", "Flashing", "Sunset/Twilight", "Dual Grad"};
     for (const char* name : filters) {
         SCOPED_TRACE(name);
         const QString preset = writeDefaultPreset(name, "default.preset");
