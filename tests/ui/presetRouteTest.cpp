@@ -7,6 +7,7 @@
 // for the whole catalogue: no pixels are rendered, only values compared.
 
 #include <QDomDocument>
+#include <QMap>
 #include <QStackedWidget>
 #include <QTest>
 #include <memory>
@@ -55,6 +56,8 @@ protected:
         undo = std::make_unique<UndoMgr>();
     }
     void TearDown() override {
+        panels.clear();
+        view.reset();
         undo.reset();
         ui.reset();
         filters.reset();
@@ -104,44 +107,48 @@ protected:
         return read;
     }
 
-    // Shows the effect as the window does (the tree, or the effect's own panel), opens and
-    // closes every group of the tree, shows and hides the panel, and lets everything go.
+    // Shows the effect as the window does (the tree, or the effect's own panel: one of each for
+    // the whole walk, as the window keeps them), opens and closes every group of the tree,
+    // shows and hides the panel, and lets the effect go.
     void showInWindow(const FilterPtr& filter, const EffectPtr& effect) {
         ParameterModel* model = Globals::instance()->parameterModel();
+        if (!view) {
+            view = std::make_unique<ParameterView>();
+            view->resize(400, 600);
+            view->show();
+        }
         model->setEffect(EffectRef(effect, filter));
-        {
-            ParameterView view;
-            view.resize(400, 600);
-            view.show();
-            QCoreApplication::processEvents();
-            const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
-                for (int row = 0; row < model->rowCount(parent); ++row) {
-                    const QModelIndex index = model->index(row, 0, parent);
-                    if (model->rowCount(index) == 0) continue;
-                    view.collapse(index);
-                    view.expand(index);
-                    walk(index);
-                    view.collapse(index);
-                    view.expand(index);
-                }
-            };
-            walk(QModelIndex());
-            if (EffectUI* panel = createEffectUI(effect->name())) {
-                auto* widget = dynamic_cast<QWidget*>(panel);
-                panel->attach(model);
-                if (widget) {
-                    widget->show();
-                    QCoreApplication::processEvents();
-                    widget->hide();
-                }
-                panel->attach(nullptr);
-                delete panel;
+        QCoreApplication::processEvents();
+        const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                const QModelIndex index = model->index(row, 0, parent);
+                if (model->rowCount(index) == 0) continue;
+                view->collapse(index);
+                view->expand(index);
+                walk(index);
+                view->collapse(index);
+                view->expand(index);
             }
-            view.hide();
+        };
+        walk(QModelIndex());
+        if (!panels.contains(effect->name())) {
+            panels.insert(effect->name(),
+                          std::shared_ptr<EffectUI>(createEffectUI(effect->name())));
+        }
+        if (EffectUI* panel = panels.value(effect->name()).get()) {
+            panel->attach(model);
+            if (auto* widget = dynamic_cast<QWidget*>(panel)) {
+                widget->show();
+                QCoreApplication::processEvents();
+                widget->hide();
+            }
+            panel->attach(nullptr);
         }
         model->setEffect(EffectRef());
     }
 
+    std::unique_ptr<ParameterView> view;
+    QMap<QString, std::shared_ptr<EffectUI>> panels;
     CountingMemoryHandler memory;
     std::unique_ptr<ScopedMemoryHandler> memoryScope;
     std::unique_ptr<TestGlobals> globals;
