@@ -1,5 +1,7 @@
 #include "pellux/parameterModel.h"
 
+#include <new>
+
 #include "effectkit/plugin.h"
 #include "pellux/composition.h"
 #include "pellux/layer.h"
@@ -333,15 +335,22 @@ void ParameterModel::resetToDefaults() {
         target = preset_;
     else
         target = new Preset(effect->name(), effect_.filter ? effect_.filter->name() : QString());
-    // Applying the preset sets what it names and resets everything else; when that changes no
-    // value there is nothing to record.
-    bool differs = false;
+    // Applying the preset gives the values it gives a new effect (what it names, and defaults
+    // or what the module fills in for the rest); when that changes no value there is nothing to
+    // record.
+    EffectPtr given;
+    try {
+        given = effect->clone();
+    } catch (const std::bad_alloc&) {
+        given = nullptr;
+    }
+    bool differs = !given;
+    if (given) given->loadValues(target->values());
     for (int i = 1; i < effect->parameterCount() && !differs; ++i) {
         const Parameter* p = effect->parameter(i);
-        if (!p || p->id().isEmpty() || p->type() == fx::ParamGroup) continue;
-        const auto named = target->values().constFind(p->id());
-        differs =
-            named != target->values().cend() ? p->wouldChange(named.value()) : !p->isDefault();
+        const Parameter* wanted = given->parameter(i);
+        if (!p || !wanted || p->id().isEmpty() || p->type() == fx::ParamGroup) continue;
+        differs = p->wouldChange(wanted->value());
     }
     if (!differs) return;
     if (UndoMgr* undo = UndoMgr::instance())

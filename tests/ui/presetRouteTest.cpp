@@ -199,6 +199,16 @@ TEST_F(PresetRouteTest, EveryRouteOfEveryShippedPresetGivesTheSilentLoadsValues)
             showInWindow(filter, effect);
             EXPECT_EQ(values(*effect), expected) << "shown in the window";
             EXPECT_TRUE(undo->undoStack().empty()) << "opening the window recorded a step";
+            // "Reset to Defaults" with the preset chosen finds nothing to do.
+            {
+                ParameterModel* model = Globals::instance()->parameterModel();
+                model->setEffect(EffectRef(effect, filter));
+                ui->selectPreset(preset);
+                model->resetToDefaults();
+                EXPECT_TRUE(undo->undoStack().empty()) << "reset to the preset shown recorded";
+                ui->selectPreset(PresetPtr());
+                model->setEffect(EffectRef());
+            }
             undo->clear();
 
             // Chosen again over itself and over each other preset of the filter.
