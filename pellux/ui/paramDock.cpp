@@ -42,8 +42,15 @@ EffectUI* panelOf(QWidget* widget) {
 
 ParamDock::ParamDock(QMainWindow* mainWindow) : Dock(tr("Parameters"), mainWindow) {
     setObjectName(QStringLiteral("Parameters"));
-    if (UiMgr* ui = UiMgr::instance())
+    if (UiMgr* ui = UiMgr::instance()) {
         connect(ui, &UiMgr::presetSelected, this, &ParamDock::onPresetSelected);
+        // The field follows a rename of the preset it shows, unless the user typed a name.
+        connect(ui, &UiMgr::presetRenamed, this, [this](const PresetPtr& preset) {
+            if (!preset || preset != shownPreset_ || name_->text() != shownName_) return;
+            shownName_ = preset->name();
+            name_->setText(shownName_);
+        });
+    }
 
     content_ = new QWidget;
     auto* layout = new QVBoxLayout(content_);

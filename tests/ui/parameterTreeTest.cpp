@@ -396,13 +396,24 @@ TEST_F(ParameterTreeTest, AddPresetNeverRepeatsANameOfTheFilter) {
 
     ui->selectPreset(wide);
     QCoreApplication::processEvents();
-    wide->setName("Broad");  // renamed in the Presets dock
+    wide->setName("Broad");  // renamed in the Presets dock, unannounced
     type(controller<RangeController>("margin")->slider(), "42");
     dock()->addButton()->click();
     EXPECT_EQ(filter->presets().last()->name(), "Broad 2");
     QStringList all;
     for (const PresetPtr& p : filter->presets()) all << p->name();
     EXPECT_EQ(all.removeDuplicates(), 0) << all.join(", ").toStdString();
+
+    // A rename announced by the Presets dock shows in the field, unless the user typed a name.
+    ui->selectPreset(wide);
+    QCoreApplication::processEvents();
+    wide->setName("Wider");
+    emit ui->presetRenamed(wide);
+    EXPECT_EQ(dock()->nameField()->text(), "Wider");
+    dock()->nameField()->setText("My own");
+    wide->setName("Widest");
+    emit ui->presetRenamed(wide);
+    EXPECT_EQ(dock()->nameField()->text(), "My own");
 }
 
 TEST_F(ParameterTreeTest, TheStoredNameWidthIsHeldInsideTheView) {
