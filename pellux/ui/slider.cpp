@@ -144,8 +144,7 @@ void Slider::onEdited() {
     }
     emit sliderPressed();
     // A value beyond the range is taken at its end.
-    const int position =
-        std::clamp(toPosition(float(v)), slider_->minimum(), slider_->maximum());
+    const int position = std::clamp(toPosition(float(v)), slider_->minimum(), slider_->maximum());
     slider_->setValue(position);
     emit valueChanged(position);
     emit sliderReleased();
