@@ -268,12 +268,9 @@ void ParameterModel::finishGesture() {
 
 void ParameterModel::change(Parameter* parameter, const QVariant& value) {
     if (!effect_.effect || !parameter) return;
-    // A group's open state is the group's own: it is set on the group itself, never looked up
-    // by id (a value record may share the group's key) and never recorded.
-    if (parameter->type() == fx::ParamGroup) {
-        parameter->setValue(value);
-        return;
-    }
+    // Opening or closing a group is the view's business: nothing is written or recorded, and
+    // the group's id is never looked up (a value record may share the group's key).
+    if (parameter->type() == fx::ParamGroup) return;
     if (pending_ && pendingParameter_ == parameter) {
         pending_->setValue(value);
     } else {

@@ -69,7 +69,7 @@ protected:
 };
 
 // Split Field keys its softness "blur" like its blur group: opening or closing the group in the
-// tree sets the group's own state and records nothing, whatever the softness.
+// tree writes nothing and records nothing, whatever the softness.
 TEST_F(ValueRoutesTest, OpeningOrClosingAGroupLeavesTheValueThatSharesItsKey) {
     for (const double softness : {0.0, 20.0, 100.0}) {
         for (const bool open : {true, false}) {
@@ -89,9 +89,10 @@ TEST_F(ValueRoutesTest, OpeningOrClosingAGroupLeavesTheValueThatSharesItsKey) {
                     group = p, groupIndex = index;
             }
             ASSERT_TRUE(group);
+            const QVariant groupState = group->value();
             model.setData(groupIndex, !open, Qt::EditRole);
             model.setData(groupIndex, open, Qt::EditRole);
-            EXPECT_EQ(group->value().toBool(), open);
+            EXPECT_EQ(group->value(), groupState) << "the open state is the view's";
             EXPECT_EQ(value(effect, "SplitField.blur").toDouble(), softness);
             EXPECT_TRUE(undo->undoStack().empty());
 
