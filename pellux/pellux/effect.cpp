@@ -101,8 +101,8 @@ void Effect::applyPreset(const PresetPtr& preset) {
             const Parameter* source = fresh->parameter(i);
             if (!p || !source || p->type() == fx::ParamInput || p->type() == fx::ParamGroupEnd)
                 continue;
-            const QVariant value = source->value();
-            if (!valueText::same(p->value(), value)) p->setValue(value);
+            const QVariant value = source->storedValue();
+            if (!valueText::same(p->storedValue(), value)) p->setValue(value);
         }
     };
     emit beginChange();

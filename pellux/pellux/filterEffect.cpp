@@ -92,7 +92,7 @@ PresetPtr FilterEffect::currentPreset() const {
                p.type() != fx::ParamInput;
     };
     for (const auto& p : parameters_)
-        if (kept(*p) && !p->isDefault()) preset->setValue(p->id(), p->value());
+        if (kept(*p) && !p->isDefault()) preset->setValue(p->id(), p->storedValue());
     // Applying the preset runs the module's handlers, which fill in values from lists and
     // gangs: a value at its default that a handler would write over is kept as well, so that
     // the preset gives back every value the effect holds. Each value added may change what the
@@ -110,9 +110,9 @@ PresetPtr FilterEffect::currentPreset() const {
             const Parameter* p = parameters_[size_t(i)].get();
             const Parameter* given = fresh->parameter(i);
             if (!kept(*p) || p->type() == fx::ParamGroup || !given ||
-                valueText::same(given->value(), p->value()))
+                valueText::same(given->storedValue(), p->storedValue()))
                 continue;
-            preset->setValue(p->id(), p->value());
+            preset->setValue(p->id(), p->storedValue());
             added = true;
         }
         if (!added) break;

@@ -160,6 +160,11 @@ QVariant Parameter::value() const {
     }
 }
 
+QVariant Parameter::storedValue() const {
+    if (record_->type == fx::ParamRange) return record_->v.range.value;
+    return value();
+}
+
 QVariant Parameter::defaultValue() const {
     const fx::ParamRecord& r = *record_;
     switch (r.type) {

@@ -24,6 +24,9 @@ public:
     virtual QString id() const;
     virtual QString label() const;
     virtual QVariant value() const;
+    // The value as the record stores it: a range's double unrounded (an integer range may hold
+    // a fraction that the module filled in), otherwise value(). Copied and compared as such.
+    QVariant storedValue() const;
     virtual QVariant defaultValue() const;
     // Writes the record; true when the stored value changed. A value that does not convert to
     // the record's type changes nothing.

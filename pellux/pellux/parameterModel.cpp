@@ -347,7 +347,7 @@ void ParameterModel::resetToDefaults() {
         const Parameter* p = effect->parameter(i);
         const Parameter* wanted = given->parameter(i);
         if (!p || !wanted || p->id().isEmpty() || p->type() == fx::ParamGroup) continue;
-        differs = p->wouldChange(wanted->value());
+        differs = !valueText::same(p->storedValue(), wanted->storedValue());
     }
     if (!differs) return;
     if (UndoMgr* undo = UndoMgr::instance())

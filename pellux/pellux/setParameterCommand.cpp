@@ -14,7 +14,7 @@ SetParameterCommand::SetParameterCommand(const EffectPtr& effect, const QString&
     if (!effect) return;
     for (int i = 0; i < effect->parameterCount(); ++i) {
         const Parameter* p = effect->parameter(i);
-        before_.append(p ? p->value() : QVariant());
+        before_.append(p ? p->storedValue() : QVariant());
     }
 }
 
@@ -55,8 +55,9 @@ void SetParameterCommand::undo() {
     for (int i = 0; i < effect_->parameterCount() && i < before_.size(); ++i) {
         Parameter* p = effect_->parameter(i);
         if (!p || p == parameter_ || p->type() == fx::ParamGroup || p->type() == fx::ParamInput ||
-            !before_[i].isValid() || valueText::same(p->value(), before_[i]))
+            !before_[i].isValid())
             continue;
+        if (valueText::same(p->storedValue(), before_[i])) continue;
         restored |= p->setValue(before_[i]);
     }
     if (restored) effect_->invalidate();

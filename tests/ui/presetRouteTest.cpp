@@ -36,10 +36,10 @@
 namespace vtest {
 namespace {
 
-// A swatch book offers tens of presets; every seventh of a list this long is enough to walk
-// the book's rows without walking each.
-constexpr int kLongList = 24;
-constexpr int kSampleStep = 7;
+// A swatch book offers tens of presets, each applied over each other one: eight spread over
+// the book walk its rows without walking each.
+constexpr int kLongList = 12;
+constexpr int kSample = 8;
 
 class PresetRouteTest : public UiTest {
 protected:
@@ -77,7 +77,8 @@ protected:
             if (!p || p->id().isEmpty() || p->type() == fx::ParamGroup ||
                 p->type() == fx::ParamGroupEnd || p->type() == fx::ParamInput)
                 continue;
-            out.push_back((p->id() + "=" + valueText::toText(p->value())).toStdString());
+            // As stored: an integer range may hold a fraction its value rounds.
+            out.push_back((p->id() + "=" + valueText::toText(p->storedValue())).toStdString());
         }
         return out;
     }
@@ -179,8 +180,8 @@ TEST_F(PresetRouteTest, EveryRouteOfEveryShippedPresetGivesTheSilentLoadsValues)
         QList<PresetPtr> presets = filter->presets();
         if (presets.size() > kLongList) {
             QList<PresetPtr> sample;
-            for (int i = 0; i < presets.size(); i += kSampleStep) sample << presets[i];
-            sample << presets.last();
+            for (int k = 0; k < kSample; ++k)
+                sample << presets[k * (presets.size() - 1) / (kSample - 1)];
             presets = sample;
         }
         for (const PresetPtr& preset : presets) {
