@@ -98,7 +98,8 @@ void Enhancing::define() {
     records[kView].initList("view", "View", kViewItems, 3, kViewOutput);
     records[kEnhancing].initRange("enhancing", "Enhancing", 0, 100, 50, 1);
     records[kMatteGroup].initGroup("matte", "Selection", true);
-    records[kPreset].initList("preset", "Presets", kPresetItems, 4, 0);
+    // "Red", the preset of the default hue: a new instance's list and hue agree.
+    records[kPreset].initList("preset", "Presets", kPresetItems, 4, 1);
     records[kPreset].addFlags(fx::ParamNotify);
     records[kHue].initColor("hue", "Hue", 1, 0, 0);
     records[kHue].addFlags(fx::ParamNotify);

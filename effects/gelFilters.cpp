@@ -39,8 +39,9 @@ public:
 private:
     void define() {
         defineParameters(B.groupLabel, B.swatches);
-        // Only the default: a new instance shows the engine's value until defaults are applied.
+        // A new instance holds its defaults, whatever route its values take afterwards.
         records[kHighlights].v.range.defaultValue = B.highlightsDefault;
+        records[kHighlights].v.range.value = B.highlightsDefault;
     }
 };
 

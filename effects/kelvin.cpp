@@ -278,6 +278,9 @@ int Kelvin::parameterChanged(int index) {
     switch (index) {
         case kPresets: {
             const int p = fx::listIndex(*this, kPresets);
+            // The temperature is the user's only under "Custom": a light source names its own,
+            // and a list naming a source always renders it.
+            records[kDestKelvin].setEnabled(p == 0);
             if (flags & fx::PluginHosted) {
                 // Picking a light source sets its temperature, "Custom" 3200. Run again for the
                 // row it already shows (after reading stored settings), it leaves the stored
@@ -286,8 +289,6 @@ int Kelvin::parameterChanged(int index) {
                     records[kDestKelvin].v.range.value = kLightSources[p].kelvin;
                     records[kDestKelvin].setChangedByEffect(true);
                 }
-            } else {
-                records[kDestKelvin].setEnabled(p == 0);
             }
             return 1;
         }

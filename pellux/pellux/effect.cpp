@@ -1,10 +1,12 @@
 #include "pellux/effect.h"
 
 #include <QDomElement>
+#include <new>
 
 #include "pellux/inputParameter.h"
 #include "pellux/parameter.h"
 #include "pellux/preset.h"
+#include "pellux/valueText.h"
 
 Effect::Effect(const QString& name) {
     setObjectName(name);
@@ -16,7 +18,9 @@ bool Effect::save(QDomElement& element) const {
     QDomDocument document = element.ownerDocument();
     for (int i = 0; i < parameterCount(); ++i) {
         const Parameter* p = parameter(i);
-        if (!p || p->id().isNull()) continue;
+        // A group whose key a value record shares is not written: its text would be read back
+        // into the value.
+        if (!p || p->id().isNull() || parameter(p->id()) != p) continue;
         QDomElement child = document.createElement(QStringLiteral("parameter"));
         p->save(child);
         element.appendChild(child);
@@ -24,51 +28,92 @@ bool Effect::save(QDomElement& element) const {
     return true;
 }
 
-bool Effect::load(const QDomElement& element) {
-    const auto readValues = [&] {
-        for (QDomElement child = element.firstChildElement(QStringLiteral("parameter"));
-             !child.isNull(); child = child.nextSiblingElement(QStringLiteral("parameter"))) {
-            if (Parameter* p = parameter(child.attribute(QStringLiteral("id")))) p->load(child);
-        }
-    };
-    readValues();
+namespace {
+
+// Whether writing through `write` changed the parameter's value.
+template <class Write>
+bool changes(Parameter* p, Write&& write) {
+    const QVariant before = p->value();
+    write();
+    return !valueText::same(before, p->value());
+}
+
+}  // namespace
+
+void Effect::takeValues(const std::function<QList<Parameter*>()>& write) {
+    write();
     // Every notifying parameter tells the module, which sets up what depends on it (records it
-    // enables, values it fills in). A handler may fill in a value the text names as well, as a
-    // preset list does with its colour: the text's values are read once more, so that they win
-    // and a "Custom" colour comes back as it was saved.
+    // enables, values it fills in).
     for (int i = 1; i < parameterCount(); ++i) {
         Parameter* p = parameter(i);
         if (p && p->notifiesChange()) parameterChanged(p);
     }
-    readValues();
+    // A handler may fill in a value the text names as well, as a preset list does with its
+    // colour: the named values are written once more, so that they win and a "Custom" colour
+    // comes back as it was saved. What that write changes tells the module again (a hue named
+    // after a preset list turns the list to "Custom"), and the named values win once more.
+    for (Parameter* p : write())
+        if (p->notifiesChange()) parameterChanged(p);
+    write();
+}
+
+bool Effect::load(const QDomElement& element) {
+    takeValues([&] {
+        QList<Parameter*> changed;
+        for (QDomElement child = element.firstChildElement(QStringLiteral("parameter"));
+             !child.isNull(); child = child.nextSiblingElement(QStringLiteral("parameter"))) {
+            Parameter* p = parameter(child.attribute(QStringLiteral("id")));
+            if (p && changes(p, [&] { p->load(child); })) changed.append(p);
+        }
+        return changed;
+    });
     return true;
+}
+
+void Effect::loadValues(const QMap<QString, QVariant>& values) {
+    takeValues([&] {
+        QList<Parameter*> changed;
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            Parameter* p = parameter(it.key());
+            if (p && changes(p, [&] { p->setValue(it.value()); })) changed.append(p);
+        }
+        return changed;
+    });
 }
 
 void Effect::applyPreset(const PresetPtr& preset) {
     if (!preset) return;
-    emit beginChange();
+    // The values are those of a silent load of the preset into a new effect, whatever this
+    // one held before: what handlers fill in from lists and gangs comes back the same on every
+    // route, also when the preset applied is the one shown.
+    EffectPtr fresh;
+    try {
+        fresh = clone();
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (!fresh) return;
+    fresh->loadValues(preset->values());
     const int count = parameterCount();
+    const auto copyValues = [&] {
+        for (int i = 1; i < count; ++i) {
+            Parameter* p = parameter(i);
+            const Parameter* source = fresh->parameter(i);
+            if (!p || !source || p->type() == fx::ParamInput || p->type() == fx::ParamGroupEnd)
+                continue;
+            const QVariant value = source->storedValue();
+            if (!valueText::same(p->storedValue(), value)) p->setValue(value);
+        }
+    };
+    emit beginChange();
+    copyValues();
+    // The module hears of every notifying value (records it enables, state it keeps), then the
+    // values are set once more in case a handler wrote over one of them.
     for (int i = 1; i < count; ++i) {
         Parameter* p = parameter(i);
-        if (!p || (!p->id().isEmpty() && preset->values().contains(p->id()))) continue;
-        if (p->reset() && p->notifiesChange()) parameterChanged(p);
+        if (p && p->notifiesChange()) parameterChanged(p);
     }
-    // What the handlers wrote while the rest went back to defaults must not keep the preset's own
-    // values from running their handlers (a reset exposure turning the preset list to "Custom"
-    // would leave the list's stops unfilled when the preset then names a row).
-    for (int i = 1; i < count; ++i)
-        if (Parameter* p = parameter(i); p && p->isChangedByEffect()) p->clearChanged();
-    const QMap<QString, QVariant>& values = preset->values();
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        Parameter* p = parameter(it.key());
-        if (!p) continue;
-        if (p->setValue(it.value()) && p->notifiesChange() && !p->isChangedByEffect())
-            parameterChanged(p);
-    }
-    // As after a load: a handler may have filled in a value the preset names as well (a list
-    // naming "Custom" after its colour), and the preset's values win.
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        if (Parameter* p = parameter(it.key())) p->setValue(it.value());
+    copyValues();
     invalidate();
     for (int i = 1; i < count; ++i)
         if (Parameter* p = parameter(i)) p->clearChanged();

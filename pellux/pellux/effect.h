@@ -4,9 +4,12 @@
 // it, its part of the preset XML, and a render that writes the effect into a proxy's buffer
 // with progress and cancel. Change signals go out around every change of values.
 
+#include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 #include "effectkit/renderInfo.h"
 #include "pellux/handles.h"
@@ -32,12 +35,16 @@ public:
     // Appends one "parameter" element per parameter that has an id.
     virtual bool save(QDomElement& element) const;
     // Reads the "parameter" children by id (unknown ids are skipped), then lets the module
-    // set up what depends on its notifying parameters. No signals.
+    // set up what depends on its notifying parameters; the values read win over what the
+    // module filled in. No signals.
     virtual bool load(const QDomElement& element);
+    // The same for values by id.
+    void loadValues(const QMap<QString, QVariant>& values);
     // The same effect with the module's defaults; callers apply values afterwards.
     virtual EffectPtr clone() const = 0;
-    // Sets what the preset names, resets every other parameter after the image input to its
-    // default, and signals the change. Ids the effect does not have are skipped.
+    // Gives the effect the values a silent load of the preset into a new effect gives (what the
+    // preset names, every other value at its default or as the module fills it in), and
+    // signals the change. Ids the effect does not have are skipped.
     virtual void applyPreset(const PresetPtr& preset);
     // The values that differ from their defaults.
     virtual PresetPtr currentPreset() const = 0;
@@ -69,4 +76,9 @@ signals:
 
 public slots:
     virtual void invalidate();
+
+private:
+    // Writes values through `write` (which answers the parameters it changed), lets the
+    // module follow, and writes them again so that they win.
+    void takeValues(const std::function<QList<Parameter*>()>& write);
 };

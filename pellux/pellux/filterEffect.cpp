@@ -6,6 +6,7 @@
 #include "pellux/filterParamInfo.h"
 #include "pellux/preset.h"
 #include "pellux/proxy.h"
+#include "pellux/valueText.h"
 
 namespace {
 
@@ -60,7 +61,9 @@ bool FilterEffect::addPlugin(const QString& name, fx::Plugin* instance) {
             record->key ? name + QLatin1Char('.') + QString::fromUtf8(record->key) : QString();
         parameters_.push_back(makeParameter(id, record, pluginIndex, i));
         Parameter* p = parameters_.back().get();
-        if (!id.isEmpty()) parametersById_.insert(id, p);
+        // A group may share its key with a value record: the id names the value.
+        if (!id.isEmpty() && (record->type != fx::ParamGroup || !parametersById_.contains(id)))
+            parametersById_.insert(id, p);
         if (record->type == fx::ParamInput) inputs_.push_back(static_cast<InputParameter*>(p));
         // The module sets up the records that depend on this one.
         if (p->notifiesChange()) parameterChanged(p);
@@ -84,8 +87,36 @@ EffectPtr FilterEffect::clone() const {
 
 PresetPtr FilterEffect::currentPreset() const {
     PresetPtr preset(new Preset(name(), name(), name()));
+    const auto kept = [&](const Parameter& p) {
+        return !p.id().isEmpty() && parameter(p.id()) == &p && p.type() != fx::ParamGroupEnd &&
+               p.type() != fx::ParamInput;
+    };
     for (const auto& p : parameters_)
-        if (!p->id().isEmpty() && !p->isDefault()) preset->setValue(p->id(), p->value());
+        if (kept(*p) && !p->isDefault()) preset->setValue(p->id(), p->storedValue());
+    // Applying the preset runs the module's handlers, which fill in values from lists and
+    // gangs: a value at its default that a handler would write over is kept as well, so that
+    // the preset gives back every value the effect holds. Each value added may change what the
+    // handlers do, hence the rounds.
+    for (int round = 0; round < 8; ++round) {
+        EffectPtr fresh;
+        try {
+            fresh = clone();
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+        fresh->loadValues(preset->values());
+        bool added = false;
+        for (int i = 1; i < parameterCount(); ++i) {
+            const Parameter* p = parameters_[size_t(i)].get();
+            const Parameter* given = fresh->parameter(i);
+            if (!kept(*p) || p->type() == fx::ParamGroup || !given ||
+                valueText::same(given->storedValue(), p->storedValue()))
+                continue;
+            preset->setValue(p->id(), p->storedValue());
+            added = true;
+        }
+        if (!added) break;
+    }
     return preset;
 }
 
@@ -173,6 +204,8 @@ void FilterEffect::parameterChanged(Parameter* p) {
         e.instance->param(info->recordIndex) != p->record())
         return;
     e.descriptor->parameterChanged(e.instance, info->recordIndex);
+    // Colours the module filled in are held as their text stores them, like those set here.
+    for (int i = 0; i < e.instance->paramCount; ++i) Parameter::holdColour(*e.instance->param(i));
 }
 
 bool FilterEffect::hasFlag40() const {

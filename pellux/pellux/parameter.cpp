@@ -105,7 +105,23 @@ int toListIndex(const fx::ParamRecord& r, const QVariant& value) {
 }  // namespace
 
 Parameter::Parameter(const QString& id, fx::ParamRecord* record) : record_(record), id_(id) {
+    holdColour(*record, true);
     clearChanged();
+}
+
+double Parameter::colourLevel(double v) {
+    if (!(v > 0.0)) return 0.0;
+    if (!(v < 1.0)) return 1.0;
+    return std::round(v * 255.0) / 255.0;
+}
+
+void Parameter::holdColour(fx::ParamRecord& record, bool withDefault) {
+    if (record.type != fx::ParamColor) return;
+    for (int c = 0; c < 3; ++c) {
+        record.v.color.value[c] = colourLevel(record.v.color.value[c]);
+        if (withDefault)
+            record.v.color.defaultValue[c] = colourLevel(record.v.color.defaultValue[c]);
+    }
 }
 
 Parameter::~Parameter() = default;
@@ -142,6 +158,11 @@ QVariant Parameter::value() const {
         default:
             return QVariant();
     }
+}
+
+QVariant Parameter::storedValue() const {
+    if (record_->type == fx::ParamRange) return record_->v.range.value;
+    return value();
 }
 
 QVariant Parameter::defaultValue() const {
@@ -193,7 +214,8 @@ bool Parameter::setValue(const QVariant& value) {
         case fx::ParamColor: {
             QColor c;
             if (!toColor(value, c)) return false;
-            const double rgb[3] = {c.redF(), c.greenF(), c.blueF()};
+            const double rgb[3] = {colourLevel(c.redF()), colourLevel(c.greenF()),
+                                   colourLevel(c.blueF())};
             if (std::equal(rgb, rgb + 3, r.v.color.value)) return false;
             std::copy(rgb, rgb + 3, r.v.color.value);
             break;
@@ -247,7 +269,8 @@ QVariant Parameter::normalized(const QVariant& value) const {
         case fx::ParamColor: {
             QColor c;
             if (!toColor(value, c)) return QVariant();
-            const double rgb[3] = {c.redF(), c.greenF(), c.blueF()};
+            const double rgb[3] = {colourLevel(c.redF()), colourLevel(c.greenF()),
+                                   colourLevel(c.blueF())};
             return colorOf(rgb);
         }
         case fx::ParamPoint: {

@@ -24,6 +24,9 @@ public:
     virtual QString id() const;
     virtual QString label() const;
     virtual QVariant value() const;
+    // The value as the record stores it: a range's double unrounded (an integer range may hold
+    // a fraction that the module filled in), otherwise value(). Copied and compared as such.
+    QVariant storedValue() const;
     virtual QVariant defaultValue() const;
     // Writes the record; true when the stored value changed. A value that does not convert to
     // the record's type changes nothing.
@@ -53,6 +56,13 @@ public:
     bool wouldChange(const QVariant& value) const;
 
     fx::ParamRecord* record() const { return record_; }
+
+    // Colours are held on the grid of 8 bits per channel that their text stores ("#rrggbb"),
+    // so that what renders is what a recorded text gives back: the level nearest v, in 0..1.
+    static double colourLevel(double v);
+    // Puts a colour record's value on that grid (and its default with `withDefault`); other
+    // records are left alone.
+    static void holdColour(fx::ParamRecord& record, bool withDefault = false);
 
 protected:
     // Converts a stored text back into a value that setValue takes.

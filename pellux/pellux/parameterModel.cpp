@@ -1,5 +1,7 @@
 #include "pellux/parameterModel.h"
 
+#include <new>
+
 #include "effectkit/plugin.h"
 #include "pellux/composition.h"
 #include "pellux/layer.h"
@@ -236,7 +238,7 @@ void ParameterModel::buildTree() {
 
 void ParameterModel::open(Parameter* parameter) {
     finishGesture();
-    if (!effect_.effect || !parameter) return;
+    if (!effect_.effect || !parameter || parameter->type() == fx::ParamGroup) return;
     pending_ = new SetParameterCommand(effect_.effect, parameter->id(), QVariant());
     pendingParameter_ = parameter;
     emit changingChanged(true);
@@ -266,6 +268,9 @@ void ParameterModel::finishGesture() {
 
 void ParameterModel::change(Parameter* parameter, const QVariant& value) {
     if (!effect_.effect || !parameter) return;
+    // Opening or closing a group is the view's business: nothing is written or recorded, and
+    // the group's id is never looked up (a value record may share the group's key).
+    if (parameter->type() == fx::ParamGroup) return;
     if (pending_ && pendingParameter_ == parameter) {
         pending_->setValue(value);
     } else {
@@ -327,15 +332,22 @@ void ParameterModel::resetToDefaults() {
         target = preset_;
     else
         target = new Preset(effect->name(), effect_.filter ? effect_.filter->name() : QString());
-    // Applying the preset sets what it names and resets everything else; when that changes no
-    // value there is nothing to record.
-    bool differs = false;
+    // Applying the preset gives the values it gives a new effect (what it names, and defaults
+    // or what the module fills in for the rest); when that changes no value there is nothing to
+    // record.
+    EffectPtr given;
+    try {
+        given = effect->clone();
+    } catch (const std::bad_alloc&) {
+        given = nullptr;
+    }
+    bool differs = !given;
+    if (given) given->loadValues(target->values());
     for (int i = 1; i < effect->parameterCount() && !differs; ++i) {
         const Parameter* p = effect->parameter(i);
-        if (!p || p->id().isEmpty() || p->type() == fx::ParamGroup) continue;
-        const auto named = target->values().constFind(p->id());
-        differs =
-            named != target->values().cend() ? p->wouldChange(named.value()) : !p->isDefault();
+        const Parameter* wanted = given->parameter(i);
+        if (!p || !wanted || p->id().isEmpty() || p->type() == fx::ParamGroup) continue;
+        differs = !valueText::same(p->storedValue(), wanted->storedValue());
     }
     if (!differs) return;
     if (UndoMgr* undo = UndoMgr::instance())

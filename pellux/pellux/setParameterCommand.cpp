@@ -10,7 +10,13 @@ SetParameterCommand::SetParameterCommand(const EffectPtr& effect, const QString&
       id_(id),
       parameter_(effect ? effect->parameter(id) : nullptr),
       oldValue_(parameter_ ? parameter_->value() : QVariant()),
-      newValue_(newValue) {}
+      newValue_(newValue) {
+    if (!effect) return;
+    for (int i = 0; i < effect->parameterCount(); ++i) {
+        const Parameter* p = effect->parameter(i);
+        before_.append(p ? p->storedValue() : QVariant());
+    }
+}
 
 SetParameterCommand::~SetParameterCommand() = default;
 
@@ -41,7 +47,20 @@ void SetParameterCommand::redo() {
 }
 
 void SetParameterCommand::undo() {
-    if (parameter_) effect_->setValue(id_, oldValue_);
+    if (!parameter_) return;
+    effect_->setValue(id_, oldValue_);
+    // What the module's handlers wrote on the way back (a list back at "Custom" writing its
+    // default colour) gives way to the values from before the change.
+    bool restored = false;
+    for (int i = 0; i < effect_->parameterCount() && i < before_.size(); ++i) {
+        Parameter* p = effect_->parameter(i);
+        if (!p || p == parameter_ || p->type() == fx::ParamGroup || p->type() == fx::ParamInput ||
+            !before_[i].isValid())
+            continue;
+        if (valueText::same(p->storedValue(), before_[i])) continue;
+        restored |= p->setValue(before_[i]);
+    }
+    if (restored) effect_->invalidate();
 }
 
 bool SetParameterCommand::isValid() const {

@@ -5,6 +5,7 @@
 // and executing it when the drag ends records one step whose undo restores the value from
 // before the drag.
 
+#include <QList>
 #include <QVariant>
 
 #include "pellux/command.h"
@@ -45,4 +46,8 @@ private:
     Parameter* parameter_;
     QVariant oldValue_;
     QVariant newValue_;
+    // Every value of the effect before the change, by parameter index: the module's handlers
+    // may write other values when this one changes (a swatch list its colour), and undo gives
+    // them back as they were.
+    QList<QVariant> before_;
 };

@@ -30,6 +30,8 @@ signals:
     void presetCreated(PresetPtr preset);
     void effectSelected(EffectRef ref);
     void presetSelected(PresetPtr preset);
+    // A preset's name was changed in place.
+    void presetRenamed(PresetPtr preset);
     void editStarted();
     void editFinished();
     void modeChanged();

@@ -152,7 +152,8 @@ bool same(const QVariant& a, const QVariant& b) {
             return p.x() == q.x() && p.y() == q.y();
         }
         case QMetaType::QColor:
-            return a.value<QColor>().rgba64() == b.value<QColor>().rgba64();
+            // Colours are stored with 8 bits per channel: two that store alike are the same.
+            return a.value<QColor>().rgba() == b.value<QColor>().rgba();
         default:
             return a == b;
     }

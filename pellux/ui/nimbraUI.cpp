@@ -198,7 +198,21 @@ void NimbraUI::attach(ParameterModel* model) {
         zone_ = 5;
         zoneButtons_[5]->setChecked(true);
     }
-    onZone(zone_);
+    // Opening the panel changes nothing: a zone view names the zone shown, and only a choice
+    // of the user's writes the view.
+    showZone(view_ && viewMode_ == ViewZone ? view_->currentIndex() - 1 : zone_);
+}
+
+void NimbraUI::showZone(int index) {
+    if (index < 0 || index >= kZones) return;
+    zone_ = index;
+    zoneButtons_[index]->setChecked(true);
+    if (!model() || !effect_) return;
+    for (int r = 0; r < kRows; ++r) {
+        rows_[r]->setParameter(table_[index][r]);
+        rows_[r]->refresh();
+    }
+    updateProxy();
 }
 
 void NimbraUI::showViewMode() {
@@ -214,14 +228,8 @@ void NimbraUI::showViewMode() {
 
 void NimbraUI::onZone(int index) {
     if (index < 0 || index >= kZones) return;
-    zone_ = index;
-    if (!model() || !effect_) return;
-    for (int r = 0; r < kRows; ++r) {
-        rows_[r]->setParameter(table_[index][r]);
-        rows_[r]->refresh();
-    }
-    updateProxy();
-    if (viewMode_ == ViewZone) onView(ViewZone);
+    showZone(index);
+    if (model() && effect_ && viewMode_ == ViewZone) onView(ViewZone);
 }
 
 void NimbraUI::onDataChanged(const QModelIndex&, const QModelIndex&) {

@@ -92,6 +92,8 @@ private:
     // Whether the parameter is the current zone's Position or Range.
     bool movesPreview(const Parameter* parameter) const;
     void showViewMode();
+    // Binds the sliders and the preview to the zone and checks its button; writes nothing.
+    void showZone(int index);
     void release();
 
     Parameter* table_[kZones][kRows] = {};

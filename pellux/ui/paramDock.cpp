@@ -6,10 +6,12 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <new>
 
 #include "effectkit/effectUI.h"
 #include "effectkit/plugin.h"
 #include "pellux/effect.h"
+#include "pellux/filter.h"
 #include "pellux/filterMgr.h"
 #include "pellux/globals.h"
 #include "pellux/jobQueue.h"
@@ -41,8 +43,15 @@ EffectUI* panelOf(QWidget* widget) {
 
 ParamDock::ParamDock(QMainWindow* mainWindow) : Dock(tr("Parameters"), mainWindow) {
     setObjectName(QStringLiteral("Parameters"));
-    if (UiMgr* ui = UiMgr::instance())
+    if (UiMgr* ui = UiMgr::instance()) {
         connect(ui, &UiMgr::presetSelected, this, &ParamDock::onPresetSelected);
+        // The field follows a rename of the preset it shows, unless the user typed a name.
+        connect(ui, &UiMgr::presetRenamed, this, [this](const PresetPtr& preset) {
+            if (!preset || preset != shownPreset_ || name_->text() != shownName_) return;
+            shownName_ = preset->name();
+            name_->setText(shownName_);
+        });
+    }
 
     content_ = new QWidget;
     auto* layout = new QVBoxLayout(content_);
@@ -92,13 +101,22 @@ void ParamDock::onReset() {
 
 bool ParamDock::holdsPresetValues(const Effect& effect, const Preset& preset) {
     if (preset.effectId() != effect.name()) return false;
+    // The preset's values are those it gives a new effect: what it names, and what the module
+    // fills in from its lists and gangs for the rest.
+    EffectPtr given;
+    try {
+        given = effect.clone();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!given) return false;
+    given->loadValues(preset.values());
     for (int i = 1; i < effect.parameterCount(); ++i) {
         const Parameter* p = effect.parameter(i);
-        if (!p || p->id().isEmpty() || p->type() == fx::ParamGroup) continue;
-        const auto named = preset.values().constFind(p->id());
-        const QVariant wanted =
-            named != preset.values().cend() ? p->normalized(named.value()) : p->defaultValue();
-        if (!valueText::same(p->normalized(wanted), p->normalized(p->value()))) return false;
+        const Parameter* wanted = given->parameter(i);
+        if (!p || !wanted || p->id().isEmpty() || p->type() == fx::ParamGroup) continue;
+        if (!valueText::same(p->normalized(wanted->value()), p->normalized(p->value())))
+            return false;
     }
     return true;
 }
@@ -118,8 +136,9 @@ void ParamDock::onCreatePreset() {
         if (UiMgr* ui = UiMgr::instance()) ui->selectPreset(existing);
         return;
     }
-    const QString name = name_->text();
-    preset->setName(name.isEmpty() ? ref.filter->name() : name);
+    QString typed = name_->text().trimmed();
+    if (shownPreset_ && typed == shownName_) typed = shownPreset_->name();
+    preset->setName(newPresetName(*ref.filter, typed));
     // The preset names the filter it was made for, so whoever takes it adds it there.
     preset->setFilterName(ref.filter->name());
     UiMgr* ui = UiMgr::instance();
@@ -169,9 +188,26 @@ void ParamDock::onCurrentEffect() {
     }
     // The tree is a page of the stack: only the page on show is visible.
     view_->setVisible(chosen == view_);
+    shownPreset_ = PresetPtr();
+    shownName_.clear();
     name_->setText(QString());
 }
 
 void ParamDock::onPresetSelected(const PresetPtr& preset) {
-    name_->setText(preset ? preset->name() : QString());
+    shownPreset_ = preset;
+    shownName_ = preset ? preset->name() : QString();
+    name_->setText(shownName_);
+}
+
+QString ParamDock::newPresetName(const Filter& filter, const QString& typed) {
+    const QString base = typed.isEmpty() ? filter.name() : typed;
+    const auto taken = [&](const QString& name) {
+        for (const PresetPtr& p : filter.presets())
+            if (p && p->name() == name) return true;
+        return false;
+    };
+    if (!taken(base)) return base;
+    for (int n = 2;; ++n)
+        if (const QString name = QStringLiteral("%1 %2").arg(base).arg(n); !taken(name))
+            return name;
 }

@@ -9,6 +9,7 @@
 #include "pellux/preset.h"
 #include "ui/dock.h"
 
+class Filter;
 class ParameterView;
 class QLineEdit;
 class QStackedWidget;
@@ -28,8 +29,12 @@ public:
     QStackedWidget* stack() const { return stack_; }
 
     // Whether the effect's values are those of the preset, each compared as the parameter
-    // holds it (a catalogue's "30" equals a typed 30.0) and unnamed ones at their defaults.
+    // holds it (a catalogue's "30" equals a typed 30.0) and unnamed ones as applying the preset
+    // gives them (defaults, or what a list fills in).
     static bool holdsPresetValues(const Effect& effect, const Preset& preset);
+    // The name a new preset of the filter gets from the name typed: the filter's name for none,
+    // and a number after a name that another of its presets has already ("Sepia 2").
+    static QString newPresetName(const Filter& filter, const QString& typed);
 
 public slots:
     void enablePresets(bool state);
@@ -46,4 +51,8 @@ private:
     QStackedWidget* stack_;
     QWidget* content_;
     QMap<QString, QPointer<QWidget>> panels_;
+    // The preset whose name the field was filled with, and that name: a preset renamed since
+    // lends the field its new name.
+    PresetPtr shownPreset_;
+    QString shownName_;
 };

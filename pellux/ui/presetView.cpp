@@ -193,6 +193,7 @@ void PresetView::onItemChanged(QListWidgetItem* changed) {
         entry->setStatusTip(entry->text());
     }
     if (FilterMgr* catalogue = FilterMgr::instance()) catalogue->setModified();
+    if (UiMgr* ui = UiMgr::instance()) emit ui->presetRenamed(preset);
 }
 
 void PresetView::onPresetCreated(const PresetPtr& preset) {

@@ -154,7 +154,9 @@ void QColorPot::setColor(const QColor& color) {
 }
 
 void QColorPot::takeColor(const QColor& color) {
-    if (!color.isValid() || color == color_) return;
+    // Colours are kept with 8 bits per channel (what the dialog gives and the text stores):
+    // the same colour on that grid is no change, whatever finer bits either side carries.
+    if (!color.isValid() || (color_.isValid() && color.rgba() == color_.rgba())) return;
     setColor(color);
     emit changed(color_);
 }

@@ -4,15 +4,36 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <cmath>
+#include <limits>
 
 #include "ui/customSlider.h"
 #include "ui/sliderLineEdit.h"
+
+namespace {
+
+// Lets through what may become a number: the range is the slider's, which takes a value
+// beyond it at its end, and a '.' counts as the locale's decimal point, as on a keypad. A
+// text that is no number when the edit ends is refused by the slider, which shows its value
+// again.
+class TypedNumberValidator : public QDoubleValidator {
+public:
+    using QDoubleValidator::QDoubleValidator;
+
+    State validate(QString& input, int& pos) const override {
+        const QString point = locale().decimalPoint();
+        if (point != QLatin1String(".")) input.replace(QLatin1Char('.'), point);
+        const State state = QDoubleValidator::validate(input, pos);
+        return state == Invalid ? Invalid : Acceptable;
+    }
+};
+
+}  // namespace
 
 Slider::Slider(QWidget* parent)
     : QWidget(parent),
       slider_(new CustomSlider(Qt::Horizontal)),
       edit_(new SliderLineEdit),
-      validator_(new QDoubleValidator(this)) {
+      validator_(new TypedNumberValidator(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
@@ -66,7 +87,10 @@ void Slider::setDecimals(int decimals) {
 
 void Slider::setRange(float minimum, float maximum) {
     slider_->setRange(toPosition(minimum), toPosition(maximum));
-    validator_->setRange(minimum, maximum, decimals_);
+    // Signs the range has no room for are refused as typed; sizes beyond it are taken at its
+    // ends when the edit ends.
+    const double least = minimum < 0 ? -std::numeric_limits<double>::max() : 0.0;
+    validator_->setRange(least, std::numeric_limits<double>::max(), decimals_);
     fitText();
     updateText(value());
 }
@@ -112,17 +136,16 @@ void Slider::fitText() {
 
 void Slider::onEdited() {
     bool ok = false;
-    const double typed = locale_.toDouble(edit_->text(), &ok);
-    const double v = ok ? typed : 0.0;
-    emit sliderPressed();
-    int position;
-    if (decimals_ > 0) {
-        setValue(float(v));
-        position = toPosition(float(v));
-    } else {
-        position = toPosition(float(v));
-        slider_->setValue(position);
+    const double v = locale_.toDouble(edit_->text(), &ok);
+    if (!ok || !std::isfinite(v)) {
+        // No number: refused, and the field shows the value again.
+        updateText(value());
+        return;
     }
+    emit sliderPressed();
+    // A value beyond the range is taken at its end.
+    const int position = std::clamp(toPosition(float(v)), slider_->minimum(), slider_->maximum());
+    slider_->setValue(position);
     emit valueChanged(position);
     emit sliderReleased();
     // A value beyond the range was clamped by the slider: show what it holds.

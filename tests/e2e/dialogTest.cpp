@@ -576,3 +576,93 @@ TEST_F(NimbraPanelDialogTest, ThePreviewFollowsPositionAndRange) {
 }
 
 }  // namespace
+
+// The filters whose values go through a list's or a gang's handler, a group key shared with a
+// value, a panel of their own or colours off the byte grid, each at the default preset of the
+// shipped catalogue: Done on the recorded settings and a click on the preset in the Presets
+// dock record what the silent replay records and write its pixels, and the replay of what the
+// window recorded writes the window's pixels. (Every filter and preset is walked in process by
+// the ui tests; these runs start the real window, a few seconds each.)
+class PresetRouteDialogTest : public DialogTest {
+protected:
+    // The filter's default preset in the shipped catalogue as a document, and its name.
+    QString writeDefaultPreset(const QString& filterName, const QString& file) {
+        QFile catalogue(VORLIX_DATA_DIR "/filters.xml");
+        EXPECT_TRUE(catalogue.open(QIODevice::ReadOnly));
+        QDomDocument dom;
+        EXPECT_TRUE(dom.setContent(catalogue.readAll()));
+        for (QDomElement f = dom.documentElement().firstChildElement("filter"); !f.isNull();
+             f = f.nextSiblingElement("filter")) {
+            if (f.attribute("name") != filterName) continue;
+            QDomElement chosen = f.firstChildElement("preset");
+            for (QDomElement p = chosen; !p.isNull(); p = p.nextSiblingElement("preset"))
+                if (p.attribute("default") == "1") chosen = p;
+            if (chosen.isNull()) return QString();
+            QByteArray text =
+                "<!DOCTYPE preset>\n<preset>\n <layer name=\"Original\"/>\n <layer "
+                "name=\"Current\">\n  <effect filter=\"" +
+                filterName.toUtf8() + "\">\n";
+            for (QDomElement v = chosen.firstChildElement("parameter"); !v.isNull();
+                 v = v.nextSiblingElement("parameter"))
+                text += "   <parameter id=\"" + v.attribute("id").toUtf8() + "\">" +
+                        v.text().toHtmlEscaped().toUtf8() + "</parameter>\n";
+            text += "  </effect>\n </layer>\n</preset>\n";
+            write(file, text);
+            return chosen.attribute("name");
+        }
+        return QString();
+    }
+    // The same value written two ways ("20" and "20.0", "1" and "true", "#FF8000" and
+    // "#ff8000").
+    static bool sameText(const QString& a, const QString& b) {
+        if (a.compare(b, Qt::CaseInsensitive) == 0) return true;
+        bool okA = false, okB = false;
+        const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+        if (okA && okB) return x == y;
+        const auto truth = [](const QString& t, bool& ok) {
+            ok = t == "true" || t == "false" || t == "1" || t == "0";
+            return t == "true" || t == "1";
+        };
+        const bool p = truth(a, okA), q = truth(b, okB);
+        return okA && okB && p == q;
+    }
+    QStringList runArgs(const QString& params, const QString& record, const QString& out) const {
+        QStringList args;
+        if (!params.isEmpty()) args << "--params" << path(params);
+        return args << "--record" << path(record) << path("in.png") << path(out);
+    }
+};
+
+TEST_F(PresetRouteDialogTest, DoneAndADockClickRecordAndRenderAsTheSilentReplay) {
+    const char* const filters[] = {
+        "Split Field", "Old Photo",  "Nimbra", "Defog",    "Enhancing",       "Glow",
+        "Mist",        "Color Grad", "Kelvin", "Flashing", "Sunset/Twilight", "Dual Grad"};
+    for (const char* name : filters) {
+        SCOPED_TRACE(name);
+        const QString preset = writeDefaultPreset(name, "default.preset");
+        ASSERT_FALSE(preset.isEmpty()) << "no default preset";
+        // The silent replay records the settings as it was given them.
+        ASSERT_EQ(runDialog(nullptr, runArgs("default.preset", "silent.rec", "silent.png")), 0)
+            << output.toStdString();
+        const QMap<QString, QString> given = readRecorded(read("silent.rec")).values;
+        ASSERT_FALSE(given.isEmpty()) << output.toStdString();
+
+        ASSERT_EQ(runDialog("done", runArgs("default.preset", "done.rec", "done.png")), 0)
+            << output.toStdString();
+        const QMap<QString, QString> done = readRecorded(read("done.rec")).values;
+        for (auto it = given.cbegin(); it != given.cend(); ++it)
+            EXPECT_TRUE(sameText(done.value(it.key()), it.value()))
+                << "Done: " << it.key().toStdString() << " " << done.value(it.key()).toStdString()
+                << " for " << it.value().toStdString();
+        EXPECT_EQ(picture("done.png"), picture("silent.png")) << "Done";
+
+        const QString click = QString("filter:%1; preset:%2; done").arg(name, preset);
+        ASSERT_EQ(runDialog(click.toUtf8().constData(), runArgs({}, "click.rec", "click.png")), 0)
+            << output.toStdString();
+        EXPECT_EQ(readRecorded(read("click.rec")).values, done) << "a click in the dock";
+        EXPECT_EQ(picture("click.png"), picture("silent.png")) << "a click in the dock";
+
+        ASSERT_EQ(replay("done.rec", "replayed.png"), 0) << output.toStdString();
+        EXPECT_EQ(picture("replayed.png"), picture("done.png")) << "the replay of Done";
+    }
+}

@@ -91,9 +91,10 @@ TEST_P(GelFilters, IdentityAndParameters) {
     EXPECT_STREQ(presets.v.list.items[0], "Custom");
     for (int i = 0; i < b.rows; ++i) EXPECT_STREQ(presets.v.list.items[i + 1], b.swatches[i].name);
     EXPECT_EQ(presets.v.list.items[b.rows + 1], nullptr);
-    // The highlights value starts at the engine's 50 whatever the module's default.
+    // A new instance holds its defaults: the highlights value starts at the module's default,
+    // so that a replay and a choice in the window start alike.
     const fx::ParamRecord& highlights = e.record("highlights");
-    EXPECT_EQ(highlights.v.range.value, 50);
+    EXPECT_EQ(highlights.v.range.value, b.highlightsDefault);
     EXPECT_EQ(highlights.v.range.defaultValue, b.highlightsDefault);
     // A clone has the same records at their defaults, with a list of its own.
     fx::Plugin* copy = b.descriptor->clone(e.get());

@@ -164,8 +164,11 @@ TEST(Kelvin, PresetsFillTheDestinationOnlyWhenPicked) {
     EXPECT_EQ(dest.v.range.value, 5000);
     e.set("presets", 2);
     EXPECT_EQ(dest.v.range.value, 1850);
+    // A light source names the temperature: the slider is the user's again under "Custom".
+    EXPECT_FALSE(dest.isEnabled());
     e.set("presets", 0);
     EXPECT_EQ(dest.v.range.value, 3200);
+    EXPECT_TRUE(dest.isEnabled());
     for (int wild : {60, 1000, -3}) {
         e.set("destKelvin", 4321);
         e.set("presets", wild);

@@ -65,16 +65,17 @@ TEST_F(GelCatalogueTest, EachFilterOffersItsSwatchesByName) {
         for (int i = 0; i < presets.size(); ++i) {
             const GelSwatch& s = b.swatches[i];
             ASSERT_EQ(presets[i]->name(), s.name);
-            // Applied, the preset chooses that swatch, whose colour the colour record shows.
+            // Applied, the preset chooses that swatch, whose colour the colour record shows as
+            // its text stores it (8 bits per channel).
             const EffectRef ref = effects->createEffect(presets[i]);
             ASSERT_TRUE(ref.effect);
             const QString id = b.effect;
             EXPECT_EQ(param(ref.effect, id, "presets")->value().toString(), s.name);
             const fx::ParamRecord& colour = *param(ref.effect, id, "color")->record();
             EXPECT_FALSE(colour.isEnabled());
-            EXPECT_EQ(colour.v.color.value[0], s.red);
-            EXPECT_EQ(colour.v.color.value[1], s.green);
-            EXPECT_EQ(colour.v.color.value[2], s.blue);
+            EXPECT_EQ(colour.v.color.value[0], Parameter::colourLevel(s.red));
+            EXPECT_EQ(colour.v.color.value[1], Parameter::colourLevel(s.green));
+            EXPECT_EQ(colour.v.color.value[2], Parameter::colourLevel(s.blue));
         }
     }
 }
@@ -121,8 +122,9 @@ TEST_F(GelCatalogueTest, ACustomColourSurvivesReloadAndPresets) {
     // A swatch, then the preset of one's own.
     loaded.effect->applyPreset(filter->presets().at(3));
     EXPECT_EQ(param(loaded.effect, id, "color")->value().value<QColor>(),
-              QColor::fromRgbF(float(gamColorSwatches[3].red), float(gamColorSwatches[3].green),
-                               float(gamColorSwatches[3].blue)));
+              QColor::fromRgbF(float(Parameter::colourLevel(gamColorSwatches[3].red)),
+                               float(Parameter::colourLevel(gamColorSwatches[3].green)),
+                               float(Parameter::colourLevel(gamColorSwatches[3].blue))));
     loaded.effect->applyPreset(custom);
     EXPECT_EQ(param(loaded.effect, id, "color")->value().value<QColor>().name().toStdString(),
               "#336699");
@@ -131,7 +133,7 @@ TEST_F(GelCatalogueTest, ACustomColourSurvivesReloadAndPresets) {
     loaded.effect->setValue(id + ".presets", gamColorSwatches[0].name);
     EXPECT_FALSE(param(loaded.effect, id, "color")->isEnabled());
     EXPECT_EQ(param(loaded.effect, id, "color")->record()->v.color.value[0],
-              gamColorSwatches[0].red);
+              Parameter::colourLevel(gamColorSwatches[0].red));
     loaded.effect->setValue(id + ".presets", "Custom");
     EXPECT_EQ(param(loaded.effect, id, "color")->value().value<QColor>().name().toStdString(),
               "#fecb79");
@@ -155,7 +157,8 @@ TEST_F(GelCatalogueTest, FlashingOffersItsFiltersAsShadowFlashes) {
         const EffectRef ref = effects->createEffect(preset);
         EXPECT_EQ(param(ref.effect, id, "sPresets")->value().toString(), s.name);
         EXPECT_EQ(param(ref.effect, id, "sBrightness")->value().toDouble(), 30.0);
-        EXPECT_EQ(param(ref.effect, id, "sColor")->record()->v.color.value[2], s.blue);
+        EXPECT_EQ(param(ref.effect, id, "sColor")->record()->v.color.value[2],
+                  Parameter::colourLevel(s.blue));
     }
     // A preset with colours of its own, applied after one that chose filters for both zones.
     const auto named = [&](const char* name) {

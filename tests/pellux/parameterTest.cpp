@@ -302,11 +302,12 @@ TEST(Parameter, Variation) {
 
     Parameter* tint = fx["tint"];
     EXPECT_EQ(tint->variationSteps(), -1);
+    // Colours are held with 8 bits per channel: hue and saturation as near as that grid allows.
     tint->setValue(QColor::fromHsvF(0.05f, 0.8f, 0.6f));
     const QColor low = tint->variedValue(0, 0.2).value<QColor>();
-    EXPECT_NEAR(low.hsvHueF(), 0.95, 1e-3);
-    EXPECT_NEAR(low.hsvSaturationF(), 0.8, 1e-3);
-    EXPECT_NEAR(tint->variedValue(1, 0.2).value<QColor>().hsvHueF(), 0.15, 1e-3);
+    EXPECT_NEAR(low.hsvHueF(), 0.95, 5e-3);
+    EXPECT_NEAR(low.hsvSaturationF(), 0.8, 5e-3);
+    EXPECT_NEAR(tint->variedValue(1, 0.2).value<QColor>().hsvHueF(), 0.15, 5e-3);
     // A spread above a whole turn still gives a valid hue.
     EXPECT_TRUE(tint->variedValue(1, 3).value<QColor>().isValid());
     tint->setValue(QColor(128, 128, 128));  // achromatic: returned unchanged

@@ -79,6 +79,35 @@ TEST_F(ColorPotTest, TheDialogChangesOnlyWhatDiffers) {
     EXPECT_EQ(pot->color(), QColor(0x33, 0x66, 0x99));
 }
 
+// The dialog hands back 8-bit colours: OK on a colour held with finer bits (a default such as
+// 0.9 grey, a table colour) is no change, while one step on the 8-bit grid is.
+TEST_F(ColorPotTest, OkWithoutAChangeIsNoChangeForColoursOffTheByteGrid) {
+    const QPoint swatch(6, pot->height() / 2);
+    const struct {
+        QColor shown;
+        int step;  // added to the red the dialog shows before OK
+        int changes;
+    } cases[] = {
+        {QColor::fromRgbF(0.9f, 0.9f, 0.9f), 0, 0},
+        {QColor::fromRgbF(0.9961f, 0.7961f, 0.4784f), 0, 0},
+        {QColor::fromRgba64(0x1234, 0xabcd, 0x7777), 0, 0},
+        {QColor::fromRgbF(0.9f, 0.9f, 0.9f), -1, 1},
+    };
+    for (const auto& c : cases) {
+        pot->setColor(c.shown);
+        QSignalSpy changed(pot, &QColorPot::changed);
+        const int step = c.step;
+        answerDialog([step](QColorDialog* d) {
+            QColor shown = d->currentColor();
+            shown.setRed(shown.red() + step);
+            d->setCurrentColor(shown);
+            d->accept();
+        });
+        QTest::mouseClick(pot, Qt::LeftButton, {}, swatch);
+        EXPECT_EQ(changed.size(), c.changes) << c.shown.name().toStdString() << " " << step;
+    }
+}
+
 TEST_F(ColorPotTest, EscapeEndsASamplingUnchangedAndAPickChangesOnce) {
     answerSamples(Qt::green);
     QSignalSpy changed(pot, &QColorPot::changed);

@@ -20,6 +20,7 @@
 #include "pellux/parameter.h"
 #include "pellux/parameterModel.h"
 #include "pellux/preset.h"
+#include "pellux/setPresetCommand.h"
 #include "tests/ui/windowTest.h"
 #include "ui/customSlider.h"
 #include "ui/nimbraUI.h"
@@ -245,6 +246,39 @@ TEST_F(NimbraPanelTest, DetachLetsGoAndASecondAttachReplacesThePreview) {
     choose("Nimbra");
     EXPECT_EQ(panel(), ui) << "one panel per effect id";
     EXPECT_EQ(ui->currentZone(), 5);
+}
+
+// Opening the panel writes nothing: a recorded zone view brings its zone on show, on a first
+// attach, on a later one, and when undo brings the effect back.
+TEST_F(NimbraPanelTest, OpeningThePanelTakesTheZoneFromTheView) {
+    for (const int view : {2, 7, 11}) {
+        SCOPED_TRACE(view);
+        undo->clear();
+        choose("Blur");  // the panel lets go, and takes the recorded effect afresh
+        PresetPtr recorded(new Preset(filters->filter("Nimbra")->effectId(), "Nimbra"));
+        recorded->setValue("Nimbra.view", view);
+        composition->activeLayer()->setPreset(recorded);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(panel());
+        EXPECT_EQ(listIndex("view"), view);
+        EXPECT_EQ(panel()->currentZone(), view - 1);
+        EXPECT_EQ(panel()->zoneGroup()->checkedId(), view - 1);
+        EXPECT_EQ(panel()->controller(kPosition)->parameter(),
+                  parameter("pos" + QString::number(view - 1)));
+        EXPECT_EQ(steps(), 0u) << "showing the panel writes nothing";
+        // Away to another filter and back through undo: the view stays as it was recorded.
+        const FilterPtr blur = filters->filter("Blur");
+        undo->execute(CommandPtr(new SetPresetCommand(composition->activeLayer(),
+                                                      new Preset(blur->effectId(), blur->name()))));
+        QCoreApplication::processEvents();
+        undo->undo();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(panel());
+        EXPECT_EQ(listIndex("view"), view);
+        EXPECT_EQ(panel()->currentZone(), view - 1);
+        EXPECT_EQ(steps(), 0u) << "undo recorded nothing new";
+        EXPECT_EQ(undo->redoStack().size(), 1u);
+    }
 }
 
 // Choosing a zone moves the effect's view only while the view is Zone; the view buttons and the

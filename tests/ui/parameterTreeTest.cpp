@@ -376,6 +376,49 @@ TEST_F(ParameterTreeTest, AddPresetFindsDuplicatesByValueAndKeepsNewOnesOnTheSho
     EXPECT_EQ(filter->presets().last()->name(), "Probe Filter");
 }
 
+// The name field shows the chosen preset's name: a preset added under it gets a number rather
+// than a second preset of that name, and one renamed in place lends the field its new name.
+TEST_F(ParameterTreeTest, AddPresetNeverRepeatsANameOfTheFilter) {
+    const FilterPtr filter = filters->filter("Probe Filter");
+    const struct {
+        const char* typed;
+        const char* named;
+    } names[] = {{"", "Probe Filter"}, {"Wide", "Wide 2"}, {"Loud", "Loud 2"}, {"New", "New"}};
+    for (const auto& n : names)
+        EXPECT_EQ(ParamDock::newPresetName(*filter, n.typed), n.named) << n.typed;
+
+    const PresetPtr wide = preset("Probe Filter", "Wide");
+    ASSERT_TRUE(wide);
+    ui->selectPreset(wide);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dock()->nameField()->text(), "Wide");
+    type(controller<RangeController>("margin")->slider(), "41");
+    dock()->addButton()->click();
+    EXPECT_EQ(filter->presets().last()->name(), "Wide 2");
+    EXPECT_EQ(ParamDock::newPresetName(*filter, "Wide"), "Wide 3");
+
+    ui->selectPreset(wide);
+    QCoreApplication::processEvents();
+    wide->setName("Broad");  // renamed in the Presets dock, unannounced
+    type(controller<RangeController>("margin")->slider(), "42");
+    dock()->addButton()->click();
+    EXPECT_EQ(filter->presets().last()->name(), "Broad 2");
+    QStringList all;
+    for (const PresetPtr& p : filter->presets()) all << p->name();
+    EXPECT_EQ(all.removeDuplicates(), 0) << all.join(", ").toStdString();
+
+    // A rename announced by the Presets dock shows in the field, unless the user typed a name.
+    ui->selectPreset(wide);
+    QCoreApplication::processEvents();
+    wide->setName("Wider");
+    emit ui->presetRenamed(wide);
+    EXPECT_EQ(dock()->nameField()->text(), "Wider");
+    dock()->nameField()->setText("My own");
+    wide->setName("Widest");
+    emit ui->presetRenamed(wide);
+    EXPECT_EQ(dock()->nameField()->text(), "My own");
+}
+
 TEST_F(ParameterTreeTest, TheStoredNameWidthIsHeldInsideTheView) {
     window.reset();
     QSettings().setValue("parameters/nameWidth", 100000);

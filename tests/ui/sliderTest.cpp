@@ -56,6 +56,50 @@ TEST_F(SliderTest, TypedValuesBecomeTruncatedPositions) {
     }
 }
 
+// A typed value is taken, held inside the range, and the field shows what was taken; a text
+// that is no number is refused and the field shows the value again. A '.' is the decimal point
+// in every locale.
+TEST_F(SliderTest, ATypedValueIsTakenInsideTheRangeOrRefused) {
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        QLocale locale;
+        int decimals;
+        float minimum, maximum;
+        const char* typed;
+        int position;
+        const char* shown;
+        bool taken;
+    } cases[] = {
+        {QLocale::c(), 0, 0, 300, "500", 300, "300", true},
+        {QLocale::c(), 1, -100, 100, "-500", -1000, "-100.0", true},
+        {QLocale::c(), 1, 10, 100, "5", 100, "10.0", true},
+        {german, 1, 0, 100, "7.5", 75, "7,5", true},
+        {german, 1, 0, 100, "7,5", 75, "7,5", true},
+        {german, 2, -1, 1, "-0.25", -25, "-0,25", true},
+        // The field emptied, or left with a sign alone ('\b' is Backspace).
+        {QLocale::c(), 1, 0, 100, "\b", 420, "42.0", false},
+        {QLocale::c(), 1, -100, 100, "\b-", 420, "42.0", false},
+    };
+    for (const auto& c : cases) {
+        Slider slider;
+        slider.setLocale(c.locale);
+        slider.setDecimals(c.decimals);
+        slider.setRange(c.minimum, c.maximum);
+        slider.setValue(42.0f);
+        slider.show();
+        QSignalSpy changed(&slider, &Slider::valueChanged);
+        type(slider, QString::fromLatin1(c.typed));
+        EXPECT_EQ(slider.slider()->value(), c.position) << c.typed;
+        EXPECT_EQ(slider.lineEdit()->text(), QString::fromLatin1(c.shown)) << c.typed;
+        if (c.taken) {
+            ASSERT_FALSE(changed.isEmpty()) << c.typed;
+            EXPECT_EQ(changed.last().at(0).toInt(), c.position) << c.typed;
+        } else {
+            EXPECT_TRUE(changed.isEmpty()) << c.typed;
+        }
+    }
+}
+
 TEST_F(SliderTest, DecimalsScaleTheRangeAndPageStep) {
     Slider slider;
     slider.setDecimals(2);
