@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -186,11 +190,13 @@ TEST_F(DialogTest, ViewerStepsShowOpaquePicturesAndTheSplitsOriginalHalf) {
     for (int y = 350; y < 700; ++y)
         for (int x = 450; x < 900; ++x) mask.setPixel(x, y, 0);
     ASSERT_TRUE(mask.save(path("mask.png")));
-    const QStringList arguments = {"--mask", path("mask.png"), "--params", path("blur.preset"),
+    const QStringList arguments = {"--mask",        path("mask.png"),
+                                   "--params",      path("blur.preset"),
                                    path("big.png"), path("out.png")};
     ASSERT_EQ(runDialog("viewer", arguments), 0) << output.toStdString();
     const QString text = QString::fromLocal8Bit(output);
-    for (const char* step : {"viewer: fit ", "viewer: split ", "viewer: A/B ", "viewer: side by side "})
+    for (const char* step :
+         {"viewer: fit ", "viewer: split ", "viewer: A/B ", "viewer: side by side "})
         EXPECT_TRUE(text.contains(QLatin1String(step))) << step << "\n" << output.toStdString();
     // The keys reached their buttons: the zoom label says what they did.
     EXPECT_TRUE(QRegularExpression("viewer: 100% \\d+ ms 100%").match(text).hasMatch())
@@ -383,21 +389,22 @@ TEST_F(DialogTest, DoneWithoutAnEffectRendersNothing) {
 }
 
 TEST_F(DialogTest, ChoosingAFilterAndAPresetRecordsAndRendersThem) {
-    const QStringList files = {"--record", path("recorded.preset"), path("in.png"), path("out.png")};
+    const QStringList files = {"--record", path("recorded.preset"), path("in.png"),
+                               path("out.png")};
     ASSERT_EQ(runDialog("filter:Blur; preset:Strong; done", files), 0) << output.toStdString();
     const RecordedDocument recorded = readRecorded(read("recorded.preset"));
     EXPECT_EQ(recorded.filter, "Blur");
     EXPECT_EQ(recorded.values.value("FastBlur.blurX"), "90") << "the values of \"Strong\"";
     EXPECT_EQ(recorded.values.value("FastBlur.blurY"), "90");
     // The same picture as the recorded settings replayed without a window.
-    ASSERT_EQ(replay("recorded.preset", "replayed.png"), 0)
-        << output.toStdString();
+    ASSERT_EQ(replay("recorded.preset", "replayed.png"), 0) << output.toStdString();
     EXPECT_EQ(picture("out.png"), picture("replayed.png"));
     EXPECT_NE(picture("out.png"), picture("in.png"));
 }
 
 TEST_F(DialogTest, DeletingTheAppliedPresetKeepsItsRender) {
-    const QStringList files = {"--record", path("recorded.preset"), path("in.png"), path("out.png")};
+    const QStringList files = {"--record", path("recorded.preset"), path("in.png"),
+                               path("out.png")};
     ASSERT_EQ(runDialog("filter:Blur; preset:Strong; delete:Strong; list; done", files), 0)
         << output.toStdString();
     EXPECT_FALSE(listedPresets().contains("Strong"));
@@ -565,9 +572,10 @@ TEST_F(NimbraPanelDialogTest, TheViewButtonsSetTheEffectsView) {
 
 // The preview renders the chosen zone again for its position and range, not for its hue.
 TEST_F(NimbraPanelDialogTest, ThePreviewFollowsPositionAndRange) {
-    changedBy("panel preview; panel set Hue=40; panel preview; panel set Position=80; "
-              "panel preview; panel set Range=10; panel preview; panel drag Position=-40; "
-              "panel preview; done");
+    changedBy(
+        "panel preview; panel set Hue=40; panel preview; panel set Position=80; "
+        "panel preview; panel set Range=10; panel preview; panel drag Position=-40; "
+        "panel preview; done");
     QStringList seen;
     for (const QByteArray& line : output.split('\n'))
         if (line.startsWith("panel: preview ")) seen << QString(line.mid(15)).trimmed();
@@ -577,12 +585,11 @@ TEST_F(NimbraPanelDialogTest, ThePreviewFollowsPositionAndRange) {
 
 }  // namespace
 
-// The filters whose values go through a list's or a gang's handler, a group key shared with a
-// value, a panel of their own or colours off the byte grid, each at the default preset of the
-// shipped catalogue: Done on the recorded settings and a click on the preset in the Presets
-// dock record what the silent replay records and write its pixels, and the replay of what the
-// window recorded writes the window's pixels. (Every filter and preset is walked in process by
-// the ui tests; these runs start the real window, a few seconds each.)
+// Every filter of the shipped catalogue at its default preset: Done on the recorded settings and
+// a click on the preset in the Presets dock record what the silent replay records and write its
+// pixels, and the replay of what the window recorded writes the window's pixels. (Every filter
+// and preset is walked in process by the ui tests; these runs start the real window, a few
+// seconds each, one case a filter so that they run side by side.)
 class PresetRouteDialogTest : public DialogTest {
 protected:
     // The filter's default preset in the shipped catalogue as a document, and its name.
@@ -633,36 +640,61 @@ protected:
     }
 };
 
-TEST_F(PresetRouteDialogTest, DoneAndADockClickRecordAndRenderAsTheSilentReplay) {
-    const char* const filters[] = {
-        "Split Field", "Old Photo",  "Nimbra", "Defog",    "Enhancing",       "Glow",
-        "Mist",        "Color Grad", "Kelvin", "Flashing", "Sunset/Twilight", "Dual Grad"};
-    for (const char* name : filters) {
-        SCOPED_TRACE(name);
-        const QString preset = writeDefaultPreset(name, "default.preset");
-        ASSERT_FALSE(preset.isEmpty()) << "no default preset";
-        // The silent replay records the settings as it was given them.
-        ASSERT_EQ(runDialog(nullptr, runArgs("default.preset", "silent.rec", "silent.png")), 0)
-            << output.toStdString();
-        const QMap<QString, QString> given = readRecorded(read("silent.rec")).values;
-        ASSERT_FALSE(given.isEmpty()) << output.toStdString();
-
-        ASSERT_EQ(runDialog("done", runArgs("default.preset", "done.rec", "done.png")), 0)
-            << output.toStdString();
-        const QMap<QString, QString> done = readRecorded(read("done.rec")).values;
-        for (auto it = given.cbegin(); it != given.cend(); ++it)
-            EXPECT_TRUE(sameText(done.value(it.key()), it.value()))
-                << "Done: " << it.key().toStdString() << " " << done.value(it.key()).toStdString()
-                << " for " << it.value().toStdString();
-        EXPECT_EQ(picture("done.png"), picture("silent.png")) << "Done";
-
-        const QString click = QString("filter:%1; preset:%2; done").arg(name, preset);
-        ASSERT_EQ(runDialog(click.toUtf8().constData(), runArgs({}, "click.rec", "click.png")), 0)
-            << output.toStdString();
-        EXPECT_EQ(readRecorded(read("click.rec")).values, done) << "a click in the dock";
-        EXPECT_EQ(picture("click.png"), picture("silent.png")) << "a click in the dock";
-
-        ASSERT_EQ(replay("done.rec", "replayed.png"), 0) << output.toStdString();
-        EXPECT_EQ(picture("replayed.png"), picture("done.png")) << "the replay of Done";
-    }
+// The filters of the shipped catalogue, in its order.
+static std::vector<std::string> catalogueFilters() {
+    std::vector<std::string> names;
+    QFile catalogue(VORLIX_DATA_DIR "/filters.xml");
+    QDomDocument dom;
+    if (!catalogue.open(QIODevice::ReadOnly) || !dom.setContent(catalogue.readAll())) return names;
+    for (QDomElement f = dom.documentElement().firstChildElement("filter"); !f.isNull();
+         f = f.nextSiblingElement("filter"))
+        names.push_back(f.attribute("name").toStdString());
+    return names;
 }
+
+class PresetRoute : public PresetRouteDialogTest,
+                    public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(PresetRoute, DoneAndADockClickRecordAndRenderAsTheSilentReplay) {
+    const QString name = QString::fromStdString(GetParam());
+    const QString preset = writeDefaultPreset(name, "default.preset");
+    // A swatch book's presets are built from its preset catalogue: a click on the filter applies
+    // its default preset, and what that click records stands for the preset.
+    const QString click = preset.isEmpty()
+                              ? QString("filter:%1; done").arg(name)
+                              : QString("filter:%1; preset:%2; done").arg(name, preset);
+    if (preset.isEmpty()) {
+        ASSERT_EQ(runDialog(click.toUtf8().constData(), runArgs({}, "default.preset", "x.png")), 0)
+            << output.toStdString();
+    }
+    // The silent replay records the settings as it was given them.
+    ASSERT_EQ(runDialog(nullptr, runArgs("default.preset", "silent.rec", "silent.png")), 0)
+        << output.toStdString();
+    const QMap<QString, QString> given = readRecorded(read("silent.rec")).values;
+    ASSERT_FALSE(given.isEmpty()) << output.toStdString();
+
+    ASSERT_EQ(runDialog("done", runArgs("default.preset", "done.rec", "done.png")), 0)
+        << output.toStdString();
+    const QMap<QString, QString> done = readRecorded(read("done.rec")).values;
+    for (auto it = given.cbegin(); it != given.cend(); ++it)
+        EXPECT_TRUE(sameText(done.value(it.key()), it.value()))
+            << "Done: " << it.key().toStdString() << " " << done.value(it.key()).toStdString()
+            << " for " << it.value().toStdString();
+    EXPECT_EQ(picture("done.png"), picture("silent.png")) << "Done";
+
+    ASSERT_EQ(runDialog(click.toUtf8().constData(), runArgs({}, "click.rec", "click.png")), 0)
+        << output.toStdString();
+    EXPECT_EQ(readRecorded(read("click.rec")).values, done) << "a click in the dock";
+    EXPECT_EQ(picture("click.png"), picture("silent.png")) << "a click in the dock";
+
+    ASSERT_EQ(replay("done.rec", "replayed.png"), 0) << output.toStdString();
+    EXPECT_EQ(picture("replayed.png"), picture("done.png")) << "the replay of Done";
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, PresetRoute, ::testing::ValuesIn(catalogueFilters()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string id;
+                             for (const char c : info.param)
+                                 id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return id;
+                         });
