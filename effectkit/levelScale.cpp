@@ -40,3 +40,13 @@ void narrowTo8(const fx::PixelBuffer& source16, fx::PixelBuffer& destination8,
         }
     });
 }
+
+void blurInPlace(fx::BlurFilter& blur, fx::PixelBuffer& image, const fx::Rect& rect) {
+    if (image.bytesPerChannel != 1) {
+        blur.blur(image, rect);
+        return;
+    }
+    const fx::PixelBufferPtr wide = widenTo16(image, rect);
+    blur.blur(*wide, rect);
+    if (!blur.cancelled()) narrowTo8(*wide, image, rect);
+}

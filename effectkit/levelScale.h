@@ -4,6 +4,7 @@
 // later gain would magnify: such a step runs at 16-bit precision for 8-bit pictures too, and
 // its result is reduced to 8 bits once, at the end.
 
+#include "fx/blurFilter.h"
 #include "fx/pixelBuffer.h"
 #include "fx/rect.h"
 
@@ -15,3 +16,8 @@ fx::PixelBufferPtr widenTo16(const fx::PixelBuffer& source8, const fx::Rect& rec
 // rounded to the nearest level (beyond full scale counts as full).
 void narrowTo8(const fx::PixelBuffer& source16, fx::PixelBuffer& destination8,
                const fx::Rect& rect);
+
+// Blurs rect of the image in place through the filter; an 8-bit image is blurred on the 16-bit
+// scale and rounded to 8 bits once, since every truncating 8-bit pass would leave it darker than
+// the same picture at 16 bits. An 8-bit image is left as it was when the blur was cancelled.
+void blurInPlace(fx::BlurFilter& blur, fx::PixelBuffer& image, const fx::Rect& rect);

@@ -139,22 +139,15 @@ private:
         matte.updateCurve();
     }
 
-    // A box blur of rect through the engine's filter; false when it was cancelled. The filter
-    // does not keep the request. An 8-bit image is blurred at 16-bit precision and rounded to 8
-    // bits once: the truncated 8-bit passes would leave it darker than a 16-bit picture.
+    // A box blur of rect through the engine's filter (at 16-bit precision for an 8-bit image);
+    // false when it was cancelled. The filter does not keep the request.
     bool blurred(fx::Plugin::RenderInfo& request, fx::PixelBuffer& image, const fx::Rect& rect,
                  float x, float y) {
         filter.setGaussian(0);
         filter.setRenderInfo(&request);
         filter.setIterations(request.intParam0);
         filter.setRadius(request.scaleX(x), request.scaleY(y));
-        if (image.bytesPerChannel == 1) {
-            const fx::PixelBufferPtr wide = widenTo16(image, rect);
-            filter.blur(*wide, rect);
-            if (!filter.cancelled()) narrowTo8(*wide, image, rect);
-        } else {
-            filter.blur(image, rect);
-        }
+        blurInPlace(filter, image, rect);
         filter.setRenderInfo(nullptr);
         return !filter.cancelled();
     }

@@ -33,16 +33,9 @@ bool softMix(BlurFilter& blur, fx::Plugin::RenderInfo& request, fx::PixelBuffer&
         blur.setIterations(request.intParam0);
         blur.setRenderInfo(&request);
         blur.setRadius(radiusX, radiusY);
-        if (destination.bytesPerChannel == 1) {
-            // An 8-bit picture is blurred at 16-bit precision and rounded to 8 bits once: every
-            // 8-bit pass would truncate, and the looks that follow (brightness, contrast, the
-            // night's darkening) magnify what was lost.
-            const fx::PixelBufferPtr wide = widenTo16(destination, rect);
-            blur.blur(*wide, rect);
-            if (!blur.cancelled()) narrowTo8(*wide, destination, rect);
-        } else {
-            blur.blur(destination, rect);
-        }
+        // At 16-bit precision for an 8-bit picture: the looks that follow (brightness,
+        // contrast, the night's darkening) would magnify what 8-bit passes truncate.
+        blurInPlace(blur, destination, rect);
     }
     if (blur.cancelled()) return false;
     const float w = 1.0f - opacity;  // the weight of the source
