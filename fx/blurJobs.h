@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fx/blurFilter.h"
+#include "fx/blurKernels.h"
 #include "fx/pixelBuffer.h"
 #include "fx/threadPool.h"
 
@@ -143,6 +144,12 @@ private:
 // alone, so it does not matter which band builds it first: the result is the same whatever the
 // processor count. Entries are published with a compare-and-swap; a band that loses the race
 // drops its own copy.
+struct DepthKernel {
+    GaussKernel gauss;
+    blurkernels::PairKernel pairs;  // laid out for pixels of four channels, when `paired`
+    bool paired = false;
+};
+
 class DepthKernelTable {
 public:
     explicit DepthKernelTable(size_t size);
@@ -151,10 +158,10 @@ public:
     DepthKernelTable& operator=(const DepthKernelTable&) = delete;
 
     size_t size() const { return size_; }
-    const GaussKernel& get(int k);
+    const DepthKernel& get(int k);
 
 private:
-    std::unique_ptr<std::atomic<const GaussKernel*>[]> entries_;
+    std::unique_ptr<std::atomic<const DepthKernel*>[]> entries_;
     size_t size_;
 };
 

@@ -7,6 +7,8 @@
 
 #include "fx/cpuFeatures.h"
 
+#include <immintrin.h>
+
 // The loops are written once, as always-inline templates over GCC's portable vector types, and
 // compiled into a baseline function and an AVX2 function. Only these wrappers carry a target
 // attribute, so no shared inline code is ever compiled for AVX2 alone.
@@ -179,7 +181,31 @@ VX_INLINE void boxDispatch(const uint32_t* in, uint32_t* out, const BoxLine& b) 
         boxImpl<uint64_t>(in, out, b);
 }
 
+// One pixel's four sums of products from laid-out pairs, in plain integers: below 2^31 by
+// PairKernel::fits.
+VX_INLINE void pairSums(const int16_t* at, const PairSpan& p, const int32_t base[4],
+                        int32_t s[4]) {
+    const int16_t* w = p.weights;
+    for (int c = 0; c < 4; ++c) s[c] = base[c];
+    for (int j = 0; j < p.groups; ++j, at += 4 * kPairWords, w += kPairWords)
+        for (int c = 0; c < 4; ++c)
+            s[c] += at[2 * c] * w[2 * c] + at[2 * c + 1] * w[2 * c + 1] +
+                    at[8 + 2 * c] * w[8 + 2 * c] + at[9 + 2 * c] * w[9 + 2 * c];
+}
+
 namespace portable {
+void pair8(const PairSpan& p, uint8_t* out) {
+    int32_t s[4];
+    pairSums(p.at, p, p.base, s);
+    for (int c = 0; c < 4; ++c) out[c] = uint8_t(uint32_t(s[c]) / uint32_t(p.sum));
+}
+void pair16(const PairSpan& p, uint16_t* out) {
+    int32_t h[4], l[4];
+    pairSums(p.at, p, p.base, h);
+    pairSums(p.low, p, p.baseLow, l);
+    for (int c = 0; c < 4; ++c)
+        out[c] = uint16_t((uint64_t(h[c]) * 256 + uint64_t(l[c])) / uint64_t(p.sum));
+}
 void box(const uint32_t* in, uint32_t* out, const BoxLine& b) {
     boxDispatch(in, out, b);
 }
@@ -195,6 +221,43 @@ void gaussFloat(const float* p, ptrdiff_t ts, int n, const GaussKernel& k, float
 }  // namespace portable
 
 namespace wide {
+// The pair sums with 16-bit multiplies that add neighbouring products (vpmaddwd): four taps of
+// four channels an instruction. Integer sums, as in the portable build.
+inline __attribute__((always_inline, target("avx2"))) __m128i pairSums(const int16_t* at,
+                                                                       const PairSpan& p,
+                                                                       const int32_t base[4]) {
+    const auto* x = reinterpret_cast<const __m256i*>(at);  // a group every 4 positions
+    const auto* w = reinterpret_cast<const __m256i*>(p.weights);
+#define VX_MADD(j) _mm256_madd_epi16(_mm256_loadu_si256(x + 4 * (j)), _mm256_loadu_si256(w + (j)))
+    __m256i a0 = _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base)));
+    __m256i a1 = _mm256_setzero_si256();
+    int j = 0;
+    for (; j + 2 <= p.groups; j += 2) {
+        a0 = _mm256_add_epi32(a0, VX_MADD(j));
+        a1 = _mm256_add_epi32(a1, VX_MADD(j + 1));
+    }
+    if (j < p.groups) a0 = _mm256_add_epi32(a0, VX_MADD(j));
+#undef VX_MADD
+    a0 = _mm256_add_epi32(a0, a1);
+    return _mm_add_epi32(_mm256_castsi256_si128(a0), _mm256_extracti128_si256(a0, 1));
+}
+// The quotients in double precision: a sum below 2^53 over a whole divisor truncates to the
+// exact integer quotient.
+VX_WIDE void pair8(const PairSpan& p, uint8_t* out) {
+    const __m256d q =
+        _mm256_div_pd(_mm256_cvtepi32_pd(pairSums(p.at, p, p.base)), _mm256_set1_pd(p.sum));
+    __m128i v = _mm256_cvttpd_epi32(q);
+    v = _mm_packus_epi16(_mm_packus_epi32(v, v), v);
+    const int32_t word = _mm_cvtsi128_si32(v);
+    std::memcpy(out, &word, sizeof word);
+}
+VX_WIDE void pair16(const PairSpan& p, uint16_t* out) {
+    const __m256d s = _mm256_add_pd(
+        _mm256_mul_pd(_mm256_cvtepi32_pd(pairSums(p.at, p, p.base)), _mm256_set1_pd(256.0)),
+        _mm256_cvtepi32_pd(pairSums(p.low, p, p.baseLow)));
+    const __m128i v = _mm256_cvttpd_epi32(_mm256_div_pd(s, _mm256_set1_pd(p.sum)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(v, v));
+}
 VX_WIDE void box(const uint32_t* in, uint32_t* out, const BoxLine& b) {
     boxDispatch(in, out, b);
 }
@@ -209,9 +272,11 @@ VX_WIDE void gaussFloat(const float* p, ptrdiff_t ts, int n, const GaussKernel& 
 }
 }  // namespace wide
 
-const Kernels kPortable{"portable", portable::box, portable::gauss8, portable::gauss16,
-                        portable::gaussFloat};
-const Kernels kWide{"avx2", wide::box, wide::gauss8, wide::gauss16, wide::gaussFloat};
+const Kernels kPortable{"portable",         portable::box,   portable::gauss8,
+                        portable::gauss16,  portable::gaussFloat, portable::pair8,
+                        portable::pair16};
+const Kernels kWide{"avx2",       wide::box,   wide::gauss8, wide::gauss16,
+                    wide::gaussFloat, wide::pair8, wide::pair16};
 
 std::atomic<bool> portableForced{false};
 
@@ -228,6 +293,55 @@ const Kernels& kernels() {
 
 void forcePortable(bool on) {
     portableForced.store(on);
+}
+
+bool PairKernel::fits(const GaussKernel& kernel) {
+    if (kernel.sum <= 0 || int64_t(kernel.sum) * 255 >= (int64_t(1) << 31)) return false;
+    for (int32_t w : kernel.weights)
+        if (w < 0 || w > INT16_MAX) return false;
+    return true;
+}
+
+PairKernel PairKernel::make(const GaussKernel& kernel) {
+    PairKernel k;
+    const int taps = int(kernel.weights.size());
+    k.groups = (taps + 3) / 4;
+    k.sum = kernel.sum;
+    k.words.assign(size_t(k.groups) * kPairWords, 0);
+    k.before.assign(size_t(taps) + 1, 0);
+    for (int t = 0; t < taps; ++t) k.before[size_t(t) + 1] = k.before[size_t(t)] + kernel.weights[size_t(t)];
+    auto weight = [&](int t) { return t < taps ? int16_t(kernel.weights[size_t(t)]) : int16_t(0); };
+    for (int j = 0; j < k.groups; ++j)
+        for (int half = 0; half < 2; ++half)
+            for (int c = 0; c < 4; ++c) {
+                int16_t* o = k.words.data() + j * kPairWords + half * 8 + 2 * c;
+                o[0] = weight(4 * j + 2 * half);
+                o[1] = weight(4 * j + 2 * half + 1);
+            }
+    return k;
+}
+
+namespace {
+// sample(i, c): channel c of pixel i, for i in 0 .. length - 1.
+template <class Sample>
+void layOut(int length, int16_t* out, Sample sample) {
+    auto at = [&](int i, int c) { return i >= 0 && i < length ? sample(i, c) : int16_t(0); };
+    for (int q = -kPairFront; q < length; ++q, out += kPairWords)
+        for (int half = 0; half < 2; ++half)
+            for (int c = 0; c < 4; ++c) {
+                out[half * 8 + 2 * c] = at(q + 2 * half, c);
+                out[half * 8 + 2 * c + 1] = at(q + 2 * half + 1, c);
+            }
+}
+}  // namespace
+
+void layPairs(const uint8_t* in, int length, int16_t* pairs) {
+    layOut(length, pairs, [&](int i, int c) { return int16_t(in[4 * i + c]); });
+}
+
+void layPairs(const uint16_t* in, int length, int16_t* high, int16_t* low) {
+    layOut(length, high, [&](int i, int c) { return int16_t(in[4 * i + c] >> 8); });
+    layOut(length, low, [&](int i, int c) { return int16_t(in[4 * i + c] & 255); });
 }
 
 BoxLine BoxLine::make(float radius, int length, int bytesPerSample) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "fx/gaussKernel.h"
 
@@ -30,6 +31,48 @@ struct BoxLine {
     static BoxLine make(float radius, int length, int bytesPerSample);
 };
 
+// The depth blur gives each pixel a kernel of its own. Where neighbouring pixels differ, it sums
+// one pixel's four channels at a time as 16-bit products added in pairs. The line is laid out
+// for that by position: position q holds kPairWords words, channels 0 .. 3 of pixels q and q + 1
+// interleaved ((q, c), (q + 1, c)), then the same for pixels q + 2 and q + 3. Pixels outside the
+// line read as 0. A 16-bit line is laid out twice, its high bytes and its low bytes.
+constexpr int kPairWords = 16;
+// Laid-out lines start this many positions before the line's first pixel, so that a group of
+// taps may begin there (its taps before the line weigh pixels of 0).
+constexpr int kPairFront = 4;
+
+// A kernel laid out to match: for taps 4j .. 4j + 3, the words w[4j], w[4j + 1] four times, then
+// w[4j + 2], w[4j + 3] four times; taps past the kernel's end weigh 0. The sums are exact while
+// every weight fits 15 bits and 255 times the kernel's sum fits 31 (`fits`): all but the
+// narrowest kernels, whose centre weighs more.
+struct PairKernel {
+    std::vector<int16_t> words;   // groups * kPairWords
+    std::vector<int32_t> before;  // before[t]: the weight of taps 0 .. t - 1
+    int groups = 0;
+    int32_t sum = 0;
+
+    static bool fits(const GaussKernel& kernel);
+    static PairKernel make(const GaussKernel& kernel);
+};
+
+// Lays out `length` pixels of four 8-bit or 16-bit channels: `pairs` (8-bit), or `high` and
+// `low` (16-bit), each of (kPairFront + length) * kPairWords words.
+void layPairs(const uint8_t* in, int length, int16_t* pairs);
+void layPairs(const uint16_t* in, int length, int16_t* high, int16_t* low);
+
+// The groups of taps of one pixel: `groups` groups from the laid-out position `at` (16-bit: the
+// high bytes; `low` the low bytes) with the kernel's words from `weights`, added to `base` (the
+// taps left out, by channel; 16-bit: `base` high bytes and `baseLow` low bytes), over `sum`.
+struct PairSpan {
+    const int16_t* at = nullptr;
+    const int16_t* low = nullptr;
+    const int16_t* weights = nullptr;
+    int groups = 0;
+    int32_t base[4] = {};
+    int32_t baseLow[4] = {};
+    int32_t sum = 1;
+};
+
 struct Kernels {
     const char* name;
     // kBoxLanes lines of line.length samples from `in` to `out`.
@@ -41,6 +84,9 @@ struct Kernels {
                     uint16_t* out);
     void (*gaussFloat)(const float* p, ptrdiff_t tapStride, int count, const GaussKernel& kernel,
                        float* out);
+    // One pixel of four channels: out[c] = (base[c] + sum of the span's products) / sum.
+    void (*pair8)(const PairSpan& span, uint8_t* out);
+    void (*pair16)(const PairSpan& span, uint16_t* out);
 };
 
 // The kernels for this processor, or the portable ones while those are forced.

@@ -45,7 +45,7 @@ inline T divideSum(DepthSum<T> s, int32_t sum) {
 
 // The kernel of one depth sample; null where the pixel is kept (depth 0).
 template <class T>
-const GaussKernel* kernelFor(T depth, float radius, DepthKernelTable& table, int maxIndex) {
+const DepthKernel* kernelFor(T depth, float radius, DepthKernelTable& table, int maxIndex) {
     const float fraction = depthFraction(depth);
     if (fraction == 0.0f) return nullptr;
     const float b = radius * fraction;
@@ -67,13 +67,30 @@ bool fitsFixedKernel(const GaussKernel& kernel) {
 // Runs of at least this many pixels sharing a kernel go through the fixed-kernel loops.
 constexpr int kLeastFixedRun = 4;
 
-// One line of L pixels of C channels with L depth samples, from `in` to `out`. `wide` holds
-// L * C words for the line widened to 32 bits. Neighbouring pixels mostly share a kernel: runs
-// of them away from the line's ends go through the Gaussian's fixed-kernel loops, whose integer
-// sums and exact division give the same pixels as the loop below, only faster.
+// A line's working copies, kept across the lines of a band: widened to 32 bits for the fixed
+// loops, and laid out in pairs for pixels of four channels whose neighbours differ in kernel
+// (8-bit: `pairs`; 16-bit: `pairs` for the high bytes and `low` for the low).
+struct LineWork {
+    std::vector<uint32_t> wide;
+    std::vector<int16_t> pairs, low;
+
+    LineWork(int length, int channels, int bytes)
+        : wide(size_t(length) * size_t(channels)),
+          pairs(channels == 4 && bytes < 4 ? laidOut(length) : 0),
+          low(channels == 4 && bytes == 2 ? laidOut(length) : 0) {}
+
+    static size_t laidOut(int length) {
+        return size_t(blurkernels::kPairFront + length) * blurkernels::kPairWords;
+    }
+};
+
+// One line of L pixels of C channels with L depth samples, from `in` to `out`. Neighbouring
+// pixels mostly share a kernel: runs of them away from the line's ends go through the Gaussian's
+// fixed-kernel loops, and pixels of four channels between them through the pair sums; both add
+// integers and divide exactly, so they give the same pixels as the plain loop below, only faster.
 template <class T, int C>
 void depthLine(const T* in, const T* depth, ptrdiff_t depthStep, int L, float radius,
-               DepthKernelTable& table, T* out, uint32_t* wide) {
+               DepthKernelTable& table, T* out, LineWork& work) {
     using S = DepthSum<T>;
     const int maxIndex = int(table.size()) - 1;
     auto one = [&](int i, const GaussKernel* kernel) {
@@ -98,34 +115,86 @@ void depthLine(const T* in, const T* depth, ptrdiff_t depthStep, int L, float ra
         for (int c = 0; c < C; ++c) out[i * C + c] = divideSum<T>(sums[c], kernel->sum);
     };
     if constexpr (std::is_same_v<T, float>) {
-        (void)wide;
-        for (int i = 0; i < L; ++i)
-            one(i, kernelFor(depth[i * depthStep], radius, table, maxIndex));
+        (void)work;
+        for (int i = 0; i < L; ++i) {
+            const DepthKernel* kernel = kernelFor(depth[i * depthStep], radius, table, maxIndex);
+            one(i, kernel ? &kernel->gauss : nullptr);
+        }
     } else {
+        uint32_t* wide = work.wide.data();
         for (int k = 0; k < L * C; ++k) wide[k] = in[k];
         const blurkernels::Kernels& fixed = blurkernels::kernels();
+        bool laidOut = false;
+        // One pixel outside the fixed loops: by pairs where the kernel allows, else the plain
+        // loop. Taps beyond the line's ends all weigh its end pixels: they are added as the
+        // weight of those taps times the end pixel, and the pair sums run over the rest.
+        auto single = [&](int k, const DepthKernel* kernel) {
+            if constexpr (C == 4) {
+                if (kernel && kernel->paired) {
+                    if (!laidOut) {
+                        if constexpr (std::is_same_v<T, uint8_t>)
+                            blurkernels::layPairs(in, L, work.pairs.data());
+                        else
+                            blurkernels::layPairs(in, L, work.pairs.data(), work.low.data());
+                        laidOut = true;
+                    }
+                    const blurkernels::PairKernel& pk = kernel->pairs;
+                    const int h = kernel->gauss.half(), s = k - h;
+                    const int t0 = std::max(0, -s), t1 = std::min(2 * h, L - 1 - s);
+                    const int32_t left = pk.before[size_t(t0)];
+                    const int32_t right = pk.sum - pk.before[size_t(t1) + 1];
+                    blurkernels::PairSpan span;
+                    const int from = t0 / 4;
+                    span.groups = t1 / 4 + 1 - from;
+                    span.weights = pk.words.data() + size_t(from) * blurkernels::kPairWords;
+                    span.sum = pk.sum;
+                    const size_t at =
+                        size_t(blurkernels::kPairFront + s + 4 * from) * blurkernels::kPairWords;
+                    span.at = work.pairs.data() + at;
+                    const T* first = in;
+                    const T* end = in + ptrdiff_t(L - 1) * C;
+                    for (int c = 0; c < C; ++c) {
+                        if constexpr (std::is_same_v<T, uint8_t>) {
+                            span.base[c] = left * first[c] + right * end[c];
+                        } else {
+                            span.base[c] = left * (first[c] >> 8) + right * (end[c] >> 8);
+                            span.baseLow[c] = left * (first[c] & 255) + right * (end[c] & 255);
+                        }
+                    }
+                    if constexpr (std::is_same_v<T, uint8_t>) {
+                        fixed.pair8(span, out + ptrdiff_t(k) * C);
+                    } else {
+                        span.low = work.low.data() + at;
+                        fixed.pair16(span, out + ptrdiff_t(k) * C);
+                    }
+                    return;
+                }
+            }
+            one(k, kernel ? &kernel->gauss : nullptr);
+        };
         int i = 0;
         while (i < L) {
-            const GaussKernel* kernel = kernelFor(depth[i * depthStep], radius, table, maxIndex);
+            const DepthKernel* kernel = kernelFor(depth[i * depthStep], radius, table, maxIndex);
             int j = i + 1;
             while (j < L && kernelFor(depth[j * depthStep], radius, table, maxIndex) == kernel) ++j;
             // [i, j) share the kernel; the fixed loops take the part that needs no clamping.
             int first = i, last = i;
-            if (kernel && kernel->sum > 0 && fitsFixedKernel<T>(*kernel)) {
-                const int h = kernel->half();
+            if (kernel && kernel->gauss.sum > 0 && fitsFixedKernel<T>(kernel->gauss)) {
+                const int h = kernel->gauss.half();
                 first = std::max(i, h);
                 last = std::max(first, std::min(j, L - h));
             }
             if (last - first < kLeastFixedRun) first = last = j;
-            for (int k = i; k < first; ++k) one(k, kernel);
+            for (int k = i; k < first; ++k) single(k, kernel);
             if (last > first) {
-                const uint32_t* p = wide + ptrdiff_t(first - kernel->half()) * C;
+                const GaussKernel& g = kernel->gauss;
+                const uint32_t* p = wide + ptrdiff_t(first - g.half()) * C;
                 if constexpr (std::is_same_v<T, uint8_t>)
-                    fixed.gauss8(p, C, (last - first) * C, *kernel, out + ptrdiff_t(first) * C);
+                    fixed.gauss8(p, C, (last - first) * C, g, out + ptrdiff_t(first) * C);
                 else
-                    fixed.gauss16(p, C, (last - first) * C, *kernel, out + ptrdiff_t(first) * C);
+                    fixed.gauss16(p, C, (last - first) * C, g, out + ptrdiff_t(first) * C);
             }
-            for (int k = last; k < j; ++k) one(k, kernel);
+            for (int k = last; k < j; ++k) single(k, kernel);
             i = j;
         }
     }
@@ -133,11 +202,11 @@ void depthLine(const T* in, const T* depth, ptrdiff_t depthStep, int L, float ra
 
 template <class T>
 void depthLineAny(int channels, const T* in, const T* depth, ptrdiff_t depthStep, int L,
-                  float radius, DepthKernelTable& table, T* out, uint32_t* wide) {
+                  float radius, DepthKernelTable& table, T* out, LineWork& work) {
     if (channels == 1)
-        depthLine<T, 1>(in, depth, depthStep, L, radius, table, out, wide);
+        depthLine<T, 1>(in, depth, depthStep, L, radius, table, out, work);
     else
-        depthLine<T, 4>(in, depth, depthStep, L, radius, table, out, wide);
+        depthLine<T, 4>(in, depth, depthStep, L, radius, table, out, work);
 }
 
 template <class T>
@@ -146,12 +215,11 @@ bool depthRows(PixelBuffer& buf, const PixelBuffer& depth, const Rect& band, flo
     const int C = buf.channels == 1 ? 1 : 4;
     const int L = band.width(), rows = band.height();
     T* out = reinterpret_cast<T*>(work.data());
-    std::vector<uint32_t> wide(size_t(L) * size_t(C));
+    LineWork line(L, C, int(sizeof(T)));
     for (int i = 0; i < rows; ++i) {
         const int y = band.top + i;
         T* row = rowAt<T>(buf, y, band.left, C);
-        depthLineAny<T>(C, row, rowAt<T>(depth, y, band.left, 1), 1, L, radius, table, out,
-                        wide.data());
+        depthLineAny<T>(C, row, rowAt<T>(depth, y, band.left, 1), 1, L, radius, table, out, line);
         std::memcpy(row, out, size_t(L) * C * sizeof(T));
         if (i % 25 != 0 && cb.progress(i, rows)) return true;
     }
@@ -166,13 +234,13 @@ bool depthColumns(PixelBuffer& buf, const PixelBuffer& depth, const Rect& band, 
     T* column = reinterpret_cast<T*>(work.data());
     T* out = column + size_t(L) * C;
     T* depthColumn = out + size_t(L) * C;
-    std::vector<uint32_t> wide(size_t(L) * size_t(C));
+    LineWork line(L, C, int(sizeof(T)));
     for (int x = band.left; x < band.right; ++x) {
         for (int y = 0; y < L; ++y) {
             std::memcpy(column + size_t(y) * C, rowAt<T>(buf, band.top + y, x, C), C * sizeof(T));
             depthColumn[y] = *rowAt<T>(depth, band.top + y, x, 1);
         }
-        depthLineAny<T>(C, column, depthColumn, 1, L, radius, table, out, wide.data());
+        depthLineAny<T>(C, column, depthColumn, 1, L, radius, table, out, line);
         for (int y = 0; y < L; ++y)
             std::memcpy(rowAt<T>(buf, band.top + y, x, C), out + size_t(y) * C, C * sizeof(T));
         if (x % 25 != 0 && cb.progress(x - band.left, cols)) return true;
@@ -187,7 +255,7 @@ size_t wordsFor(size_t bytes) {
 }  // namespace
 
 DepthKernelTable::DepthKernelTable(size_t size)
-    : entries_(new std::atomic<const GaussKernel*>[size]), size_(size) {
+    : entries_(new std::atomic<const DepthKernel*>[size]), size_(size) {
     for (size_t i = 0; i < size; ++i) entries_[i].store(nullptr, std::memory_order_relaxed);
 }
 
@@ -195,13 +263,15 @@ DepthKernelTable::~DepthKernelTable() {
     for (size_t i = 0; i < size_; ++i) delete entries_[i].load(std::memory_order_relaxed);
 }
 
-const GaussKernel& DepthKernelTable::get(int k) {
-    std::atomic<const GaussKernel*>& entry = entries_[size_t(k)];
-    const GaussKernel* kernel = entry.load(std::memory_order_acquire);
+const DepthKernel& DepthKernelTable::get(int k) {
+    std::atomic<const DepthKernel*>& entry = entries_[size_t(k)];
+    const DepthKernel* kernel = entry.load(std::memory_order_acquire);
     if (kernel) return *kernel;
     // Built from the index alone (pass radius 2k, so p = k): the same kernel for every pixel
     // of that index, in whichever band it is met first.
-    const GaussKernel* made = new GaussKernel(GaussKernel::make(k, float(2 * k)));
+    auto* made = new DepthKernel{GaussKernel::make(k, float(2 * k)), {}, false};
+    made->paired = blurkernels::PairKernel::fits(made->gauss);
+    if (made->paired) made->pairs = blurkernels::PairKernel::make(made->gauss);
     if (entry.compare_exchange_strong(kernel, made, std::memory_order_acq_rel,
                                       std::memory_order_acquire))
         return *made;
