@@ -10,12 +10,19 @@
 // ends of its ranges where its work grows (kHeaviest below, one line of reason each), and for a
 // module not listed there its blurs at the top of their ranges over its default preset, since a
 // blur is the step whose cost grows with a setting in most modules.
+//
+// `registry_stop` renders the heaviest settings again, first to the end, noting the longest
+// time between two of the render's calls to the caller's cancel or progress callbacks on the
+// calling thread (`poll_gap_ms`), then once for each of kStopPoints, a fresh effect asked to stop
+// at that fraction of the first render's time: `stop_ms` is the longest time from the moment
+// the callbacks first answer "stop" to the render's return, `stop_mean_ms` the mean.
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <QGuiApplication>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -158,6 +165,40 @@ void setHeaviest(Effect& effect, const QString& id) {
     }
 }
 
+// A caller that answers "stop" from a set time on, and notes the calling thread's polls.
+class TimedCaller : public vtest::PictureCaller {
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Stop {
+        Clock::time_point at = Clock::time_point::max();
+        Clock::time_point lastPoll{};
+        double longestGap = 0.0;  // seconds
+        bool asked = false;
+    };
+
+    TimedCaller(const fx::PixelBuffer& picture, int mode, Stop* stop)
+        : PictureCaller(picture, mode), stop_(stop) {}
+    bool isCanceled() override { return poll(); }
+    bool progress(int done, int total) override {
+        PictureCaller::progress(done, total);
+        return poll();
+    }
+
+private:
+    bool poll() {
+        if (!stop_) return false;
+        const Clock::time_point now = Clock::now();
+        if (stop_->lastPoll != Clock::time_point{})
+            stop_->longestGap =
+                std::max(stop_->longestGap, std::chrono::duration<double>(now - stop_->lastPoll).count());
+        stop_->lastPoll = now;
+        if (now < stop_->at) return false;
+        stop_->asked = true;
+        return true;
+    }
+    Stop* stop_;
+};
+
 // The bench's stand-in for the host's layer: bands are read from the picture and their output
 // rectangles written to the output, as the host's read and write procedures copy them.
 class PictureHost : public BandHost {
@@ -219,7 +260,7 @@ size_t blockBytes(const BandPlan& plan, const fx::PixelBuffer& picture) {
 }
 
 bool renderBands(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBuffer& output,
-                 HostMemory& memory, benchmark::State& state) {
+                 HostMemory& memory, benchmark::State& state, TimedCaller::Stop* stop = nullptr) {
     const BandPlan plan = planBands(effect, picture);
     const int bandCount = int(plan.bands.size());
     // How the picture was cut: the bands, and the pixels read for each pixel written.
@@ -228,17 +269,18 @@ bool renderBands(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBuffer
     state.counters["bands"] = bandCount;
     state.counters["read"] = double(read) / (double(picture.width) * picture.height);
     uint8_t* block = memory.block(blockBytes(plan, picture));
-    vtest::PictureCaller caller(picture, bandCount);
+    TimedCaller caller(picture, bandCount, stop);
     PictureHost host(picture, output);
     return renderPlannedBands(effect, plan, picture.bytesPerChannel,
                               QSize(picture.width, picture.height), block, nullptr, caller, host);
 }
 
 // The whole picture in one buffer, as a preview of the whole picture renders it.
-bool renderWhole(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBufferPtr& output) {
+bool renderWhole(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBufferPtr& output,
+                 TimedCaller::Stop* stop = nullptr) {
     output->copyPixels(picture);
     ProxyPtr proxy(new Proxy(QString(), nullptr, output, QSize(picture.width, picture.height)));
-    vtest::PictureCaller caller(picture, 1);
+    TimedCaller caller(picture, 1, stop);
     return effect.render(proxy, picture.bounds, output->bounds, caller);
 }
 
@@ -295,6 +337,72 @@ void renderRegistered(benchmark::State& state, const std::string& id, bool heavi
         state.counters["cpu_ms"] = cpu * 1000.0 / double(state.iterations());
 }
 
+// Where in a render the stop is asked: fractions of the render's time to the end.
+constexpr double kStopPoints[] = {0.1, 0.3, 0.5, 0.7, 0.9};
+
+void stopRegistered(benchmark::State& state, const std::string& id) {
+    using Clock = TimedCaller::Clock;
+    const int bytes = int(state.range(0));
+    const bool banded = state.range(1) != 0;
+    BenchModel& m = model();
+    const fx::PixelBuffer& picture = BenchModel::picture(bytes);
+    const QString effectId = QString::fromStdString(id);
+    auto make = [&] {
+        EffectPtr e = m.effect(effectId);
+        if (e) setHeaviest(*e, effectId);
+        return e;
+    };
+    if (!make()) {
+        state.SkipWithError("the module gives no effect");
+        return;
+    }
+    fx::PixelBufferPtr output = picture.clone();
+    HostMemory& memory = HostMemory::forDepth(bytes);
+    auto render = [&](TimedCaller::Stop& stop) {
+        EffectPtr effect = make();
+        if (banded) memory.reserve(blockBytes(planBands(*effect, picture), picture));
+        const Clock::time_point start = Clock::now();
+        if (stop.at == Clock::time_point::max()) stop.lastPoll = start;
+        const bool done = banded ? renderBands(*effect, picture, *output, memory, state, &stop)
+                                 : renderWhole(*effect, picture, output, &stop);
+        const Clock::time_point end = Clock::now();
+        if (stop.at == Clock::time_point::max())  // the gap from the last poll to the end
+            stop.longestGap = std::max(stop.longestGap,
+                                       std::chrono::duration<double>(end - stop.lastPoll).count());
+        return std::make_pair(done, end);
+    };
+    double whole = 0.0, gap = 0.0, longest = 0.0, total = 0.0;
+    int stops = 0;
+    for (auto _ : state) {
+        TimedCaller::Stop full;
+        const Clock::time_point start = Clock::now();
+        const auto [done, end] = render(full);
+        if (!done) {
+            state.SkipWithError("the render stopped");
+            return;
+        }
+        whole = std::chrono::duration<double>(end - start).count();
+        gap = full.longestGap;
+        for (const double f : kStopPoints) {
+            TimedCaller::Stop stop;
+            stop.at = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(f * whole));
+            const auto [stopDone, stopEnd] = render(stop);
+            (void)stopDone;
+            if (!stop.asked) continue;  // ended before it was asked
+            const double latency = std::chrono::duration<double>(stopEnd - stop.at).count();
+            longest = std::max(longest, latency);
+            total += latency;
+            ++stops;
+        }
+    }
+    state.counters["whole_ms"] = whole * 1000.0;
+    state.counters["poll_gap_ms"] = gap * 1000.0;
+    state.counters["stop_ms"] = longest * 1000.0;
+    state.counters["stop_mean_ms"] = stops ? total * 1000.0 / stops : 0.0;
+    state.counters["stops"] = stops;
+}
+
 // One benchmark per registered module, made before the benchmarks run.
 const bool kRegistered = [] {
     fx::registerEffectModules();
@@ -310,6 +418,13 @@ const bool kRegistered = [] {
                 ->Unit(benchmark::kMillisecond)
                 ->MinWarmUpTime(kWarmUpSeconds)
                 ->UseRealTime();
+        benchmark::RegisterBenchmark(("registry_stop/" + id).c_str(),
+                                     [id](benchmark::State& state) { stopRegistered(state, id); })
+            ->ArgsProduct({{1, 2}, {1, 0}})
+            ->ArgNames({"bytes", "banded"})
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseRealTime();
     }
     return true;
 }();

@@ -28,6 +28,7 @@
 #include "effectkit/storedValue.h"
 #include "effects/modules.h"
 #include "fx/blurFilter.h"
+#include "fx/blurKernels.h"
 #include "fx/rowBands.h"
 #include "fx/zPath.h"
 #include "fx/zRenderer.h"
@@ -319,6 +320,45 @@ struct BrushRows {
     }
 };
 
+// The stamping's inner loops, built for any x86-64 processor and for processors with AVX2, chosen
+// at run time: the baseline has no unsigned 16- and 32-bit maxima and no 32-bit products in its
+// vectors, which the 16-bit stamping is made of. Integer arithmetic: both give the same results.
+template <class P, class T>
+struct StampLoops {
+    // out[x] = max(out[x], w * in[x])
+    void (*taps)(P* out, const T* in, int n, P w);
+    // out[x] = max(out[x], max(a[x], b[x]) * full)
+    void (*runs)(P* out, const T* a, const T* b, int n, P full);
+    // here[i] = max(below[i], below[i + shift])
+    void (*levels)(T* here, const T* below, size_t n, size_t shift);
+};
+
+#define VX_STAMP_LOOPS(attributes, suffix)                                                    \
+    template <class P, class T>                                                               \
+    attributes void stampTaps##suffix(P* out, const T* in, int n, P w) {                      \
+        for (int x = 0; x < n; ++x) out[x] = std::max(out[x], P(w * in[x]));                  \
+    }                                                                                         \
+    template <class P, class T>                                                               \
+    attributes void stampRuns##suffix(P* out, const T* a, const T* b, int n, P full) {        \
+        for (int x = 0; x < n; ++x) out[x] = std::max(out[x], P(P(std::max(a[x], b[x])) * full)); \
+    }                                                                                         \
+    template <class P, class T>                                                               \
+    attributes void stampLevels##suffix(T* here, const T* below, size_t n, size_t shift) {    \
+        for (size_t i = 0; i < n; ++i) here[i] = std::max(below[i], below[i + shift]);        \
+    }
+VX_STAMP_LOOPS(, Portable)
+VX_STAMP_LOOPS(__attribute__((target("avx2"))), Wide)
+#undef VX_STAMP_LOOPS
+
+template <class P, class T>
+const StampLoops<P, T>& stampLoops() {
+    static const StampLoops<P, T> portable{stampTapsPortable<P, T>, stampRunsPortable<P, T>,
+                                           stampLevelsPortable<P, T>};
+    static const StampLoops<P, T> wide{stampTapsWide<P, T>, stampRunsWide<P, T>,
+                                       stampLevelsWide<P, T>};
+    return fx::blurkernels::widePreferred() ? wide : portable;
+}
+
 // Stamps the brush at every lit half cell: each cell of the mask keeps the brightest stamp that
 // covers it, weight x brush / full scale, rounded down. Since rounding down keeps the order,
 // the largest product is kept and divided once. Rows of the mask are gathered in bands, each
@@ -332,7 +372,12 @@ public:
 
     StarStamper(const fx::PixelBuffer& weights, const std::vector<int>& litBegin,
                 const std::vector<int>& litEnd, const BrushRows& brush)
-        : k_(weights), litBegin_(litBegin), litEnd_(litEnd), brush_(brush), pad_(brush.width) {}
+        : k_(weights),
+          litBegin_(litBegin),
+          litEnd_(litEnd),
+          brush_(brush),
+          pad_(brush.width),
+          loops_(stampLoops<Product, T>()) {}
 
     // The source rows that reach mask rows [top, bottom).
     int firstSource(int top) const {
@@ -367,10 +412,9 @@ public:
                     // Mask column x takes source column x - dx, among the lit ones.
                     const int xBegin = std::max(0, lo + tap.dx);
                     const int xEnd = std::min(width, hi + tap.dx);
-                    const T* in = source - tap.dx;
-                    const Product w = Product(tap.weight);
-                    for (int x = xBegin; x < xEnd; ++x)
-                        out[x] = std::max(out[x], Product(w * in[x]));
+                    if (xEnd > xBegin)
+                        loops_.taps(out + xBegin, source + (xBegin - tap.dx), xEnd - xBegin,
+                                    Product(tap.weight));
                 }
             }
             clear(lo, hi, table, length);
@@ -394,7 +438,7 @@ private:
             T* here = table.data() + size_t(l) * length;
             const size_t shift = size_t(1) << (l - 1);
             const auto [begin, end] = written(l, lo, hi, length);
-            for (size_t i = begin; i < end; ++i) here[i] = std::max(below[i], below[i + shift]);
+            if (end > begin) loops_.levels(here + begin, below + begin, end - begin, shift);
         }
     }
     void clear(int lo, int hi, std::vector<T>& table, size_t length) const {
@@ -423,8 +467,7 @@ private:
         const T* a = level + (pad_ - run.end + 1);
         const T* b = a + (w - (1 << run.level));
         constexpr Product full = Full == 255 ? 255 : 32768;
-        for (int x = xBegin; x < xEnd; ++x)
-            out[x] = std::max(out[x], Product(Product(std::max(a[x], b[x])) * full));
+        if (xEnd > xBegin) loops_.runs(out + xBegin, a + xBegin, b + xBegin, xEnd - xBegin, full);
     }
 
     const fx::PixelBuffer& k_;
@@ -432,6 +475,7 @@ private:
     const std::vector<int>& litEnd_;
     const BrushRows& brush_;
     int pad_;
+    const StampLoops<Product, T>& loops_;
 };
 
 // Every cell above a third of full scale stamps the brush, weighted by how far above it lies;
@@ -471,10 +515,10 @@ bool stamp(const fx::PixelBuffer& a, fx::PixelBuffer& s, const fx::PixelBuffer& 
 
 // The half-size mask enlarged over the buffer with fixed taps: picture pixel 2i takes 1/4 of
 // cell i - 1 and 3/4 of cell i, pixel 2i + 1 3/4 of cell i and 1/4 of cell i + 1; cells beyond
-// the half buffer repeat its edge.
+// the half buffer repeat its edge. Null when the request asked to stop.
 template <class T>
 fx::PixelBufferPtr enlarge(const fx::PixelBuffer& s, int width, int height, fx::Point origin,
-                           fx::Point cell0) {
+                           fx::Point cell0, fx::Plugin::RenderInfo& request) {
     fx::PixelBufferPtr t(new fx::PixelBuffer(width, height, 1, s.bytesPerChannel));
     auto taps = [](int p, int first, int count, int& a, int& b, int& wa) {
         const int i = p >= 0 ? p / 2 : -((1 - p) / 2);
@@ -488,7 +532,7 @@ fx::PixelBufferPtr enlarge(const fx::PixelBuffer& s, int width, int height, fx::
     const size_t columns = size_t(width);
     std::vector<int> xa(columns), xb(columns), xw(columns);
     for (int x = 0; x < width; ++x) taps(x + origin.x, cell0.x, s.width, xa[x], xb[x], xw[x]);
-    fx::forEachRowBand(fx::Rect{0, 0, height, width}, [&](int top, int bottom) {
+    const bool done = renderRows(request, fx::Rect{0, 0, height, width}, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             int ya, yb, yw;
             taps(y + origin.y, cell0.y, s.height, ya, yb, yw);
@@ -502,16 +546,16 @@ fx::PixelBufferPtr enlarge(const fx::PixelBuffer& s, int width, int height, fx::
             }
         }
     });
-    return t;
+    return done ? t : fx::PixelBufferPtr();
 }
 
 // The stars, premultiplied into the picture's colours, tinted and screened or added.
 template <class T, int64_t Full>
 void blendStars(fx::PixelBuffer& dst, const fx::PixelBuffer& t, const fx::Rect& rect, int blend,
-                const double colour[3], double b) {
+                const double colour[3], double b, fx::Plugin::RenderInfo& request) {
     const double tint[3] = {colour[2], colour[1], colour[0]};  // blue, green, red
     const int64_t n0 = fx::saturateInt(b * double(Full));
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
+    renderRows(request, rect, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             T* p = row<T>(dst, y) + 4 * rect.left;
             const T* m = reinterpret_cast<const T*>(t.scanLine(y)) + rect.left;
@@ -591,9 +635,10 @@ void VariStar::render(fx::Plugin::RenderInfo& request) {
         filter.blur(*s, s->bounds);
         if (filter.cancelled()) return;
     }
-    const fx::PixelBufferPtr t = eight
-                                     ? enlarge<uint8_t>(*s, dst.width, dst.height, origin, cell0)
-                                     : enlarge<uint16_t>(*s, dst.width, dst.height, origin, cell0);
+    const fx::PixelBufferPtr t =
+        eight ? enlarge<uint8_t>(*s, dst.width, dst.height, origin, cell0, request)
+              : enlarge<uint16_t>(*s, dst.width, dst.height, origin, cell0, request);
+    if (!t) return;
     if (view == kViewStars) {
         fx::showGreyView(*t, dst, r);
         return;
@@ -603,9 +648,9 @@ void VariStar::render(fx::Plugin::RenderInfo& request) {
     fx::unitColor(*this, kColor, colour);
     const int blend = fx::listIndex(*this, kBlend);
     if (eight)
-        blendStars<uint8_t, 255>(dst, *t, r, blend, colour, b);
+        blendStars<uint8_t, 255>(dst, *t, r, blend, colour, b, request);
     else
-        blendStars<uint16_t, 32768>(dst, *t, r, blend, colour, b);
+        blendStars<uint16_t, 32768>(dst, *t, r, blend, colour, b, request);
 }
 
 const char* name() {

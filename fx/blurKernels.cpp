@@ -286,9 +286,12 @@ bool wideAvailable() {
     return cpuHasAvx2();
 }
 
+bool widePreferred() {
+    return !portableForced.load(std::memory_order_relaxed) && wideAvailable();
+}
+
 const Kernels& kernels() {
-    if (!portableForced.load(std::memory_order_relaxed) && wideAvailable()) return kWide;
-    return kPortable;
+    return widePreferred() ? kWide : kPortable;
 }
 
 void forcePortable(bool on) {

@@ -96,5 +96,8 @@ const Kernels& kernels();
 void forcePortable(bool on);
 // Whether this processor runs the AVX2 build.
 bool wideAvailable();
+// Whether the AVX2 builds are the ones to run: available and not forced off. Other inner loops
+// built twice follow the same choice, so that one switch compares both builds everywhere.
+bool widePreferred();
 
 }  // namespace fx::blurkernels

@@ -22,6 +22,7 @@
 #include "effectkit/host.h"
 #include "effectkit/module.h"
 #include "effects/modules.h"
+#include "fx/blurKernels.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/pictures.h"
 
@@ -259,6 +260,31 @@ TEST(VariStar, SpokesFollowTheAngleAndCount) {
     EXPECT_GT(std::max(one, other), 0);
     EXPECT_EQ(std::min(one, other), 0);
 
+}
+
+// The stamping's inner loops run in a baseline build or an AVX2 build, as the processor allows:
+// a star large enough for full runs and soft taps, from highlights spread over the picture,
+// must come out the same from both, at 8 and 16 bits.
+TEST(VariStar, BothBuildsOfTheStampingGiveTheSameStars) {
+    for (int bytes : {1, 2}) {
+        const fx::PixelBufferPtr picture = pointsOfLight(bytes, 40, 1);
+        fx::PixelBufferPtr renders[2];
+        for (const bool portable : {false, true}) {
+            fx::blurkernels::forcePortable(portable);
+            EffectInstance e(variStarDescriptor);
+            e.set("view", 2);
+            e.set("radius1", 50);
+            e.set("density", 0);
+            e.set("matteRange", 100);
+            e.set("mattePosition", 60);
+            e.set("angle", 17);
+            renders[portable] = vtest::renderWhole(e.get(), *picture);
+            fx::blurkernels::forcePortable(false);
+        }
+        EXPECT_GT(vtest::maxDifference(*renders[0], *picture), 0) << bytes;
+        EXPECT_EQ(vtest::maxDifference(*renders[0], *renders[1]), 0)
+            << bytes << ": " << vtest::firstDifference(*renders[0], *renders[1]);
+    }
 }
 
 TEST(VariStar, BrightnessZeroIsInactiveAndChangesNothing) {
