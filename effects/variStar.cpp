@@ -333,18 +333,18 @@ struct StampLoops {
     void (*levels)(T* here, const T* below, size_t n, size_t shift);
 };
 
-#define VX_STAMP_LOOPS(attributes, suffix)                                                    \
-    template <class P, class T>                                                               \
-    attributes void stampTaps##suffix(P* out, const T* in, int n, P w) {                      \
-        for (int x = 0; x < n; ++x) out[x] = std::max(out[x], P(w * in[x]));                  \
-    }                                                                                         \
-    template <class P, class T>                                                               \
-    attributes void stampRuns##suffix(P* out, const T* a, const T* b, int n, P full) {        \
+#define VX_STAMP_LOOPS(attributes, suffix)                                                        \
+    template <class P, class T>                                                                   \
+    attributes void stampTaps##suffix(P* out, const T* in, int n, P w) {                          \
+        for (int x = 0; x < n; ++x) out[x] = std::max(out[x], P(w * in[x]));                      \
+    }                                                                                             \
+    template <class P, class T>                                                                   \
+    attributes void stampRuns##suffix(P* out, const T* a, const T* b, int n, P full) {            \
         for (int x = 0; x < n; ++x) out[x] = std::max(out[x], P(P(std::max(a[x], b[x])) * full)); \
-    }                                                                                         \
-    template <class P, class T>                                                               \
-    attributes void stampLevels##suffix(T* here, const T* below, size_t n, size_t shift) {    \
-        for (size_t i = 0; i < n; ++i) here[i] = std::max(below[i], below[i + shift]);        \
+    }                                                                                             \
+    template <class P, class T>                                                                   \
+    attributes void stampLevels##suffix(T* here, const T* below, size_t n, size_t shift) {        \
+        for (size_t i = 0; i < n; ++i) here[i] = std::max(below[i], below[i + shift]);            \
     }
 VX_STAMP_LOOPS(, Portable)
 VX_STAMP_LOOPS(__attribute__((target("avx2"))), Wide)

@@ -183,8 +183,7 @@ VX_INLINE void boxDispatch(const uint32_t* in, uint32_t* out, const BoxLine& b) 
 
 // One pixel's four sums of products from laid-out pairs, in plain integers: below 2^31 by
 // PairKernel::fits.
-VX_INLINE void pairSums(const int16_t* at, const PairSpan& p, const int32_t base[4],
-                        int32_t s[4]) {
+VX_INLINE void pairSums(const int16_t* at, const PairSpan& p, const int32_t base[4], int32_t s[4]) {
     const int16_t* w = p.weights;
     for (int c = 0; c < 4; ++c) s[c] = base[c];
     for (int j = 0; j < p.groups; ++j, at += 4 * kPairWords, w += kPairWords)
@@ -205,6 +204,12 @@ void pair16(const PairSpan& p, uint16_t* out) {
     pairSums(p.low, p, p.baseLow, l);
     for (int c = 0; c < 4; ++c)
         out[c] = uint16_t((uint64_t(h[c]) * 256 + uint64_t(l[c])) / uint64_t(p.sum));
+}
+void pairCentred(const PairSpan& p, uint16_t* out) {
+    const int32_t none[4] = {};
+    int32_t s[4];
+    pairSums(p.at, p, none, s);
+    for (int c = 0; c < 4; ++c) out[c] = uint16_t(uint64_t(p.whole[c] + s[c]) / uint64_t(p.sum));
 }
 void box(const uint32_t* in, uint32_t* out, const BoxLine& b) {
     boxDispatch(in, out, b);
@@ -258,6 +263,14 @@ VX_WIDE void pair16(const PairSpan& p, uint16_t* out) {
     const __m128i v = _mm256_cvttpd_epi32(_mm256_div_pd(s, _mm256_set1_pd(p.sum)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(v, v));
 }
+VX_WIDE void pairCentred(const PairSpan& p, uint16_t* out) {
+    const int32_t none[4] = {};
+    const __m256d whole = _mm256_set_pd(double(p.whole[3]), double(p.whole[2]), double(p.whole[1]),
+                                        double(p.whole[0]));
+    const __m256d s = _mm256_add_pd(_mm256_cvtepi32_pd(pairSums(p.at, p, none)), whole);
+    const __m128i v = _mm256_cvttpd_epi32(_mm256_div_pd(s, _mm256_set1_pd(p.sum)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(v, v));
+}
 VX_WIDE void box(const uint32_t* in, uint32_t* out, const BoxLine& b) {
     boxDispatch(in, out, b);
 }
@@ -272,11 +285,11 @@ VX_WIDE void gaussFloat(const float* p, ptrdiff_t ts, int n, const GaussKernel& 
 }
 }  // namespace wide
 
-const Kernels kPortable{"portable",         portable::box,   portable::gauss8,
-                        portable::gauss16,  portable::gaussFloat, portable::pair8,
-                        portable::pair16};
-const Kernels kWide{"avx2",       wide::box,   wide::gauss8, wide::gauss16,
-                    wide::gaussFloat, wide::pair8, wide::pair16};
+const Kernels kPortable{"portable",        portable::box,        portable::gauss8,
+                        portable::gauss16, portable::gaussFloat, portable::pair8,
+                        portable::pair16,  portable::pairCentred};
+const Kernels kWide{"avx2",           wide::box,   wide::gauss8, wide::gauss16,
+                    wide::gaussFloat, wide::pair8, wide::pair16, wide::pairCentred};
 
 std::atomic<bool> portableForced{false};
 
@@ -310,9 +323,11 @@ PairKernel PairKernel::make(const GaussKernel& kernel) {
     const int taps = int(kernel.weights.size());
     k.groups = (taps + 3) / 4;
     k.sum = kernel.sum;
+    k.centredFits = int64_t(kernel.sum) * kPairCentre < (int64_t(1) << 31);
     k.words.assign(size_t(k.groups) * kPairWords, 0);
     k.before.assign(size_t(taps) + 1, 0);
-    for (int t = 0; t < taps; ++t) k.before[size_t(t) + 1] = k.before[size_t(t)] + kernel.weights[size_t(t)];
+    for (int t = 0; t < taps; ++t)
+        k.before[size_t(t) + 1] = k.before[size_t(t)] + kernel.weights[size_t(t)];
     auto weight = [&](int t) { return t < taps ? int16_t(kernel.weights[size_t(t)]) : int16_t(0); };
     for (int j = 0; j < k.groups; ++j)
         for (int half = 0; half < 2; ++half)
@@ -340,6 +355,10 @@ void layOut(int length, int16_t* out, Sample sample) {
 
 void layPairs(const uint8_t* in, int length, int16_t* pairs) {
     layOut(length, pairs, [&](int i, int c) { return int16_t(in[4 * i + c]); });
+}
+
+void layCentred(const uint16_t* in, int length, int16_t* pairs) {
+    layOut(length, pairs, [&](int i, int c) { return int16_t(int(in[4 * i + c]) - kPairCentre); });
 }
 
 void layPairs(const uint16_t* in, int length, int16_t* high, int16_t* low) {

@@ -50,6 +50,7 @@ struct PairKernel {
     std::vector<int32_t> before;  // before[t]: the weight of taps 0 .. t - 1
     int groups = 0;
     int32_t sum = 0;
+    bool centredFits = false;  // whether centred 16-bit sums stay below 2^31 (see layCentred)
 
     static bool fits(const GaussKernel& kernel);
     static PairKernel make(const GaussKernel& kernel);
@@ -59,6 +60,11 @@ struct PairKernel {
 // `low` (16-bit), each of (kPairFront + length) * kPairWords words.
 void layPairs(const uint8_t* in, int length, int16_t* pairs);
 void layPairs(const uint16_t* in, int length, int16_t* high, int16_t* low);
+// A 16-bit line whose samples are all at most 2 * kPairCentre (full scale) is laid out once,
+// centred: each sample less kPairCentre, so that it fits a signed word; pixels outside the line
+// read as kPairCentre. The kernel's sum times kPairCentre must stay below 2^31.
+constexpr int kPairCentre = 16384;
+void layCentred(const uint16_t* in, int length, int16_t* pairs);
 
 // The groups of taps of one pixel: `groups` groups from the laid-out position `at` (16-bit: the
 // high bytes; `low` the low bytes) with the kernel's words from `weights`, added to `base` (the
@@ -70,6 +76,7 @@ struct PairSpan {
     int groups = 0;
     int32_t base[4] = {};
     int32_t baseLow[4] = {};
+    int64_t whole[4] = {};  // centred: the taps left out, and kPairCentre times those summed
     int32_t sum = 1;
 };
 
@@ -87,6 +94,8 @@ struct Kernels {
     // One pixel of four channels: out[c] = (base[c] + sum of the span's products) / sum.
     void (*pair8)(const PairSpan& span, uint8_t* out);
     void (*pair16)(const PairSpan& span, uint16_t* out);
+    // A centred 16-bit line: out[c] = (whole[c] + sum of the span's products) / sum.
+    void (*pairCentred)(const PairSpan& span, uint16_t* out);
 };
 
 // The kernels for this processor, or the portable ones while those are forced.

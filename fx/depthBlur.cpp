@@ -69,7 +69,8 @@ constexpr int kLeastFixedRun = 4;
 
 // A line's working copies, kept across the lines of a band: widened to 32 bits for the fixed
 // loops, and laid out in pairs for pixels of four channels whose neighbours differ in kernel
-// (8-bit: `pairs`; 16-bit: `pairs` for the high bytes and `low` for the low).
+// (8-bit: `pairs`; 16-bit: `pairs` centred, or `pairs` for the high bytes and `low` for the low
+// where a sample lies above full scale).
 struct LineWork {
     std::vector<uint32_t> wide;
     std::vector<int16_t> pairs, low;
@@ -124,50 +125,65 @@ void depthLine(const T* in, const T* depth, ptrdiff_t depthStep, int L, float ra
         uint32_t* wide = work.wide.data();
         for (int k = 0; k < L * C; ++k) wide[k] = in[k];
         const blurkernels::Kernels& fixed = blurkernels::kernels();
-        bool laidOut = false;
+        bool laidOut = false, centred = false;
+        auto layOut = [&] {
+            if constexpr (std::is_same_v<T, uint8_t>) {
+                blurkernels::layPairs(in, L, work.pairs.data());
+            } else {
+                centred = std::all_of(in, in + ptrdiff_t(L) * C,
+                                      [](T v) { return v <= 2 * blurkernels::kPairCentre; });
+                if (centred)
+                    blurkernels::layCentred(in, L, work.pairs.data());
+                else
+                    blurkernels::layPairs(in, L, work.pairs.data(), work.low.data());
+            }
+            laidOut = true;
+        };
         // One pixel outside the fixed loops: by pairs where the kernel allows, else the plain
         // loop. Taps beyond the line's ends all weigh its end pixels: they are added as the
         // weight of those taps times the end pixel, and the pair sums run over the rest.
         auto single = [&](int k, const DepthKernel* kernel) {
             if constexpr (C == 4) {
                 if (kernel && kernel->paired) {
-                    if (!laidOut) {
-                        if constexpr (std::is_same_v<T, uint8_t>)
-                            blurkernels::layPairs(in, L, work.pairs.data());
-                        else
-                            blurkernels::layPairs(in, L, work.pairs.data(), work.low.data());
-                        laidOut = true;
-                    }
+                    if (!laidOut) layOut();
                     const blurkernels::PairKernel& pk = kernel->pairs;
-                    const int h = kernel->gauss.half(), s = k - h;
-                    const int t0 = std::max(0, -s), t1 = std::min(2 * h, L - 1 - s);
-                    const int32_t left = pk.before[size_t(t0)];
-                    const int32_t right = pk.sum - pk.before[size_t(t1) + 1];
-                    blurkernels::PairSpan span;
-                    const int from = t0 / 4;
-                    span.groups = t1 / 4 + 1 - from;
-                    span.weights = pk.words.data() + size_t(from) * blurkernels::kPairWords;
-                    span.sum = pk.sum;
-                    const size_t at =
-                        size_t(blurkernels::kPairFront + s + 4 * from) * blurkernels::kPairWords;
-                    span.at = work.pairs.data() + at;
-                    const T* first = in;
-                    const T* end = in + ptrdiff_t(L - 1) * C;
-                    for (int c = 0; c < C; ++c) {
+                    if (!centred || pk.centredFits) {
+                        const int h = kernel->gauss.half(), s = k - h;
+                        const int t0 = std::max(0, -s), t1 = std::min(2 * h, L - 1 - s);
+                        const int32_t left = pk.before[size_t(t0)];
+                        const int32_t right = pk.sum - pk.before[size_t(t1) + 1];
+                        blurkernels::PairSpan span;
+                        const int from = t0 / 4;
+                        span.groups = t1 / 4 + 1 - from;
+                        span.weights = pk.words.data() + size_t(from) * blurkernels::kPairWords;
+                        span.sum = pk.sum;
+                        const size_t at = size_t(blurkernels::kPairFront + s + 4 * from) *
+                                          blurkernels::kPairWords;
+                        span.at = work.pairs.data() + at;
+                        const T* first = in;
+                        const T* end = in + ptrdiff_t(L - 1) * C;
+                        T* o = out + ptrdiff_t(k) * C;
                         if constexpr (std::is_same_v<T, uint8_t>) {
-                            span.base[c] = left * first[c] + right * end[c];
+                            for (int c = 0; c < C; ++c)
+                                span.base[c] = left * first[c] + right * end[c];
+                            fixed.pair8(span, o);
+                        } else if (centred) {
+                            const int64_t inside =
+                                pk.before[size_t(t1) + 1] - pk.before[size_t(t0)];
+                            for (int c = 0; c < C; ++c)
+                                span.whole[c] = int64_t(left) * first[c] + int64_t(right) * end[c] +
+                                                int64_t(blurkernels::kPairCentre) * inside;
+                            fixed.pairCentred(span, o);
                         } else {
-                            span.base[c] = left * (first[c] >> 8) + right * (end[c] >> 8);
-                            span.baseLow[c] = left * (first[c] & 255) + right * (end[c] & 255);
+                            for (int c = 0; c < C; ++c) {
+                                span.base[c] = left * (first[c] >> 8) + right * (end[c] >> 8);
+                                span.baseLow[c] = left * (first[c] & 255) + right * (end[c] & 255);
+                            }
+                            span.low = work.low.data() + at;
+                            fixed.pair16(span, o);
                         }
+                        return;
                     }
-                    if constexpr (std::is_same_v<T, uint8_t>) {
-                        fixed.pair8(span, out + ptrdiff_t(k) * C);
-                    } else {
-                        span.low = work.low.data() + at;
-                        fixed.pair16(span, out + ptrdiff_t(k) * C);
-                    }
-                    return;
                 }
             }
             one(k, kernel ? &kernel->gauss : nullptr);

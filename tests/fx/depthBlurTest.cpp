@@ -109,34 +109,43 @@ TEST(DepthBlur, StretchesOfOneKernelMatchThePlainVersionInBothKernelBuilds) {
 }
 
 // Where neighbouring depths differ, pixels of four channels are summed by 16-bit pairs of taps,
-// with the taps beyond a line's ends folded into its end pixels. Pictures at the ends of the
-// scale (whose sums come closest to the pair sums' limits) and in between, depths that change
-// every pixel, and kernels from three taps to as wide as the line itself: in both kernel builds
-// the result must be the plain version's.
+// with the taps beyond a line's ends folded into its end pixels; a 16-bit line is summed centred
+// on half scale while all its samples are within full scale (32768), else byte by byte. Pictures
+// at the ends of the scale (whose sums come closest to the pair sums' limits) and in between,
+// lines of both kinds of 16-bit sums in one picture, depths that change every pixel, and kernels
+// from three taps to as wide as the line itself: in both kernel builds the result must be the
+// plain version's.
 TEST(DepthBlur, VaryingKernelsMatchThePlainVersionInBothKernelBuilds) {
     struct Case {
         int bytes;
-        int fill;  // 0: random, 1: full scale, 2: stripes of 0 and full scale
+        int fill;  // 0: random, 1: `top` everywhere, 2: stripes of 0 and `top`
+        int top;
         float radiusX, radiusY;
     };
     const Case cases[] = {
-        {1, 0, 40.0f, 25.0f}, {1, 1, 40.0f, 25.0f}, {1, 2, 300.0f, 8.0f},
-        {2, 0, 40.0f, 25.0f}, {2, 1, 300.0f, 8.0f}, {2, 2, 40.0f, 120.0f},
+        {1, 0, 0, 40.0f, 25.0f},     {1, 1, 255, 40.0f, 25.0f},   {1, 2, 255, 300.0f, 8.0f},
+        {2, 0, 0, 40.0f, 25.0f},     {2, 1, 65535, 300.0f, 8.0f}, {2, 2, 65535, 40.0f, 120.0f},
+        {2, 1, 32768, 300.0f, 8.0f}, {2, 2, 32768, 40.0f, 120.0f},
     };
     for (const bool portable : {false, true}) {
         vblur::PortableKernels kernels(portable);
         for (const Case& c : cases) {
             const int w = 97, h = 61;
             fx::PixelBufferPtr picture = vblur::randomPicture(w, h, 4, c.bytes, 11);
-            const int full = c.bytes == 1 ? 255 : 65535;
             for (int y = 0; y < h && c.fill != 0; ++y)
                 for (int i = 0; i < w * 4; ++i) {
-                    const int v = c.fill == 1 || (i / 4 + y) % 5 < 2 ? full : 0;
+                    const int v = c.fill == 1 || (i / 4 + y) % 5 < 2 ? c.top : 0;
                     if (c.bytes == 1)
                         picture->scanLine(y)[i] = uint8_t(v);
                     else
                         reinterpret_cast<uint16_t*>(picture->scanLine(y))[i] = uint16_t(v);
                 }
+            // Random 16-bit pictures are within full scale: every seventh row and column gets
+            // one sample above it.
+            for (int y = 0; y < h && c.bytes == 2 && c.fill == 0; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (x % 7 == 3 && y % 7 == 5)
+                        reinterpret_cast<uint16_t*>(picture->scanLine(y))[4 * x + 1] = 40000;
             fx::PixelBufferPtr depth = depthMap(w, h, c.bytes, 12);
             fx::PixelBufferPtr expected = picture->clone();
             vref::depthBlur(*expected, expected->bounds, *depth, 3 * c.radiusX, 3 * c.radiusY, 1);
@@ -146,8 +155,8 @@ TEST(DepthBlur, VaryingKernelsMatchThePlainVersionInBothKernelBuilds) {
             fx::PixelBufferPtr out = picture->clone();
             filter.depthBlur(*out, out->bounds, *depth);
             EXPECT_EQ(difference(*out, *expected), "")
-                << "portable " << portable << " bytes " << c.bytes << " fill " << c.fill
-                << " radius " << c.radiusX << " x " << c.radiusY;
+                << "portable " << portable << " bytes " << c.bytes << " fill " << c.fill << " top "
+                << c.top << " radius " << c.radiusX << " x " << c.radiusY;
         }
     }
 }
