@@ -127,7 +127,8 @@ void CenterSpot::render(fx::Plugin::RenderInfo& request) {
     dst.copyRect(src, r);
     double x, y;
     sizes(x, y);
-    if (!(x > 0 || y > 0)) return;
+    // A stop asked while the spot was drawn: the blur is not begun.
+    if (!(x > 0 || y > 0) || request.isCanceled()) return;
     filter_.setGaussian(1);
     filter_.setIterations(request.intParam0);
     filter_.setRadius(request.scaleX(x), request.scaleY(y));

@@ -216,7 +216,8 @@ void DepthOfField::render(fx::Plugin::RenderInfo& request) {
     }
     double x, y;
     fx::gangedRange(*this, kBlurX, &x, &y);
-    if (!(x > 0 || y > 0)) return;
+    // A stop asked while the depth was read or drawn: the blur is not begun.
+    if (!(x > 0 || y > 0) || request.isCanceled()) return;
     filter.setRenderInfo(&request);
     filter.setGaussian(1);
     filter.setRadius(request.scaleX(x), request.scaleY(y));

@@ -273,6 +273,7 @@ void Vignette::render(fx::Plugin::RenderInfo& request) {
 
     double bx, by;
     fx::gangedRange(*this, kBlurX, &bx, &by);
+    if (request.isCanceled()) return;
     if (bx > 0 || by > 0) {
         filter.setGaussian(1);
         filter.setRenderInfo(&request);
