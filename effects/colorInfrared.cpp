@@ -94,14 +94,14 @@ void swapMagentaForYellow(float red, float green, float blue, float out[3]) {
 
 template <class T, int Full, class Table>
 void infrared(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r,
-              const Settings& s, const Table& weights) {
+              const Settings& s, const Table& weights, fx::Plugin::RenderInfo& request) {
     const auto over = [](const T* top, const T* base, T* out) {
         if constexpr (Full == 255)
             blendOver8(top, base, out);
         else
             blendOver16(top, base, out);
     };
-    fx::forEachRowBand(r, [&](int top, int bottom) {
+    renderRows(request, r, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             const T* sp = reinterpret_cast<const T*>(src.scanLine(y)) + 4 * r.left;
             T* d = reinterpret_cast<T*>(dst.scanLine(y)) + 4 * r.left;
@@ -161,10 +161,10 @@ void ColorInfrared::render(fx::Plugin::RenderInfo& request) {
                float(fx::rangeValue(*this, kBlues) / 100.0), fx::rangeValueF(*this, kHue), 0};
     if (dst->bytesPerChannel == 1) {
         s.a = int(contrast * 255);
-        infrared<uint8_t, 255>(*src, *dst, r, s, hueWeights().eight);
+        infrared<uint8_t, 255>(*src, *dst, r, s, hueWeights().eight, request);
     } else if (dst->bytesPerChannel == 2) {
         s.a = int(contrast * 32768);
-        infrared<uint16_t, 32768>(*src, *dst, r, s, hueWeights().sixteen);
+        infrared<uint16_t, 32768>(*src, *dst, r, s, hueWeights().sixteen, request);
     }
 }
 
