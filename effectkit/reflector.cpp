@@ -2,6 +2,7 @@
 
 #include "effectkit/lights.h"
 #include "effectkit/maskView.h"
+#include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"
 
 namespace {
@@ -64,16 +65,18 @@ void Reflector::render(fx::Plugin::RenderInfo& request) {
     const double tint[3] = {k * colour[0], k * colour[1], k * colour[2]};
     const AddLight light(tint, 1.0f);
     const int n = r.width();
-    for (int y = r.top; y < r.bottom; ++y) {
-        if (image->bytesPerChannel == 2) {
-            const auto* in = reinterpret_cast<const uint16_t*>(input->pixelAddress(r.left, y));
-            addLightRow16(n, in, reinterpret_cast<uint16_t*>(image->pixelAddress(r.left, y)), in,
-                          reinterpret_cast<const uint16_t*>(selection->pixelAddress(r.left, y)),
-                          light);
-        } else {
-            const uint8_t* in = input->pixelAddress(r.left, y);
-            addLightRow8(n, in, image->pixelAddress(r.left, y), in,
-                         selection->pixelAddress(r.left, y), light);
+    renderRows(request, r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            if (image->bytesPerChannel == 2) {
+                const auto* in = reinterpret_cast<const uint16_t*>(input->pixelAddress(r.left, y));
+                addLightRow16(
+                    n, in, reinterpret_cast<uint16_t*>(image->pixelAddress(r.left, y)), in,
+                    reinterpret_cast<const uint16_t*>(selection->pixelAddress(r.left, y)), light);
+            } else {
+                const uint8_t* in = input->pixelAddress(r.left, y);
+                addLightRow8(n, in, image->pixelAddress(r.left, y), in,
+                             selection->pixelAddress(r.left, y), light);
+            }
         }
-    }
+    });
 }
