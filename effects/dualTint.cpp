@@ -145,12 +145,16 @@ void DualTint::render(fx::Plugin::RenderInfo& request) {
     }
     const bool first = fx::rangeValue(*this, kOpacity1) > 0;
     const bool second = fx::rangeValue(*this, kOpacity2) > 0;
+    // Each step covers the whole rectangle: a stop is looked for between them.
+    if (request.isCanceled()) return;
     if (first && second) {
         const fx::PixelBufferPtr tinted = tinted_.get(src, 4, r);
         tinted->copyRect(src, r);
         tint(*tinted, nullptr, r, 0);
+        if (request.isCanceled()) return;
         invertMask(*mask, r);
         tint(dst, nullptr, r, kSecond);
+        if (request.isCanceled()) return;
         if (dst.bytesPerChannel == 1)
             mixTints<uint8_t, 255>(dst, *tinted, *mask, r);
         else

@@ -383,9 +383,12 @@ void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::Pixe
     if (!a || !e) return;
     fx::PixelBufferPtr colours(new fx::PixelBuffer(window.width(), window.height(), 4, sizeof(T)));
     std::vector<int> litBegin(size_t(window.height()), 0), litEnd(size_t(window.height()), 0);
-    fx::forEachRowBand(fx::Rect{0, 0, window.height(), window.width()}, [&](int top, int bottom) {
-        highlightColours<T>(*a, *e, *colours, litBegin, litEnd, top, bottom);
-    });
+    if (request.isCanceled() ||
+        !renderRows(request, fx::Rect{0, 0, window.height(), window.width()},
+                    [&](int top, int bottom) {
+                        highlightColours<T>(*a, *e, *colours, litBegin, litEnd, top, bottom);
+                    }))
+        return;
     a = e = fx::PixelBufferPtr();
 
     fx::PixelBufferPtr layer(new fx::PixelBuffer(window.width(), window.height(), 4, sizeof(T)));
