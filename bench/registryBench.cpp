@@ -189,8 +189,8 @@ private:
         if (!stop_) return false;
         const Clock::time_point now = Clock::now();
         if (stop_->lastPoll != Clock::time_point{})
-            stop_->longestGap =
-                std::max(stop_->longestGap, std::chrono::duration<double>(now - stop_->lastPoll).count());
+            stop_->longestGap = std::max(
+                stop_->longestGap, std::chrono::duration<double>(now - stop_->lastPoll).count());
         stop_->lastPoll = now;
         if (now < stop_->at) return false;
         stop_->asked = true;
@@ -292,17 +292,19 @@ double processSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// A fresh effect of the module, at its heaviest settings when asked.
+EffectPtr freshEffect(const QString& id, bool heaviest) {
+    EffectPtr e = model().effect(id);
+    if (e && heaviest) setHeaviest(*e, id);
+    return e;
+}
+
 void renderRegistered(benchmark::State& state, const std::string& id, bool heaviest) {
     const int bytes = int(state.range(0));
     const bool banded = state.range(1) != 0;
-    BenchModel& m = model();
     const fx::PixelBuffer& picture = BenchModel::picture(bytes);
     const QString effectId = QString::fromStdString(id);
-    auto make = [&] {
-        EffectPtr e = m.effect(effectId);
-        if (e && heaviest) setHeaviest(*e, effectId);
-        return e;
-    };
+    auto make = [&] { return freshEffect(effectId, heaviest); };
     EffectPtr effect = make();
     if (!effect) {
         state.SkipWithError("the module gives no effect");
@@ -344,14 +346,9 @@ void stopRegistered(benchmark::State& state, const std::string& id) {
     using Clock = TimedCaller::Clock;
     const int bytes = int(state.range(0));
     const bool banded = state.range(1) != 0;
-    BenchModel& m = model();
     const fx::PixelBuffer& picture = BenchModel::picture(bytes);
     const QString effectId = QString::fromStdString(id);
-    auto make = [&] {
-        EffectPtr e = m.effect(effectId);
-        if (e) setHeaviest(*e, effectId);
-        return e;
-    };
+    auto make = [&] { return freshEffect(effectId, true); };
     if (!make()) {
         state.SkipWithError("the module gives no effect");
         return;
