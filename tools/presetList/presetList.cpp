@@ -48,9 +48,9 @@ public:
 };
 
 // The names of the presets that filters.xml writes out for `filter`.
-QSet<QString> writtenPresets(const QString& dataDir, const QString& filter) {
+QSet<QString> writtenPresets(const QString& filter) {
     QSet<QString> names;
-    QFile file(dataDir + QStringLiteral("/filters.xml"));
+    QFile file(Globals::defaultDataFilePath(QStringLiteral("data/filters.xml")));
     QDomDocument doc;
     if (!file.open(QIODevice::ReadOnly) || !doc.setContent(&file)) return names;
     for (QDomElement f = doc.documentElement().firstChildElement("filter"); !f.isNull();
@@ -121,8 +121,7 @@ int main(int argc, char** argv) {
     }
     const QDir folder(QString::fromLocal8Bit(argv[2]));
     const int series = argc == 4 ? std::atoi(argv[3]) : 12;
-    const QSet<QString> written =
-        writtenPresets(Globals::defaultDataFilePath(QString()), filter->name());
+    const QSet<QString> written = writtenPresets(filter->name());
     QList<PresetPtr> chosen, built;
     for (const PresetPtr& p : filter->presets())
         (written.contains(p->name()) ? chosen : built).append(p);
