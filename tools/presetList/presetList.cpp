@@ -27,6 +27,7 @@
 #include "pellux/globals.h"
 #include "pellux/preset.h"
 #include "pellux/valueText.h"
+#include "tools/heapMemory.h"
 
 namespace {
 
@@ -35,16 +36,6 @@ public:
     QString shortName() const override { return QStringLiteral("zqv"); }
     QString noticeText() const override { return QString(); }
     QIcon applicationIcon() const override { return QIcon(); }
-};
-
-class HeapMemory : public fx::MemoryHandler {
-public:
-    void* allocate(size_t size) override {
-        void* block = std::malloc(size ? size : 1);
-        if (!block) throw std::bad_alloc();
-        return block;
-    }
-    void free(void* block) override { std::free(block); }
 };
 
 // The names of the presets that filters.xml writes out for `filter`.
