@@ -46,11 +46,11 @@ constexpr int kPositionRow = 0;
 constexpr int kRangeRow = 1;
 
 const char* const kChannels[] = {
-    QT_TRANSLATE_NOOP("NimbraUI", "Luminance"), QT_TRANSLATE_NOOP("NimbraUI", "Hue"),
+    QT_TRANSLATE_NOOP("NimbraUI", "Luminance"),  QT_TRANSLATE_NOOP("NimbraUI", "Hue"),
     QT_TRANSLATE_NOOP("NimbraUI", "Saturation"), QT_TRANSLATE_NOOP("NimbraUI", "Average"),
-    QT_TRANSLATE_NOOP("NimbraUI", "Red"),       QT_TRANSLATE_NOOP("NimbraUI", "Green"),
-    QT_TRANSLATE_NOOP("NimbraUI", "Blue"),      QT_TRANSLATE_NOOP("NimbraUI", "Layer Mask"),
-    QT_TRANSLATE_NOOP("NimbraUI", "Cyan"),      QT_TRANSLATE_NOOP("NimbraUI", "Magenta"),
+    QT_TRANSLATE_NOOP("NimbraUI", "Red"),        QT_TRANSLATE_NOOP("NimbraUI", "Green"),
+    QT_TRANSLATE_NOOP("NimbraUI", "Blue"),       QT_TRANSLATE_NOOP("NimbraUI", "Layer Mask"),
+    QT_TRANSLATE_NOOP("NimbraUI", "Cyan"),       QT_TRANSLATE_NOOP("NimbraUI", "Magenta"),
     QT_TRANSLATE_NOOP("NimbraUI", "Yellow")};
 
 // The effect's view values: Output, the zone views 1..11, Original.
@@ -233,8 +233,16 @@ void NimbraUI::onZone(int index) {
 }
 
 void NimbraUI::onDataChanged(const QModelIndex&, const QModelIndex&) {
-    for (RangeController* row : rows_) row->refresh();
     showViewMode();
+    // A zone view changed by anything but the zone buttons (undo, redo, a preset) names the
+    // zone the viewer renders: the sliders and the preview follow it, so that an edit goes to
+    // the zone on show.
+    const int shown = view_ && viewMode_ == ViewZone ? view_->currentIndex() - 1 : -1;
+    if (shown >= 0 && shown < kZones && shown != zone_ && !pending_) {
+        showZone(shown);
+        return;
+    }
+    for (RangeController* row : rows_) row->refresh();
 }
 
 QModelIndex NimbraUI::valueIndex(const Parameter* parameter) const {
