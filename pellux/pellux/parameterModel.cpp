@@ -335,12 +335,7 @@ void ParameterModel::resetToDefaults() {
     // Applying the preset gives the values it gives a new effect (what it names, and defaults
     // or what the module fills in for the rest); when that changes no value there is nothing to
     // record.
-    EffectPtr given;
-    try {
-        given = effect->clone();
-    } catch (const std::bad_alloc&) {
-        given = nullptr;
-    }
+    const EffectPtr given = effect->clone();
     bool differs = !given;
     if (given) given->loadValues(target->values());
     for (int i = 1; i < effect->parameterCount() && !differs; ++i) {

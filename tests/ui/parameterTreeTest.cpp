@@ -17,6 +17,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
+#include <new>
 
 #include "effectkit/effectUI.h"
 #include "pellux/globals.h"
@@ -326,6 +327,21 @@ TEST_F(ParameterTreeTest, AGroupClosedByAPresetRefreshesWithoutAnEditor) {
     ToggleController orphan(nullptr, nullptr);
     orphan.refresh();
     EXPECT_FALSE(orphan.checkBox()->isEnabled());
+}
+
+// Reset to Defaults and Add Preset compare the effect with what a preset gives a new effect:
+// when the host refuses the memory for it, the refusal reaches the run's handler, and nothing
+// is recorded or taken for equal.
+TEST_F(ParameterTreeTest, RefusedMemoryWhileResettingOrComparingIsReported) {
+    type(controller<RangeController>("margin")->slider(), "5");
+    ui->selectPreset(preset("Probe Filter", "Wide"));
+    memory.refuseFrom(0);
+    EXPECT_THROW(model()->resetToDefaults(), std::bad_alloc);
+    EXPECT_THROW(ParamDock::holdsPresetValues(*effect(), *preset("Probe Filter", "Wide")),
+                 std::bad_alloc);
+    memory.refuseFrom(-1);
+    EXPECT_EQ(parameter("margin")->value().toInt(), 5);
+    EXPECT_EQ(steps(), 1u);
 }
 
 TEST_F(ParameterTreeTest, ResetRestoresTheChosenPresetOrDefaultsAndNothingWhenEqual) {
