@@ -328,7 +328,10 @@ void ParameterModel::resetToDefaults() {
     if (!effect) return;
     finishGesture();
     PresetPtr target;
-    if (effect_.filter && preset_ && preset_->filterName() == effect_.filter->name())
+    // The preset the user chose last, while the filter holds it; values announced in place of
+    // a choice (an undo back to a state that had none) are no preset to go back to.
+    if (effect_.filter && preset_ && preset_->filterName() == effect_.filter->name() &&
+        effect_.filter->presets().contains(preset_))
         target = preset_;
     else
         target = new Preset(effect->name(), effect_.filter ? effect_.filter->name() : QString());

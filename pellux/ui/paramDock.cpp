@@ -139,6 +139,9 @@ void ParamDock::onCreatePreset() {
     UiMgr* ui = UiMgr::instance();
     if (ui && ui->takesCreatedPresets()) {
         ui->createPreset(preset);
+        // The new preset is the user's choice now: the field shows its name and Reset to
+        // Defaults goes back to it.
+        ui->selectPreset(preset);
         return;
     }
     // Nobody takes announced presets yet: the filter shown now keeps it, and the catalogue

@@ -74,11 +74,11 @@ void PresetView::setSearchText(const QString& text) {
 
 void PresetView::applySearch() {
     // An invalid expression matches nothing, so every entry is hidden.
-    const QRegularExpression expression(searchText_,
-                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression expression(searchText_, QRegularExpression::CaseInsensitiveOption);
     for (int row = 0; row < count(); ++row) {
-        const bool hide = !searchText_.isEmpty() &&
-                          (!expression.isValid() || !expression.match(item(row)->text()).hasMatch());
+        const bool hide =
+            !searchText_.isEmpty() &&
+            (!expression.isValid() || !expression.match(item(row)->text()).hasMatch());
         setRowHidden(row, hide);
     }
 }
@@ -116,6 +116,13 @@ void PresetView::onPresetSelected(const PresetPtr& preset) {
         clearSelection();
     }
     if (!preset) return;
+    // The entry of that very preset; else the first whose values it holds.
+    for (int row = 0; row < count(); ++row) {
+        if (proxyItem(row)->preset().get() == preset.get()) {
+            selectQuietly(item(row));
+            return;
+        }
+    }
     const QString key = preset->keyText();
     for (int row = 0; row < count(); ++row) {
         const PresetPtr& candidate = proxyItem(row)->preset();
@@ -151,8 +158,7 @@ void PresetView::applyItem(ProxyItem* entry) {
     Composition* composition = Composition::instance();
     UndoMgr* undo = UndoMgr::instance();
     Layer* layer = composition ? composition->activeLayer() : nullptr;
-    if (layer && undo)
-        undo->execute(CommandPtr(new SetPresetCommand(layer, entry->preset())));
+    if (layer && undo) undo->execute(CommandPtr(new SetPresetCommand(layer, entry->preset())));
 }
 
 void PresetView::mousePressEvent(QMouseEvent* event) {
@@ -225,9 +231,8 @@ void PresetView::onItemDoubleClicked(QListWidgetItem*) {}
 
 void PresetView::contextMenuEvent(QContextMenuEvent* event) {
     // The entry under the pointer (the current one for the menu key); nothing on empty space.
-    auto* entry = static_cast<ProxyItem*>(event->reason() == QContextMenuEvent::Mouse
-                                              ? itemAt(event->pos())
-                                              : currentItem());
+    auto* entry = static_cast<ProxyItem*>(
+        event->reason() == QContextMenuEvent::Mouse ? itemAt(event->pos()) : currentItem());
     if (!entry) return;
     const FilterMgr* catalogue = FilterMgr::instance();
     QMenu menu(this);

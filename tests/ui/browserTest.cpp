@@ -4,21 +4,24 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 #include "pellux/command.h"
 #include "pellux/layer.h"
+#include "pellux/setParameterCommand.h"
 #include "pellux/setPresetCommand.h"
 #include "tests/ui/windowTest.h"
 #include "ui/categoryView.h"
 #include "ui/filterItem.h"
 #include "ui/filterView.h"
+#include "ui/paramDock.h"
 #include "ui/presetPane.h"
 #include "ui/presetView.h"
 #include "ui/proxyItem.h"
@@ -46,7 +49,9 @@ protected:
         return nullptr;
     }
     Layer* current() const { return composition->activeLayer(); }
-    QString filterOfCurrent() const { return current()->filter() ? current()->filter()->name() : ""; }
+    QString filterOfCurrent() const {
+        return current()->filter() ? current()->filter()->name() : "";
+    }
     ProxyItem* presetItem(const QString& name) const {
         for (int row = 0; row < presets()->count(); ++row)
             if (presets()->proxyItem(row)->text() == name) return presets()->proxyItem(row);
@@ -61,7 +66,8 @@ protected:
                           QPoint(list->viewport()->width() - 3, list->viewport()->height() - 3));
     }
     void applyFilter(const QString& name) {
-        undo->execute(CommandPtr(new SetPresetCommand(current(), filters->filter(name)->defaultPreset())));
+        undo->execute(
+            CommandPtr(new SetPresetCommand(current(), filters->filter(name)->defaultPreset())));
     }
     // Chooses an entry of the next popup menu once it shows.
     void whenMenuShows(const QString& entry) {
@@ -83,10 +89,17 @@ protected:
         poll->start();
     }
     void contextMenuAt(QListWidget* list, const QPoint& point) {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, point, list->viewport()->mapToGlobal(point));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point,
+                                list->viewport()->mapToGlobal(point));
         QApplication::sendEvent(list->viewport(), &event);
     }
     const Command* lastStep() const { return undo->undoCommand().get(); }
+    ParamDock* paramDock() const { return window->findChild<ParamDock*>(); }
+    // An edit of the blur as the tree makes it: one step of the history.
+    void setBlur(int value) {
+        undo->execute(CommandPtr(
+            new SetParameterCommand(current()->effect(), QStringLiteral("FastBlur.blurX"), value)));
+    }
     bool blurIs(int value) const {
         return documentXml().contains(QString("\"FastBlur.blurX\">%1<").arg(value).toUtf8());
     }
@@ -226,8 +239,10 @@ TEST_F(BrowserTest, SearchIsARegularExpressionAndALayerClearsIt) {
     } cases[] = {{"", true, true}, {"^l", true, false}, {"h.a", false, true}, {"[", false, false}};
     for (const auto& c : cases) {
         pane()->searchField()->setText(c.text);
-        EXPECT_EQ(!presets()->isRowHidden(presets()->row(presetItem("Light"))), c.lightShown) << c.text;
-        EXPECT_EQ(!presets()->isRowHidden(presets()->row(presetItem("Heavy"))), c.heavyShown) << c.text;
+        EXPECT_EQ(!presets()->isRowHidden(presets()->row(presetItem("Light"))), c.lightShown)
+            << c.text;
+        EXPECT_EQ(!presets()->isRowHidden(presets()->row(presetItem("Heavy"))), c.heavyShown)
+            << c.text;
     }
     composition->activate(composition->lastLayer());
     emit composition->layerActivated(composition->lastLayer());
@@ -262,7 +277,8 @@ TEST_F(BrowserTest, TheContextMenuActsOnTheEntryUnderThePointer) {
     EXPECT_FALSE(preset("Blur", "Light"));
     EXPECT_EQ(filters->changeCount(), 1);
     whenMenuShows("Delete");
-    contextMenuAt(presets(), QPoint(presets()->viewport()->width() - 3, presets()->viewport()->height() - 3));
+    contextMenuAt(presets(),
+                  QPoint(presets()->viewport()->width() - 3, presets()->viewport()->height() - 3));
     EXPECT_EQ(presets()->count(), 1);
     QApplication::processEvents();
     // Deleting the applied preset changes neither the render nor the history.
@@ -338,6 +354,71 @@ TEST_F(BrowserTest, LeftAndRightWalkOnlyThePresetsTheSearchShows) {
         EXPECT_EQ(presets()->currentItem()->text(), c.chosen) << c.from;
         EXPECT_FALSE(presets()->isRowHidden(presets()->currentRow())) << c.from;
         EXPECT_TRUE(blurIs(c.blur)) << c.from << " " << c.key;
+    }
+}
+
+// Reset to Defaults goes back to the preset the user chose last, the one the browser highlights
+// and the name field shows: after an undo of a later choice or of a filter switch (the values
+// edited since the choice come back with it), and after Add Preset, which makes the new preset
+// the choice.
+TEST_F(BrowserTest, ResetGoesBackToThePresetTheBrowserHighlights) {
+    struct Route {
+        const char* what;
+        std::function<void()> steps;
+        const char* chosen;
+        int blur;
+    };
+    const Route routes[] = {
+        {"another preset chosen and undone",
+         [&] {
+             click(presets(), presetItem("Fog"));
+             undo->undo();
+         },
+         "Soft Spot", 5},
+        {"another filter chosen and undone",
+         [&] {
+             applyFilter("Chromatic Aberration");
+             undo->undo();
+         },
+         "Soft Spot", 5},
+        {"two choices of the filter undone in one step",
+         [&] {
+             click(presets(), presetItem("Fog"));
+             click(presets(), presetItem("Dreamy Edges"));
+             undo->undo();
+         },
+         "Soft Spot", 5},
+        {"a preset added",
+         [&] {
+             paramDock()->nameField()->setText("Mine");
+             paramDock()->addButton()->click();
+         },
+         "Mine", 7},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.what);
+        start(kSpotCatalogue);
+        applyFilter("Blur");
+        click(presets(), presetItem("Soft Spot"));
+        // An edit keeps the next choice of the filter a step of its own.
+        setBlur(7);
+        route.steps();
+        ASSERT_NE(presets()->currentItem(), nullptr);
+        EXPECT_EQ(presets()->currentItem()->text(), route.chosen);
+        EXPECT_TRUE(presets()->currentItem()->isSelected());
+        EXPECT_EQ(paramDock()->nameField()->text(), route.chosen);
+        EXPECT_TRUE(blurIs(7));
+        // An edit, then Reset: the chosen preset's values come back as one more step.
+        setBlur(40);
+        const size_t steps = undo->undoStack().size();
+        paramDock()->resetButton()->click();
+        EXPECT_TRUE(blurIs(route.blur));
+        EXPECT_EQ(undo->undoStack().size(), steps + 1);
+        EXPECT_EQ(paramDock()->nameField()->text(), route.chosen);
+        // Each route is a filter run of its own, with globals of its own.
+        closeRun();
+        globals.reset();
+        globals = std::make_unique<TestGlobals>();
     }
 }
 
