@@ -331,29 +331,64 @@ const char* const kSpotCatalogue = R"(<!DOCTYPE filters>
 </filters>
 )";
 
-TEST_F(BrowserTest, LeftAndRightWalkOnlyThePresetsTheSearchShows) {
+// Every key that moves the highlight chooses only among the presets the search shows ("Dreamy
+// Edges" and "Fog" are hidden): the arrows, Home and End, the page keys and typed letters.
+TEST_F(BrowserTest, KeysChooseOnlyThePresetsTheSearchShows) {
     start(kSpotCatalogue);
     applyFilter("Blur");
-    pane()->searchField()->setText("spot");
+    // Letters typed apart are searches of their own.
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(1);
     const struct {
+        const char* search;
         const char* from;
         Qt::Key key;
         const char* chosen;
         int blur;
     } cases[] = {
-        {"Wide Landscape Spot", Qt::Key_Left, "Soft Spot", 5},
-        {"Soft Spot", Qt::Key_Right, "Wide Landscape Spot", 20},
+        {"spot", "Wide Landscape Spot", Qt::Key_Left, "Soft Spot", 5},
+        {"spot", "Soft Spot", Qt::Key_Right, "Wide Landscape Spot", 20},
         // At the last shown entry nothing hidden is reached.
-        {"Wide Landscape Spot", Qt::Key_Right, "Wide Landscape Spot", 20},
-        {"Soft Spot", Qt::Key_Left, "Soft Spot", 5},
+        {"spot", "Wide Landscape Spot", Qt::Key_Right, "Wide Landscape Spot", 20},
+        {"spot", "Soft Spot", Qt::Key_Left, "Soft Spot", 5},
+        {"spot", "Wide Landscape Spot", Qt::Key_Home, "Soft Spot", 5},
+        {"spot", "Soft Spot", Qt::Key_End, "Wide Landscape Spot", 20},
+        {"fog|edges", "Fog", Qt::Key_Home, "Dreamy Edges", 10},
+        {"soft|dreamy", "Soft Spot", Qt::Key_End, "Dreamy Edges", 10},
+        // Letters choose the entry on show that the name starts with, or nothing.
+        {"spot", "Soft Spot", Qt::Key_W, "Wide Landscape Spot", 20},
+        {"spot", "Soft Spot", Qt::Key_D, "Soft Spot", 5},
+        {"spot", "Wide Landscape Spot", Qt::Key_F, "Wide Landscape Spot", 20},
+        {"spot", "Wide Landscape Spot", Qt::Key_S, "Soft Spot", 5},
+        // From an entry the search hid after it was chosen: the step lands on one on show.
+        {"spot", "Fog", Qt::Key_Up, "Wide Landscape Spot", 20},
+        {"spot", "Fog", Qt::Key_Left, "Wide Landscape Spot", 20},
+        {"spot", "Dreamy Edges", Qt::Key_Down, "Wide Landscape Spot", 20},
+        {"spot", "Dreamy Edges", Qt::Key_Home, "Soft Spot", 5},
+        {"spot", "Dreamy Edges", Qt::Key_S, "Soft Spot", 5},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.search << ": " << c.from << ", key " << c.key);
+        pane()->searchField()->clear();
         click(presets(), presetItem(c.from));
+        pane()->searchField()->setText(c.search);
+        QTest::qWait(3);
         QTest::keyClick(presets(), c.key);
-        ASSERT_NE(presets()->currentItem(), nullptr) << c.from;
-        EXPECT_EQ(presets()->currentItem()->text(), c.chosen) << c.from;
-        EXPECT_FALSE(presets()->isRowHidden(presets()->currentRow())) << c.from;
-        EXPECT_TRUE(blurIs(c.blur)) << c.from << " " << c.key;
+        ASSERT_NE(presets()->currentItem(), nullptr);
+        EXPECT_EQ(presets()->currentItem()->text(), c.chosen);
+        EXPECT_FALSE(presets()->isRowHidden(presets()->currentRow()));
+        EXPECT_TRUE(blurIs(c.blur));
+    }
+    QApplication::setKeyboardInputInterval(interval);
+    // The keys that step by lines and pages stay among the entries on show, from each of them.
+    pane()->searchField()->setText("spot");
+    for (const char* from : {"Soft Spot", "Wide Landscape Spot"}) {
+        for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown}) {
+            click(presets(), presetItem(from));
+            QTest::keyClick(presets(), key);
+            ASSERT_NE(presets()->currentItem(), nullptr);
+            EXPECT_FALSE(presets()->isRowHidden(presets()->currentRow())) << from << " " << key;
+        }
     }
 }
 
