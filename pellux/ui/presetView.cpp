@@ -19,6 +19,7 @@
 #include "pellux/undoMgr.h"
 #include "ui/dock.h"
 #include "ui/dockMgr.h"
+#include "ui/paramDock.h"
 #include "ui/proxyItem.h"
 
 namespace {
@@ -192,9 +193,14 @@ void PresetView::onItemChanged(QListWidgetItem* changed) {
         entry->setText(preset->name());
         return;
     }
-    preset->setName(entry->text());
+    // A name another preset of the filter has would make two entries that cannot be told
+    // apart: it is numbered, as Add Preset numbers it ("Sepia 2").
+    const QString name =
+        filter_ ? ParamDock::newPresetName(*filter_, entry->text()) : entry->text();
+    preset->setName(name);
     {
         const QSignalBlocker blocker(this);
+        entry->setText(name);
         entry->setToolTip(entry->text());
         entry->setStatusTip(entry->text());
     }

@@ -250,19 +250,57 @@ TEST_F(BrowserTest, SearchIsARegularExpressionAndALayerClearsIt) {
     EXPECT_FALSE(presets()->isRowHidden(0));
 }
 
-TEST_F(BrowserTest, RenamingRefusesAnEmptyName) {
+// A rename keeps every preset of the filter apart: an empty name is refused, and the name of
+// another preset is numbered, as Add Preset numbers it.
+TEST_F(BrowserTest, RenamingKeepsThePresetsNamesApart) {
     start();
     applyFilter("Blur");
-    ProxyItem* light = presetItem("Light");
-    light->setText("Light");
-    EXPECT_EQ(filters->changeCount(), 0);
-    light->setText("  ");
-    EXPECT_EQ(light->text(), "Light");
-    EXPECT_EQ(light->preset()->name(), "Light");
-    EXPECT_EQ(filters->changeCount(), 0);
-    light->setText("Gentle");
-    EXPECT_EQ(preset("Blur", "Gentle"), light->preset());
-    EXPECT_EQ(filters->changeCount(), 1);
+    const struct {
+        const char* typed;
+        const char* name;
+        int changes;
+    } cases[] = {
+        {"Light", "Light", 0},
+        {"  ", "Light", 0},
+        {"Heavy", "Heavy 2", 1},
+        {"Gentle", "Gentle", 2},
+    };
+    ProxyItem* renamed = presetItem("Light");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        renamed->setText(c.typed);
+        EXPECT_EQ(renamed->text(), c.name);
+        EXPECT_EQ(renamed->preset()->name(), c.name);
+        EXPECT_EQ(preset("Blur", c.name), renamed->preset());
+        EXPECT_EQ(filters->changeCount(), c.changes);
+    }
+    EXPECT_NE(preset("Blur", "Heavy"), renamed->preset());
+}
+
+// Undo and redo of a filter switch take the Filters dock to the tab of the filter the layer
+// holds again, with that filter selected.
+TEST_F(BrowserTest, TheFiltersDockFollowsUndoAndRedoOfAFilterSwitch) {
+    start();
+    applyFilter("Blur");
+    applyFilter("Chromatic Aberration");
+    const struct {
+        bool undoStep;
+        const char* category;
+        const char* filter;
+    } cases[] = {
+        {true, "Blur", "Blur"},
+        {false, "Lens", "Chromatic Aberration"},
+        {true, "Blur", "Blur"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        c.undoStep ? undo->undo() : undo->redo();
+        ASSERT_EQ(filterOfCurrent(), c.filter);
+        EXPECT_EQ(categories()->currentWidget(), page(c.category));
+        ASSERT_NE(page(c.category)->currentItem(), nullptr);
+        EXPECT_EQ(page(c.category)->currentItem()->text(), c.filter);
+        EXPECT_TRUE(page(c.category)->currentItem()->isSelected());
+    }
 }
 
 TEST_F(BrowserTest, TheContextMenuActsOnTheEntryUnderThePointer) {
