@@ -243,6 +243,18 @@ void NimbraUI::onDataChanged(const QModelIndex&, const QModelIndex&) {
         return;
     }
     for (RangeController* row : rows_) row->refresh();
+    // The zone's position, range or the extract channel changed otherwise (an undo, a redo):
+    // the preview renders them again.
+    if (zone_ >= 0 && !(previewShows(table_[zone_][kPositionRow]) &&
+                        previewShows(table_[zone_][kRangeRow]) && previewShows(use_)))
+        updateProxy();
+}
+
+bool NimbraUI::previewShows(const Parameter* parameter) const {
+    if (!proxy_ || !proxy_->preset() || !parameter) return true;
+    // The preview's preset names what differs from the defaults.
+    const QVariant shown = proxy_->preset()->values().value(parameter->id());
+    return shown.isValid() ? !parameter->wouldChange(shown) : parameter->isDefault();
 }
 
 QModelIndex NimbraUI::valueIndex(const Parameter* parameter) const {

@@ -345,7 +345,8 @@ TEST_F(NimbraPanelTest, InZoneViewThePanelFollowsUndoAndRedo) {
 }
 
 // The preview renders the chosen zone's view again for its position and range (on every change
-// of a drag), for the zone and the extract channel, and not for the other sliders.
+// of a drag), for the zone and the extract channel, undone or not, and not for the other
+// sliders or another zone.
 TEST_F(NimbraPanelTest, ThePreviewFollowsPositionRangeZoneAndChannel) {
     auto renders = [&] { return panel()->previewItem()->preset().get(); };
     const Preset* before = renders();
@@ -363,6 +364,10 @@ TEST_F(NimbraPanelTest, ThePreviewFollowsPositionRangeZoneAndChannel) {
         {"range drag", [&] { drag(bar(kRange), 30); }, true},
         {"zone", [&] { clickZone(9); }, true},
         {"extract", [&] { QTest::keyClick(panel()->extractBox(), Qt::Key_Down); }, true},
+        {"extract undone", [&] { undo->undo(); }, true},
+        {"another zone's range undone", [&] { undo->undo(); }, false},
+        {"another zone's range redone", [&] { undo->redo(); }, false},
+        {"extract redone", [&] { undo->redo(); }, true},
     };
     for (const Case& c : cases) {
         const Preset* was = renders();
