@@ -14,13 +14,14 @@
 #include "effectkit/storedValue.h"
 #include "effects/modules.h"
 
-// name, mono, size R G B, amount R G B (percent), softness R G B
+// name, mono, size R G B, amount R G B (percent), softness R G B. Sizes are whole pixels, as
+// their records store them: a stock fills in only what a recorded text gives back.
 const GrainPreset grain::kStocks[grain::kStockCount + 1] = {
     {"Custom", 0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
     {"Basic", 0, {1, 1, 1}, {15, 15, 15}, {0, 0, 0}},
     {"Basic Monochrome", 1, {1, 1, 1}, {25, 25, 25}, {0, 0, 0}},
     {"Big", 0, {2, 2, 2}, {50, 50, 50}, {0, 0, 0}},
-    {"Big Monochrome", 1, {1.5, 1.5, 1.5}, {75, 75, 75}, {0, 0, 0}},
+    {"Big Monochrome", 1, {2, 2, 2}, {75, 75, 75}, {0, 0, 0}},
     {"Heavy", 0, {1, 1, 1}, {50, 50, 50}, {0, 0, 0}},
     {"Heavy Monochrome", 1, {1, 1, 1}, {75, 75, 75}, {0, 0, 0}},
     {"25ASA", 0, {1, 1, 1}, {10, 10, 10}, {0, 0, 0}},

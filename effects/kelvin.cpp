@@ -303,8 +303,10 @@ int Kelvin::parameterChanged(int index) {
 }
 
 double Kelvin::destination() const {
+    // A light source renders its own temperature, in the editor as well: a stored text that
+    // names a source beside another temperature renders the source it shows.
     const int p = fx::listIndex(*this, kPresets);
-    if (!(flags & fx::PluginHosted) && p != 0) return kLightSources[p].kelvin;
+    if (p != 0) return kLightSources[p].kelvin;
     return fx::rangeValue(*this, kDestKelvin);
 }
 

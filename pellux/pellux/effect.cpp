@@ -85,13 +85,9 @@ void Effect::applyPreset(const PresetPtr& preset) {
     if (!preset) return;
     // The values are those of a silent load of the preset into a new effect, whatever this
     // one held before: what handlers fill in from lists and gangs comes back the same on every
-    // route, also when the preset applied is the one shown.
-    EffectPtr fresh;
-    try {
-        fresh = clone();
-    } catch (const std::bad_alloc&) {
-        return;
-    }
+    // route, also when the preset applied is the one shown. A clone that runs out of memory
+    // throws before anything changed, and the run's handler reports it.
+    const EffectPtr fresh = clone();
     if (!fresh) return;
     fresh->loadValues(preset->values());
     const int count = parameterCount();

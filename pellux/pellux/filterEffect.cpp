@@ -98,12 +98,7 @@ PresetPtr FilterEffect::currentPreset() const {
     // the preset gives back every value the effect holds. Each value added may change what the
     // handlers do, hence the rounds.
     for (int round = 0; round < 8; ++round) {
-        EffectPtr fresh;
-        try {
-            fresh = clone();
-        } catch (const std::bad_alloc&) {
-            break;
-        }
+        const EffectPtr fresh = clone();
         fresh->loadValues(preset->values());
         bool added = false;
         for (int i = 1; i < parameterCount(); ++i) {

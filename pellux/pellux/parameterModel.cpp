@@ -328,19 +328,17 @@ void ParameterModel::resetToDefaults() {
     if (!effect) return;
     finishGesture();
     PresetPtr target;
-    if (effect_.filter && preset_ && preset_->filterName() == effect_.filter->name())
+    // The preset the user chose last, while the filter holds it; values announced in place of
+    // a choice (an undo back to a state that had none) are no preset to go back to.
+    if (effect_.filter && preset_ && preset_->filterName() == effect_.filter->name() &&
+        effect_.filter->presets().contains(preset_))
         target = preset_;
     else
         target = new Preset(effect->name(), effect_.filter ? effect_.filter->name() : QString());
     // Applying the preset gives the values it gives a new effect (what it names, and defaults
     // or what the module fills in for the rest); when that changes no value there is nothing to
     // record.
-    EffectPtr given;
-    try {
-        given = effect->clone();
-    } catch (const std::bad_alloc&) {
-        given = nullptr;
-    }
+    const EffectPtr given = effect->clone();
     bool differs = !given;
     if (given) given->loadValues(target->values());
     for (int i = 1; i < effect->parameterCount() && !differs; ++i) {

@@ -12,6 +12,7 @@ SetPresetCommand::SetPresetCommand(Layer* layer, const PresetPtr& preset)
     }
     // What the user had, so that undo can put it back.
     if (oldRef_.effect) oldPreset_ = oldRef_.currentPreset();
+    oldChoice_ = chosenPreset(layer, oldRef_);
     if (!preset) return;
     // A preset of the layer's own filter takes effect on the layer's effect object.
     if (oldRef_.effect && oldRef_.filter && oldRef_.filter->name() == preset->filterName())
@@ -22,6 +23,14 @@ SetPresetCommand::SetPresetCommand(Layer* layer, const PresetPtr& preset)
 }
 
 SetPresetCommand::~SetPresetCommand() = default;
+
+PresetPtr SetPresetCommand::chosenPreset(const Layer* layer, const EffectRef& ref) {
+    const UiMgr* ui = UiMgr::instance();
+    if (!layer || !layer->isActive() || !ref.filter || !ui) return PresetPtr();
+    const PresetPtr& chosen = ui->selectedPreset();
+    if (!chosen || chosen->filterName() != ref.filter->name()) return PresetPtr();
+    return chosen;
+}
 
 QString SetPresetCommand::text() const {
     if (!newPreset_) return tr("Clear Preset");
@@ -48,7 +57,9 @@ void SetPresetCommand::undo() {
         layer_->setPreset(oldPreset_);
     else
         layer_->setEffectRef(oldRef_);
-    announce(oldPreset_);
+    // The browsers and Reset to Defaults go back to the preset the user had chosen; without
+    // one, to the values themselves.
+    announce(oldChoice_ ? oldChoice_ : oldPreset_);
     // Taking an effect names the layer after its filter; the user's name comes back.
     layer_->setName(oldName_);
 }

@@ -32,11 +32,16 @@ public:
 
 private:
     bool sameEffect() const { return newRef_ == oldRef_; }
+    // The preset last chosen for the active layer's filter (the one the browsers highlight),
+    // or null when the layer is not active or its filter has none.
+    static PresetPtr chosenPreset(const Layer* layer, const EffectRef& ref);
     void announce(const PresetPtr& preset) const;
 
     QPointer<Layer> layer_;
     QString oldName_;
     PresetPtr oldPreset_;
+    // The preset chosen before the command, which undo announces again.
+    PresetPtr oldChoice_;
     PresetPtr newPreset_;
     EffectRef oldRef_;
     EffectRef newRef_;

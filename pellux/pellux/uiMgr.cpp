@@ -5,6 +5,7 @@
 #include "pellux/composition.h"
 #include "pellux/imageHandler.h"
 #include "pellux/jobQueue.h"
+#include "pellux/preset.h"
 #include "pellux/undoMgr.h"
 
 UiMgr::UiMgr() : Singleton<UiMgr>(this) {}
@@ -16,6 +17,7 @@ void UiMgr::selectEffect(const EffectRef& ref) {
 }
 
 void UiMgr::selectPreset(const PresetPtr& preset) {
+    selected_ = preset;
     emit presetSelected(preset);
 }
 
@@ -53,5 +55,6 @@ void UiMgr::close() {
     if (JobQueue* jobs = JobQueue::instance()) jobs->clear();
     if (composition) composition->triggerChange();
     if (UndoMgr* undo = UndoMgr::instance()) undo->clear();
+    selected_ = PresetPtr();
     if (ImageHandler* images = ImageHandler::instance()) images->close();
 }

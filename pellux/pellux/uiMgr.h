@@ -25,6 +25,8 @@ public:
     Mode mode() const { return mode_; }
     // Whether anyone takes presets announced by createPreset (the preset browser).
     bool takesCreatedPresets() const;
+    // The preset announced last by selectPreset (the one the browsers highlight), or null.
+    const PresetPtr& selectedPreset() const { return selected_; }
 
 signals:
     void presetCreated(PresetPtr preset);
@@ -53,4 +55,5 @@ public slots:
 private:
     bool editing_ = false;
     Mode mode_ = nullptr;
+    PresetPtr selected_;
 };

@@ -9,6 +9,7 @@
 #include "pellux/filterMgr.h"
 #include "pellux/imageHandler.h"
 #include "pellux/layer.h"
+#include "pellux/uiMgr.h"
 #include "ui/filterItem.h"
 #include "ui/filterView.h"
 #include "ui/glowIcon.h"
@@ -55,6 +56,8 @@ CategoryView::CategoryView(QWidget* parent) : QTabWidget(parent) {
     // After the pages' own connections, so that they have their items when this one runs.
     if (Composition* composition = Composition::instance())
         connect(composition, &Composition::layerActivated, this, &CategoryView::onActiveLayer);
+    if (UiMgr* ui = UiMgr::instance())
+        connect(ui, &UiMgr::presetSelected, this, &CategoryView::onPresetSelected);
 }
 
 CategoryView::~CategoryView() {
@@ -86,4 +89,16 @@ void CategoryView::onActiveLayer(Layer* layer) {
         view->setObserver(observer);
         if (!found && layer && view->itemForFilter(layer->filter())) setCurrentIndex(i);
     }
+}
+
+void CategoryView::onPresetSelected(const PresetPtr& preset) {
+    const FilterMgr* catalogue = FilterMgr::instance();
+    if (!preset || !catalogue || count() == 0) return;
+    const FilterPtr filter = catalogue->filter(preset);
+    if (!filter || page(currentIndex())->itemForFilter(filter)) return;
+    for (int i = 0; i < count(); ++i)
+        if (page(i)->itemForFilter(filter)) {
+            setCurrentIndex(i);
+            return;
+        }
 }

@@ -5,6 +5,8 @@
 
 #include <QTabWidget>
 
+#include "pellux/handles.h"
+
 class FilterView;
 class Layer;
 class QToolButton;
@@ -21,6 +23,8 @@ public:
 
 public slots:
     void onActiveLayer(Layer* layer);
+    // Shows the tab that holds the preset's filter (a choice, or an undo or redo of one).
+    void onPresetSelected(const PresetPtr& preset);
     void onWrap(bool on);
 
 private:

@@ -46,11 +46,11 @@ constexpr int kPositionRow = 0;
 constexpr int kRangeRow = 1;
 
 const char* const kChannels[] = {
-    QT_TRANSLATE_NOOP("NimbraUI", "Luminance"), QT_TRANSLATE_NOOP("NimbraUI", "Hue"),
+    QT_TRANSLATE_NOOP("NimbraUI", "Luminance"),  QT_TRANSLATE_NOOP("NimbraUI", "Hue"),
     QT_TRANSLATE_NOOP("NimbraUI", "Saturation"), QT_TRANSLATE_NOOP("NimbraUI", "Average"),
-    QT_TRANSLATE_NOOP("NimbraUI", "Red"),       QT_TRANSLATE_NOOP("NimbraUI", "Green"),
-    QT_TRANSLATE_NOOP("NimbraUI", "Blue"),      QT_TRANSLATE_NOOP("NimbraUI", "Layer Mask"),
-    QT_TRANSLATE_NOOP("NimbraUI", "Cyan"),      QT_TRANSLATE_NOOP("NimbraUI", "Magenta"),
+    QT_TRANSLATE_NOOP("NimbraUI", "Red"),        QT_TRANSLATE_NOOP("NimbraUI", "Green"),
+    QT_TRANSLATE_NOOP("NimbraUI", "Blue"),       QT_TRANSLATE_NOOP("NimbraUI", "Layer Mask"),
+    QT_TRANSLATE_NOOP("NimbraUI", "Cyan"),       QT_TRANSLATE_NOOP("NimbraUI", "Magenta"),
     QT_TRANSLATE_NOOP("NimbraUI", "Yellow")};
 
 // The effect's view values: Output, the zone views 1..11, Original.
@@ -233,8 +233,28 @@ void NimbraUI::onZone(int index) {
 }
 
 void NimbraUI::onDataChanged(const QModelIndex&, const QModelIndex&) {
-    for (RangeController* row : rows_) row->refresh();
     showViewMode();
+    // A zone view changed by anything but the zone buttons (undo, redo, a preset) names the
+    // zone the viewer renders: the sliders and the preview follow it, so that an edit goes to
+    // the zone on show.
+    const int shown = view_ && viewMode_ == ViewZone ? view_->currentIndex() - 1 : -1;
+    if (shown >= 0 && shown < kZones && shown != zone_ && !pending_) {
+        showZone(shown);
+        return;
+    }
+    for (RangeController* row : rows_) row->refresh();
+    // The zone's position, range or the extract channel changed otherwise (an undo, a redo):
+    // the preview renders them again.
+    if (zone_ >= 0 && !(previewShows(table_[zone_][kPositionRow]) &&
+                        previewShows(table_[zone_][kRangeRow]) && previewShows(use_)))
+        updateProxy();
+}
+
+bool NimbraUI::previewShows(const Parameter* parameter) const {
+    if (!proxy_ || !proxy_->preset() || !parameter) return true;
+    // The preview's preset names what differs from the defaults.
+    const QVariant shown = proxy_->preset()->values().value(parameter->id());
+    return shown.isValid() ? !parameter->wouldChange(shown) : parameter->isDefault();
 }
 
 QModelIndex NimbraUI::valueIndex(const Parameter* parameter) const {

@@ -91,6 +91,8 @@ private:
     Parameter* senderParameter() const;
     // Whether the parameter is the current zone's Position or Range.
     bool movesPreview(const Parameter* parameter) const;
+    // Whether the preview was rendered with the parameter's current value.
+    bool previewShows(const Parameter* parameter) const;
     void showViewMode();
     // Binds the sliders and the preview to the zone and checks its button; writes nothing.
     void showZone(int index);

@@ -103,12 +103,7 @@ bool ParamDock::holdsPresetValues(const Effect& effect, const Preset& preset) {
     if (preset.effectId() != effect.name()) return false;
     // The preset's values are those it gives a new effect: what it names, and what the module
     // fills in from its lists and gangs for the rest.
-    EffectPtr given;
-    try {
-        given = effect.clone();
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    const EffectPtr given = effect.clone();
     if (!given) return false;
     given->loadValues(preset.values());
     for (int i = 1; i < effect.parameterCount(); ++i) {
@@ -144,6 +139,9 @@ void ParamDock::onCreatePreset() {
     UiMgr* ui = UiMgr::instance();
     if (ui && ui->takesCreatedPresets()) {
         ui->createPreset(preset);
+        // The new preset is the user's choice now: the field shows its name and Reset to
+        // Defaults goes back to it.
+        ui->selectPreset(preset);
         return;
     }
     // Nobody takes announced presets yet: the filter shown now keeps it, and the catalogue

@@ -19,6 +19,7 @@
 #include "pellux/undoMgr.h"
 #include "ui/dock.h"
 #include "ui/dockMgr.h"
+#include "ui/paramDock.h"
 #include "ui/proxyItem.h"
 
 namespace {
@@ -74,11 +75,11 @@ void PresetView::setSearchText(const QString& text) {
 
 void PresetView::applySearch() {
     // An invalid expression matches nothing, so every entry is hidden.
-    const QRegularExpression expression(searchText_,
-                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression expression(searchText_, QRegularExpression::CaseInsensitiveOption);
     for (int row = 0; row < count(); ++row) {
-        const bool hide = !searchText_.isEmpty() &&
-                          (!expression.isValid() || !expression.match(item(row)->text()).hasMatch());
+        const bool hide =
+            !searchText_.isEmpty() &&
+            (!expression.isValid() || !expression.match(item(row)->text()).hasMatch());
         setRowHidden(row, hide);
     }
 }
@@ -116,6 +117,13 @@ void PresetView::onPresetSelected(const PresetPtr& preset) {
         clearSelection();
     }
     if (!preset) return;
+    // The entry of that very preset; else the first whose values it holds.
+    for (int row = 0; row < count(); ++row) {
+        if (proxyItem(row)->preset().get() == preset.get()) {
+            selectQuietly(item(row));
+            return;
+        }
+    }
     const QString key = preset->keyText();
     for (int row = 0; row < count(); ++row) {
         const PresetPtr& candidate = proxyItem(row)->preset();
@@ -151,8 +159,7 @@ void PresetView::applyItem(ProxyItem* entry) {
     Composition* composition = Composition::instance();
     UndoMgr* undo = UndoMgr::instance();
     Layer* layer = composition ? composition->activeLayer() : nullptr;
-    if (layer && undo)
-        undo->execute(CommandPtr(new SetPresetCommand(layer, entry->preset())));
+    if (layer && undo) undo->execute(CommandPtr(new SetPresetCommand(layer, entry->preset())));
 }
 
 void PresetView::mousePressEvent(QMouseEvent* event) {
@@ -186,9 +193,14 @@ void PresetView::onItemChanged(QListWidgetItem* changed) {
         entry->setText(preset->name());
         return;
     }
-    preset->setName(entry->text());
+    // A name another preset of the filter has would make two entries that cannot be told
+    // apart: it is numbered, as Add Preset numbers it ("Sepia 2").
+    const QString name =
+        filter_ ? ParamDock::newPresetName(*filter_, entry->text()) : entry->text();
+    preset->setName(name);
     {
         const QSignalBlocker blocker(this);
+        entry->setText(name);
         entry->setToolTip(entry->text());
         entry->setStatusTip(entry->text());
     }
@@ -225,9 +237,8 @@ void PresetView::onItemDoubleClicked(QListWidgetItem*) {}
 
 void PresetView::contextMenuEvent(QContextMenuEvent* event) {
     // The entry under the pointer (the current one for the menu key); nothing on empty space.
-    auto* entry = static_cast<ProxyItem*>(event->reason() == QContextMenuEvent::Mouse
-                                              ? itemAt(event->pos())
-                                              : currentItem());
+    auto* entry = static_cast<ProxyItem*>(
+        event->reason() == QContextMenuEvent::Mouse ? itemAt(event->pos()) : currentItem());
     if (!entry) return;
     const FilterMgr* catalogue = FilterMgr::instance();
     QMenu menu(this);

@@ -80,7 +80,8 @@ void RangeController::refresh() {
 
 void RangeController::onValueChanged(int) {
     if (!slider_ || !parameter()) return;
-    const double v = double(slider_->value());
+    // The decimal value of the position, so that a typed 299.9 is recorded as 299.9.
+    const double v = slider_->exactValue();
     const double current = parameter()->value().toDouble();
     if (v != current || std::isnan(v) || std::isnan(current)) emit changed(QVariant(v));
 }

@@ -11,23 +11,85 @@
 
 namespace {
 
-// Lets through what may become a number: the range is the slider's, which takes a value
-// beyond it at its end, and a '.' counts as the locale's decimal point, as on a keypad. A
-// text that is no number when the edit ends is refused by the slider, which shows its value
-// again.
+bool isSign(QChar c, const QLocale& locale) {
+    return c == QLatin1Char('-') || c == QLatin1Char('+') || QString(c) == locale.negativeSign() ||
+           QString(c) == locale.positiveSign();
+}
+
+bool isSeparator(QChar c) {
+    return c == QLatin1Char('.') || c == QLatin1Char(',');
+}
+
+// Lets through what may become a number: digits, '.' and ',' and a leading sign, whatever the
+// range (the slider takes a value beyond it at its end, a negative one too). A text that is no
+// number when the edit ends is refused by the slider, which shows its value again.
 class TypedNumberValidator : public QDoubleValidator {
 public:
     using QDoubleValidator::QDoubleValidator;
 
-    State validate(QString& input, int& pos) const override {
-        const QString point = locale().decimalPoint();
-        if (point != QLatin1String(".")) input.replace(QLatin1Char('.'), point);
-        const State state = QDoubleValidator::validate(input, pos);
-        return state == Invalid ? Invalid : Acceptable;
+    State validate(QString& input, int&) const override {
+        const QLocale here = locale();
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const QChar c = input.at(i);
+            if (c.isDigit() || isSeparator(c) || QString(c) == here.groupSeparator()) continue;
+            if (i == 0 && isSign(c, here)) continue;
+            return Invalid;
+        }
+        return Acceptable;
     }
 };
 
+// Whether the digits before `point` are grouped in threes by `group` ("5.500", "1.234.567"),
+// the first group not starting with a zero.
+bool groupsThousands(const QString& digits, QChar group) {
+    const QStringList parts = digits.split(group);
+    if (parts.size() < 2 || parts.first().isEmpty() || parts.first().size() > 3 ||
+        parts.first().startsWith(QLatin1Char('0')))
+        return false;
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        if (parts[i].size() != 3) return false;
+    return true;
+}
+
 }  // namespace
+
+bool Slider::readTyped(const QString& typed, const QLocale& locale, double& out) {
+    QString text = typed.trimmed();
+    bool negative = false;
+    if (!text.isEmpty() && isSign(text.front(), locale)) {
+        negative =
+            text.front() == QLatin1Char('-') || QString(text.front()) == locale.negativeSign();
+        text.remove(0, 1);
+    }
+    // The locale's group separator is a thousands separator only where it groups whole
+    // thousands before any decimal point; a group separator that is neither '.' nor ',' (a
+    // space) is dropped wherever it stands.
+    const QString groupText = locale.groupSeparator();
+    const QChar group = groupText.size() == 1 ? groupText.front() : QChar();
+    if (!group.isNull() && !isSeparator(group)) text.remove(group);
+    if (!group.isNull() && isSeparator(group)) {
+        const QChar other = group == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
+        const qsizetype point = text.indexOf(other);
+        const QString whole = point < 0 ? text : text.left(point);
+        if (groupsThousands(whole, group))
+            text = QString(whole).remove(group) + text.mid(whole.size());
+    }
+    // What separator is left, '.' or ',', is the decimal point; a second one makes no number.
+    qsizetype separators = 0;
+    for (QChar& c : text)
+        if (isSeparator(c)) {
+            c = QLatin1Char('.');
+            ++separators;
+        }
+    if (separators > 1 || text.isEmpty() || text == QLatin1String(".")) return false;
+    for (const QChar c : std::as_const(text))
+        if (!c.isDigit() && c != QLatin1Char('.')) return false;
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return false;
+    out = negative ? -v : v;
+    return true;
+}
 
 Slider::Slider(QWidget* parent)
     : QWidget(parent),
@@ -87,10 +149,9 @@ void Slider::setDecimals(int decimals) {
 
 void Slider::setRange(float minimum, float maximum) {
     slider_->setRange(toPosition(minimum), toPosition(maximum));
-    // Signs the range has no room for are refused as typed; sizes beyond it are taken at its
-    // ends when the edit ends.
-    const double least = minimum < 0 ? -std::numeric_limits<double>::max() : 0.0;
-    validator_->setRange(least, std::numeric_limits<double>::max(), decimals_);
+    // Values beyond the range, of either sign, are taken at its ends when the edit ends.
+    validator_->setRange(-std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                         decimals_);
     fitText();
     updateText(value());
 }
@@ -134,17 +195,32 @@ void Slider::fitText() {
     edit_->setFixedWidth(std::max(3 * edit_->sizeHint().height(), needed));
 }
 
+int Slider::typedPosition(double v) const {
+    // The typed digits themselves, cut after the decimals shown: 0.29 is 29 hundredths, though
+    // the nearest double times 100 lies just below 29.
+    const double scaled = v * std::pow(10.0, decimals_);
+    const double nearest = std::round(scaled);
+    const double position = std::abs(scaled - nearest) <= 1e-9 * std::max(1.0, std::abs(scaled))
+                                ? nearest
+                                : std::trunc(scaled);
+    return int(std::clamp(position, -2147483647.0, 2147483647.0));
+}
+
+double Slider::exactValue() const {
+    return double(slider_->value()) / std::pow(10.0, decimals_);
+}
+
 void Slider::onEdited() {
-    bool ok = false;
-    const double v = locale_.toDouble(edit_->text(), &ok);
-    if (!ok || !std::isfinite(v)) {
+    double v = 0;
+    if (!readTyped(edit_->text(), locale_, v)) {
         // No number: refused, and the field shows the value again.
         updateText(value());
         return;
     }
     emit sliderPressed();
-    // A value beyond the range is taken at its end.
-    const int position = std::clamp(toPosition(float(v)), slider_->minimum(), slider_->maximum());
+    // A value beyond the range is taken at its end, a negative one below a range without
+    // negatives at its least.
+    const int position = std::clamp(typedPosition(v), slider_->minimum(), slider_->maximum());
     slider_->setValue(position);
     emit valueChanged(position);
     emit sliderReleased();

@@ -26,10 +26,18 @@ public:
     void setRange(float minimum, float maximum);
     void setPageStep(float step);
     float value() const;
+    // The position as the decimal value it stands for, without the float's rounding
+    // (position 2999 with one decimal is 299.9, not 299.899993896484).
+    double exactValue() const;
     // The slider position as a value.
     float toFloat(int position) const;
     // The text the field shows for a value.
     QString text(float value) const;
+    // The number a typed text means, in any locale: '.' or ',', whichever was typed, is the
+    // decimal point, and the locale's group separator is read as one only where it cannot
+    // group thousands ("5.500" is 5500 under a German locale, "7,5" is 7.5 under an English
+    // one). False for a text that is no number (empty, a sign alone, two decimal points).
+    static bool readTyped(const QString& text, const QLocale& locale, double& out);
 
     CustomSlider* slider() const { return slider_; }
     SliderLineEdit* lineEdit() const { return edit_; }
@@ -53,6 +61,8 @@ protected:
 private:
     float scale() const;
     int toPosition(float value) const;
+    // The position of a typed value: its digits cut after the decimals, not rounded.
+    int typedPosition(double value) const;
     void updateText(float value);
     // The field's length and width from the texts of the range's ends.
     void fitText();

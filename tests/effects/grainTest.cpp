@@ -18,7 +18,8 @@ const char* const kSizeKeys[3] = {"grainSizeRed", "grainSizeGrn", "grainSizeBlu"
 const char* const kAmountKeys[3] = {"grainAmountRed", "grainAmountGrn", "grainAmountBlu"};
 const char* const kSoftKeys[3] = {"grainSoftnessRed", "grainSoftnessGrn", "grainSoftnessBlu"};
 
-// The film stocks as published for the effect: name, mono, size, amount, softness.
+// The film stocks as published for the effect: name, mono, size, amount, softness. Big
+// Monochrome's size is whole, as its integer records store it and its stored presets hold it.
 struct Stock {
     const char* name;
     bool mono;
@@ -28,7 +29,7 @@ const Stock kStocks[] = {
     {"Basic", false, {1, 1, 1}, {15, 15, 15}, {0, 0, 0}},
     {"Basic Monochrome", true, {1, 1, 1}, {25, 25, 25}, {0, 0, 0}},
     {"Big", false, {2, 2, 2}, {50, 50, 50}, {0, 0, 0}},
-    {"Big Monochrome", true, {1.5, 1.5, 1.5}, {75, 75, 75}, {0, 0, 0}},
+    {"Big Monochrome", true, {2, 2, 2}, {75, 75, 75}, {0, 0, 0}},
     {"Heavy", false, {1, 1, 1}, {50, 50, 50}, {0, 0, 0}},
     {"Heavy Monochrome", true, {1, 1, 1}, {75, 75, 75}, {0, 0, 0}},
     {"25ASA", false, {1, 1, 1}, {10, 10, 10}, {0, 0, 0}},

@@ -176,6 +176,26 @@ TEST(Kelvin, PresetsFillTheDestinationOnlyWhenPicked) {
     }
 }
 
+// A stored text may name a light source beside another temperature (a load leaves the recorded
+// temperature alone): the source shown is what renders, in the editor as in a silent replay.
+TEST(Kelvin, ALightSourceRendersItsOwnTemperature) {
+    const fx::PixelBufferPtr picture = vtest::makeScene(30, 20, 1, 3);
+    for (int source : {2, 7, 40}) {
+        for (bool hosted : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << kLightSources[source].label << (hosted ? "" : ", silent"));
+            EffectInstance asShown(colorTempDescriptor);
+            asShown.set("destKelvin", kLightSources[source].kelvin);
+            const fx::PixelBufferPtr expected = vtest::renderWhole(asShown.get(), *picture);
+            EffectInstance stored(colorTempDescriptor);
+            if (!hosted) stored->flags &= ~uint32_t(fx::PluginHosted);
+            stored.set("presets", source);
+            stored.record("destKelvin").v.range.value = 12000;
+            EXPECT_EQ(maxDifference(*expected, *vtest::renderWhole(stored.get(), *picture)), 0);
+        }
+    }
+}
+
 TEST(Kelvin, GradViewKeepsTheMaskAndBandsMatch) {
     for (int bytes : {1, 2}) {
         const fx::PixelBufferPtr picture = vtest::makeScene(40, 36, bytes, 8);

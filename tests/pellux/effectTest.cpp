@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QDomDocument>
+#include <functional>
+#include <new>
 
 #include "effects/modules.h"
 #include "pellux/effectRef.h"
@@ -232,6 +234,27 @@ TEST(Effect, CurrentPresetAppliedToAFreshEffectGivesTheSameValues) {
     other.effect->applyPreset(preset);
     EXPECT_TRUE(other.effect->currentPreset()->hasSameValues(*preset));
     EXPECT_EQ(other["curve"]->value(), QVariant(QByteArray("xyz")));
+}
+
+// Applying a preset and taking one from the effect both make an effect of their own: when the
+// host refuses the memory for it, the refusal reaches the run's handler and the effect is left
+// as it was, never silently half done.
+TEST(Effect, RefusedMemoryWhileApplyingOrTakingAPresetIsReported) {
+    ProbeEffect fx;
+    fx.effect->setValue("Probe.gain", 40);
+    PresetPtr preset(new Preset("P", "Probe", "Probe"));
+    preset->setValue("Probe.gain", 12.5);
+    const std::function<void()> steps[] = {
+        [&] { fx.effect->applyPreset(preset); },
+        [&] { fx.effect->currentPreset(); },
+    };
+    for (const auto& step : steps) {
+        fx.memory.refuseFrom(0);
+        EXPECT_THROW(step(), std::bad_alloc);
+        fx.memory.refuseFrom(-1);
+        EXPECT_EQ(fx["gain"]->value(), QVariant(40.0));
+        EXPECT_EQ(fx["echo"]->value(), QVariant(20.0));
+    }
 }
 
 TEST(Effect, SetValueSignalsOnlyRealChanges) {

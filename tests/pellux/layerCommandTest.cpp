@@ -167,8 +167,10 @@ TEST_F(LayerCommandTest, PresetBrowserFollowsOnlyTheActiveLayer) {
     choose(layer, preset("Probe Filter", "Hard"));
     EXPECT_EQ(selected, QStringList{"Hard"});
     undo->undo();
-    // The values the layer had, named after its filter.
-    EXPECT_EQ(selected, (QStringList{"Hard", "Probe Filter"}));
+    // The preset chosen before comes back as the choice, with the values the layer had (its
+    // margin edited since).
+    EXPECT_EQ(selected, (QStringList{"Hard", "Soft"}));
+    EXPECT_EQ(value("Probe.margin"), 5);
     choose(other, preset("Probe Filter", "Soft"));
     EXPECT_EQ(selected.size(), 2);
 }

@@ -222,4 +222,42 @@ TEST_F(ValueRoutesTest, EveryColourIsHeldAsItsTextStoresIt) {
     EXPECT_FALSE(colour->wouldChange(QString("#4d80b3")));
 }
 
+// What a list's handler fills in is what the saved text gives back: every item of every
+// notifying list of every module, chosen in a fresh effect, saved and loaded into another,
+// leaves every value as the record held it (a size filled in as 1.5 into a range of whole
+// pixels would render as one size and be recorded as another).
+TEST_F(ValueRoutesTest, EveryListFillsOnlyValuesItsTextGivesBack) {
+    int items = 0;
+    for (const EffectPtr& prototype : effects->prototypes()) {
+        for (int i = 1; i < prototype->parameterCount(); ++i) {
+            const Parameter* list = prototype->parameter(i);
+            if (!list || list->type() != fx::ParamList || !list->notifiesChange() ||
+                list->id().isEmpty())
+                continue;
+            for (int item = 0; item < list->record()->v.list.count; ++item) {
+                ++items;
+                const EffectPtr chosen = prototype->clone();
+                chosen->setValue(list->id(), item);
+                QDomDocument document;
+                QDomElement element = document.createElement("effect");
+                chosen->save(element);
+                const EffectPtr replayed = prototype->clone();
+                replayed->load(element);
+                for (int k = 1; k < chosen->parameterCount(); ++k) {
+                    const Parameter* held = chosen->parameter(k);
+                    const Parameter* read = replayed->parameter(k);
+                    if (!held || held->id().isEmpty() || held->type() == fx::ParamGroup) continue;
+                    EXPECT_TRUE(valueText::same(held->storedValue(), read->storedValue()))
+                        << list->id().toStdString() << " item " << item << ": "
+                        << held->id().toStdString() << " holds "
+                        << valueText::toText(held->storedValue()).toStdString()
+                        << ", its text gives "
+                        << valueText::toText(read->storedValue()).toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(items, 100);
+}
+
 }  // namespace

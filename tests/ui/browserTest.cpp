@@ -4,21 +4,24 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 #include "pellux/command.h"
 #include "pellux/layer.h"
+#include "pellux/setParameterCommand.h"
 #include "pellux/setPresetCommand.h"
 #include "tests/ui/windowTest.h"
 #include "ui/categoryView.h"
 #include "ui/filterItem.h"
 #include "ui/filterView.h"
+#include "ui/paramDock.h"
 #include "ui/presetPane.h"
 #include "ui/presetView.h"
 #include "ui/proxyItem.h"
@@ -46,7 +49,9 @@ protected:
         return nullptr;
     }
     Layer* current() const { return composition->activeLayer(); }
-    QString filterOfCurrent() const { return current()->filter() ? current()->filter()->name() : ""; }
+    QString filterOfCurrent() const {
+        return current()->filter() ? current()->filter()->name() : "";
+    }
     ProxyItem* presetItem(const QString& name) const {
         for (int row = 0; row < presets()->count(); ++row)
             if (presets()->proxyItem(row)->text() == name) return presets()->proxyItem(row);
@@ -61,7 +66,8 @@ protected:
                           QPoint(list->viewport()->width() - 3, list->viewport()->height() - 3));
     }
     void applyFilter(const QString& name) {
-        undo->execute(CommandPtr(new SetPresetCommand(current(), filters->filter(name)->defaultPreset())));
+        undo->execute(
+            CommandPtr(new SetPresetCommand(current(), filters->filter(name)->defaultPreset())));
     }
     // Chooses an entry of the next popup menu once it shows.
     void whenMenuShows(const QString& entry) {
@@ -83,10 +89,17 @@ protected:
         poll->start();
     }
     void contextMenuAt(QListWidget* list, const QPoint& point) {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, point, list->viewport()->mapToGlobal(point));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point,
+                                list->viewport()->mapToGlobal(point));
         QApplication::sendEvent(list->viewport(), &event);
     }
     const Command* lastStep() const { return undo->undoCommand().get(); }
+    ParamDock* paramDock() const { return window->findChild<ParamDock*>(); }
+    // An edit of the blur as the tree makes it: one step of the history.
+    void setBlur(int value) {
+        undo->execute(CommandPtr(
+            new SetParameterCommand(current()->effect(), QStringLiteral("FastBlur.blurX"), value)));
+    }
     bool blurIs(int value) const {
         return documentXml().contains(QString("\"FastBlur.blurX\">%1<").arg(value).toUtf8());
     }
@@ -226,8 +239,10 @@ TEST_F(BrowserTest, SearchIsARegularExpressionAndALayerClearsIt) {
     } cases[] = {{"", true, true}, {"^l", true, false}, {"h.a", false, true}, {"[", false, false}};
     for (const auto& c : cases) {
         pane()->searchField()->setText(c.text);
-        EXPECT_EQ(!presets()->isRowHidden(presets()->row(presetItem("Light"))), c.lightShown) << c.text;
-        EXPECT_EQ(!presets()->isRowHidden(presets()->row(presetItem("Heavy"))), c.heavyShown) << c.text;
+        EXPECT_EQ(!presets()->isRowHidden(presets()->row(presetItem("Light"))), c.lightShown)
+            << c.text;
+        EXPECT_EQ(!presets()->isRowHidden(presets()->row(presetItem("Heavy"))), c.heavyShown)
+            << c.text;
     }
     composition->activate(composition->lastLayer());
     emit composition->layerActivated(composition->lastLayer());
@@ -235,19 +250,57 @@ TEST_F(BrowserTest, SearchIsARegularExpressionAndALayerClearsIt) {
     EXPECT_FALSE(presets()->isRowHidden(0));
 }
 
-TEST_F(BrowserTest, RenamingRefusesAnEmptyName) {
+// A rename keeps every preset of the filter apart: an empty name is refused, and the name of
+// another preset is numbered, as Add Preset numbers it.
+TEST_F(BrowserTest, RenamingKeepsThePresetsNamesApart) {
     start();
     applyFilter("Blur");
-    ProxyItem* light = presetItem("Light");
-    light->setText("Light");
-    EXPECT_EQ(filters->changeCount(), 0);
-    light->setText("  ");
-    EXPECT_EQ(light->text(), "Light");
-    EXPECT_EQ(light->preset()->name(), "Light");
-    EXPECT_EQ(filters->changeCount(), 0);
-    light->setText("Gentle");
-    EXPECT_EQ(preset("Blur", "Gentle"), light->preset());
-    EXPECT_EQ(filters->changeCount(), 1);
+    const struct {
+        const char* typed;
+        const char* name;
+        int changes;
+    } cases[] = {
+        {"Light", "Light", 0},
+        {"  ", "Light", 0},
+        {"Heavy", "Heavy 2", 1},
+        {"Gentle", "Gentle", 2},
+    };
+    ProxyItem* renamed = presetItem("Light");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        renamed->setText(c.typed);
+        EXPECT_EQ(renamed->text(), c.name);
+        EXPECT_EQ(renamed->preset()->name(), c.name);
+        EXPECT_EQ(preset("Blur", c.name), renamed->preset());
+        EXPECT_EQ(filters->changeCount(), c.changes);
+    }
+    EXPECT_NE(preset("Blur", "Heavy"), renamed->preset());
+}
+
+// Undo and redo of a filter switch take the Filters dock to the tab of the filter the layer
+// holds again, with that filter selected.
+TEST_F(BrowserTest, TheFiltersDockFollowsUndoAndRedoOfAFilterSwitch) {
+    start();
+    applyFilter("Blur");
+    applyFilter("Chromatic Aberration");
+    const struct {
+        bool undoStep;
+        const char* category;
+        const char* filter;
+    } cases[] = {
+        {true, "Blur", "Blur"},
+        {false, "Lens", "Chromatic Aberration"},
+        {true, "Blur", "Blur"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        c.undoStep ? undo->undo() : undo->redo();
+        ASSERT_EQ(filterOfCurrent(), c.filter);
+        EXPECT_EQ(categories()->currentWidget(), page(c.category));
+        ASSERT_NE(page(c.category)->currentItem(), nullptr);
+        EXPECT_EQ(page(c.category)->currentItem()->text(), c.filter);
+        EXPECT_TRUE(page(c.category)->currentItem()->isSelected());
+    }
 }
 
 TEST_F(BrowserTest, TheContextMenuActsOnTheEntryUnderThePointer) {
@@ -262,7 +315,8 @@ TEST_F(BrowserTest, TheContextMenuActsOnTheEntryUnderThePointer) {
     EXPECT_FALSE(preset("Blur", "Light"));
     EXPECT_EQ(filters->changeCount(), 1);
     whenMenuShows("Delete");
-    contextMenuAt(presets(), QPoint(presets()->viewport()->width() - 3, presets()->viewport()->height() - 3));
+    contextMenuAt(presets(),
+                  QPoint(presets()->viewport()->width() - 3, presets()->viewport()->height() - 3));
     EXPECT_EQ(presets()->count(), 1);
     QApplication::processEvents();
     // Deleting the applied preset changes neither the render nor the history.
@@ -315,29 +369,129 @@ const char* const kSpotCatalogue = R"(<!DOCTYPE filters>
 </filters>
 )";
 
-TEST_F(BrowserTest, LeftAndRightWalkOnlyThePresetsTheSearchShows) {
+// Every key that moves the highlight chooses only among the presets the search shows ("Dreamy
+// Edges" and "Fog" are hidden): the arrows, Home and End, the page keys and typed letters.
+TEST_F(BrowserTest, KeysChooseOnlyThePresetsTheSearchShows) {
     start(kSpotCatalogue);
     applyFilter("Blur");
-    pane()->searchField()->setText("spot");
+    // Letters typed apart are searches of their own.
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(1);
     const struct {
+        const char* search;
         const char* from;
         Qt::Key key;
         const char* chosen;
         int blur;
     } cases[] = {
-        {"Wide Landscape Spot", Qt::Key_Left, "Soft Spot", 5},
-        {"Soft Spot", Qt::Key_Right, "Wide Landscape Spot", 20},
+        {"spot", "Wide Landscape Spot", Qt::Key_Left, "Soft Spot", 5},
+        {"spot", "Soft Spot", Qt::Key_Right, "Wide Landscape Spot", 20},
         // At the last shown entry nothing hidden is reached.
-        {"Wide Landscape Spot", Qt::Key_Right, "Wide Landscape Spot", 20},
-        {"Soft Spot", Qt::Key_Left, "Soft Spot", 5},
+        {"spot", "Wide Landscape Spot", Qt::Key_Right, "Wide Landscape Spot", 20},
+        {"spot", "Soft Spot", Qt::Key_Left, "Soft Spot", 5},
+        {"spot", "Wide Landscape Spot", Qt::Key_Home, "Soft Spot", 5},
+        {"spot", "Soft Spot", Qt::Key_End, "Wide Landscape Spot", 20},
+        {"fog|edges", "Fog", Qt::Key_Home, "Dreamy Edges", 10},
+        {"soft|dreamy", "Soft Spot", Qt::Key_End, "Dreamy Edges", 10},
+        // Letters choose the entry on show that the name starts with, or nothing.
+        {"spot", "Soft Spot", Qt::Key_W, "Wide Landscape Spot", 20},
+        {"spot", "Soft Spot", Qt::Key_D, "Soft Spot", 5},
+        {"spot", "Wide Landscape Spot", Qt::Key_F, "Wide Landscape Spot", 20},
+        {"spot", "Wide Landscape Spot", Qt::Key_S, "Soft Spot", 5},
+        // From an entry the search hid after it was chosen: the step lands on one on show.
+        {"spot", "Fog", Qt::Key_Up, "Wide Landscape Spot", 20},
+        {"spot", "Fog", Qt::Key_Left, "Wide Landscape Spot", 20},
+        {"spot", "Dreamy Edges", Qt::Key_Down, "Wide Landscape Spot", 20},
+        {"spot", "Dreamy Edges", Qt::Key_Home, "Soft Spot", 5},
+        {"spot", "Dreamy Edges", Qt::Key_S, "Soft Spot", 5},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.search << ": " << c.from << ", key " << c.key);
+        pane()->searchField()->clear();
         click(presets(), presetItem(c.from));
+        pane()->searchField()->setText(c.search);
+        QTest::qWait(3);
         QTest::keyClick(presets(), c.key);
-        ASSERT_NE(presets()->currentItem(), nullptr) << c.from;
-        EXPECT_EQ(presets()->currentItem()->text(), c.chosen) << c.from;
-        EXPECT_FALSE(presets()->isRowHidden(presets()->currentRow())) << c.from;
-        EXPECT_TRUE(blurIs(c.blur)) << c.from << " " << c.key;
+        ASSERT_NE(presets()->currentItem(), nullptr);
+        EXPECT_EQ(presets()->currentItem()->text(), c.chosen);
+        EXPECT_FALSE(presets()->isRowHidden(presets()->currentRow()));
+        EXPECT_TRUE(blurIs(c.blur));
+    }
+    QApplication::setKeyboardInputInterval(interval);
+    // The keys that step by lines and pages stay among the entries on show, from each of them.
+    pane()->searchField()->setText("spot");
+    for (const char* from : {"Soft Spot", "Wide Landscape Spot"}) {
+        for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown}) {
+            click(presets(), presetItem(from));
+            QTest::keyClick(presets(), key);
+            ASSERT_NE(presets()->currentItem(), nullptr);
+            EXPECT_FALSE(presets()->isRowHidden(presets()->currentRow())) << from << " " << key;
+        }
+    }
+}
+
+// Reset to Defaults goes back to the preset the user chose last, the one the browser highlights
+// and the name field shows: after an undo of a later choice or of a filter switch (the values
+// edited since the choice come back with it), and after Add Preset, which makes the new preset
+// the choice.
+TEST_F(BrowserTest, ResetGoesBackToThePresetTheBrowserHighlights) {
+    struct Route {
+        const char* what;
+        std::function<void()> steps;
+        const char* chosen;
+        int blur;
+    };
+    const Route routes[] = {
+        {"another preset chosen and undone",
+         [&] {
+             click(presets(), presetItem("Fog"));
+             undo->undo();
+         },
+         "Soft Spot", 5},
+        {"another filter chosen and undone",
+         [&] {
+             applyFilter("Chromatic Aberration");
+             undo->undo();
+         },
+         "Soft Spot", 5},
+        {"two choices of the filter undone in one step",
+         [&] {
+             click(presets(), presetItem("Fog"));
+             click(presets(), presetItem("Dreamy Edges"));
+             undo->undo();
+         },
+         "Soft Spot", 5},
+        {"a preset added",
+         [&] {
+             paramDock()->nameField()->setText("Mine");
+             paramDock()->addButton()->click();
+         },
+         "Mine", 7},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.what);
+        start(kSpotCatalogue);
+        applyFilter("Blur");
+        click(presets(), presetItem("Soft Spot"));
+        // An edit keeps the next choice of the filter a step of its own.
+        setBlur(7);
+        route.steps();
+        ASSERT_NE(presets()->currentItem(), nullptr);
+        EXPECT_EQ(presets()->currentItem()->text(), route.chosen);
+        EXPECT_TRUE(presets()->currentItem()->isSelected());
+        EXPECT_EQ(paramDock()->nameField()->text(), route.chosen);
+        EXPECT_TRUE(blurIs(7));
+        // An edit, then Reset: the chosen preset's values come back as one more step.
+        setBlur(40);
+        const size_t steps = undo->undoStack().size();
+        paramDock()->resetButton()->click();
+        EXPECT_TRUE(blurIs(route.blur));
+        EXPECT_EQ(undo->undoStack().size(), steps + 1);
+        EXPECT_EQ(paramDock()->nameField()->text(), route.chosen);
+        // Each route is a filter run of its own, with globals of its own.
+        closeRun();
+        globals.reset();
+        globals = std::make_unique<TestGlobals>();
     }
 }
 

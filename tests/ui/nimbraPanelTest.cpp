@@ -297,7 +297,7 @@ TEST_F(NimbraPanelTest, ViewAndZoneButtons) {
     EXPECT_EQ(steps(), 3u);
     undo->undo();  // back to Zone 8: the buttons follow, nothing is written
     EXPECT_EQ(panel()->viewGroup()->checkedId(), NimbraUI::ViewZone);
-    EXPECT_EQ(panel()->zoneGroup()->checkedId(), 1) << "the zone buttons do not follow the view";
+    EXPECT_EQ(panel()->zoneGroup()->checkedId(), 8) << "the zone the viewer renders";
     undo->undo();
     undo->undo();
     EXPECT_EQ(panel()->viewGroup()->checkedId(), NimbraUI::ViewOutput);
@@ -312,8 +312,41 @@ TEST_F(NimbraPanelTest, ViewAndZoneButtons) {
     EXPECT_EQ(steps(), 0u);
 }
 
+// In Zone view the panel shows the zone the viewer renders whatever changed the view: undo and
+// redo of zone choices bring the sliders to that zone, and an edit lands on it.
+TEST_F(NimbraPanelTest, InZoneViewThePanelFollowsUndoAndRedo) {
+    clickView(NimbraUI::ViewZone);
+    clickZone(2);
+    clickZone(9);
+    ASSERT_EQ(listIndex("view"), 10);
+    const struct {
+        bool undoStep;
+        int zone;
+    } cases[] = {{true, 2}, {true, 5}, {false, 2}, {false, 9}, {true, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.undoStep ? "undo to " : "redo to ") << c.zone);
+        c.undoStep ? undo->undo() : undo->redo();
+        ASSERT_EQ(listIndex("view"), c.zone + 1) << "the zone the viewer renders";
+        EXPECT_EQ(panel()->currentZone(), c.zone);
+        EXPECT_EQ(panel()->zoneGroup()->checkedId(), c.zone);
+        EXPECT_EQ(panel()->controller(kPosition)->parameter(),
+                  parameter("pos" + QString::number(c.zone)));
+    }
+    const size_t before = steps();
+    SliderLineEdit* edit = panel()->controller(kGreen)->slider()->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "40");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(value("grn2"), 40.0);
+    EXPECT_EQ(changed(), (QStringList{"view=Zone 2", "grn2=40"}))
+        << changed().join(' ').toStdString();
+    EXPECT_EQ(steps(), before + 1);
+}
+
 // The preview renders the chosen zone's view again for its position and range (on every change
-// of a drag), for the zone and the extract channel, and not for the other sliders.
+// of a drag), for the zone and the extract channel, undone or not, and not for the other
+// sliders or another zone.
 TEST_F(NimbraPanelTest, ThePreviewFollowsPositionRangeZoneAndChannel) {
     auto renders = [&] { return panel()->previewItem()->preset().get(); };
     const Preset* before = renders();
@@ -331,6 +364,10 @@ TEST_F(NimbraPanelTest, ThePreviewFollowsPositionRangeZoneAndChannel) {
         {"range drag", [&] { drag(bar(kRange), 30); }, true},
         {"zone", [&] { clickZone(9); }, true},
         {"extract", [&] { QTest::keyClick(panel()->extractBox(), Qt::Key_Down); }, true},
+        {"extract undone", [&] { undo->undo(); }, true},
+        {"another zone's range undone", [&] { undo->undo(); }, false},
+        {"another zone's range redone", [&] { undo->redo(); }, false},
+        {"extract redone", [&] { undo->redo(); }, true},
     };
     for (const Case& c : cases) {
         const Preset* was = renders();

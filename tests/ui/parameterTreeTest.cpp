@@ -17,6 +17,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
+#include <new>
 
 #include "effectkit/effectUI.h"
 #include "pellux/globals.h"
@@ -27,6 +28,7 @@
 #include "pellux/parameterItem.h"
 #include "pellux/parameterModel.h"
 #include "pellux/preset.h"
+#include "pellux/valueText.h"
 #include "tests/ui/windowTest.h"
 #include "ui/colorController.h"
 #include "ui/customSlider.h"
@@ -326,6 +328,49 @@ TEST_F(ParameterTreeTest, AGroupClosedByAPresetRefreshesWithoutAnEditor) {
     ToggleController orphan(nullptr, nullptr);
     orphan.refresh();
     EXPECT_FALSE(orphan.checkBox()->isEnabled());
+}
+
+// What is typed is what is recorded: either decimal key is the decimal point, a thousands
+// separator is never one, a sign the range has no room for is clamped, not dropped, and the
+// value is the decimal number typed, not its single-precision neighbour.
+TEST_F(ParameterTreeTest, ATypedValueIsRecordedAsTyped) {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        const char* key;
+        QLocale locale;
+        const char* typed;
+        const char* recorded;
+    } cases[] = {
+        {"gain", english, "29.9", "29.9"}, {"gain", english, "7,5", "7.5"},
+        {"gain", german, "7.5", "7.5"},    {"gain", german, "0,3", "0.3"},
+        {"margin", german, "-1", "0"},     {"gain", english, "-12.5", "0"},
+        {"gain", german, "1.000", "100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.locale.name().toStdString() << " " << c.typed);
+        Slider* slider = controller<RangeController>(c.key)->slider();
+        slider->setLocale(c.locale);
+        type(slider, QString::fromLatin1("1"));
+        type(slider, QString::fromLatin1(c.typed));
+        EXPECT_EQ(valueText::toText(parameter(c.key)->storedValue()), c.recorded);
+        slider->setLocale(QLocale::c());
+    }
+}
+
+// Reset to Defaults and Add Preset compare the effect with what a preset gives a new effect:
+// when the host refuses the memory for it, the refusal reaches the run's handler, and nothing
+// is recorded or taken for equal.
+TEST_F(ParameterTreeTest, RefusedMemoryWhileResettingOrComparingIsReported) {
+    type(controller<RangeController>("margin")->slider(), "5");
+    ui->selectPreset(preset("Probe Filter", "Wide"));
+    memory.refuseFrom(0);
+    EXPECT_THROW(model()->resetToDefaults(), std::bad_alloc);
+    EXPECT_THROW(ParamDock::holdsPresetValues(*effect(), *preset("Probe Filter", "Wide")),
+                 std::bad_alloc);
+    memory.refuseFrom(-1);
+    EXPECT_EQ(parameter("margin")->value().toInt(), 5);
+    EXPECT_EQ(steps(), 1u);
 }
 
 TEST_F(ParameterTreeTest, ResetRestoresTheChosenPresetOrDefaultsAndNothingWhenEqual) {

@@ -57,10 +57,12 @@ TEST_F(SliderTest, TypedValuesBecomeTruncatedPositions) {
 }
 
 // A typed value is taken, held inside the range, and the field shows what was taken; a text
-// that is no number is refused and the field shows the value again. A '.' is the decimal point
-// in every locale.
+// that is no number is refused and the field shows the value again. Either decimal key is the
+// decimal point in every locale, a thousands separator is never one, and a sign the range has
+// no room for is clamped, never dropped.
 TEST_F(SliderTest, ATypedValueIsTakenInsideTheRangeOrRefused) {
     const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
     const struct {
         QLocale locale;
         int decimals;
@@ -76,6 +78,16 @@ TEST_F(SliderTest, ATypedValueIsTakenInsideTheRangeOrRefused) {
         {german, 1, 0, 100, "7.5", 75, "7,5", true},
         {german, 1, 0, 100, "7,5", 75, "7,5", true},
         {german, 2, -1, 1, "-0.25", -25, "-0,25", true},
+        {english, 1, 0, 100, "7,5", 75, "7.5", true},
+        {german, 0, 1300, 14000, "5.500", 5500, "5500", true},
+        {english, 0, 1300, 14000, "5,500", 5500, "5500", true},
+        {german, 1, 0, 100, "0.5", 5, "0,5", true},
+        {QLocale::c(), 0, 0, 300, "-1", 0, "0", true},
+        {QLocale::c(), 1, 0, 100, "-0.5", 0, "0.0", true},
+        // The typed digits, not the nearest double scaled: 0.29 is 29 hundredths.
+        {QLocale::c(), 2, 0, 1, "0.29", 29, "0.29", true},
+        {german, 1, 0, 100, "1.2.3", 420, "42,0", false},
+        {english, 1, 0, 100, "4,5.5", 420, "42.0", false},
         // The field emptied, or left with a sign alone ('\b' is Backspace).
         {QLocale::c(), 1, 0, 100, "\b", 420, "42.0", false},
         {QLocale::c(), 1, -100, 100, "\b-", 420, "42.0", false},
