@@ -1,5 +1,5 @@
 // The window at the sizes a photographer gives it: the Parameters dock at its narrowest keeps
-// every slider's travel (the tree scrolls sideways instead), the Nimbra panel fits its dock,
+// every slider's travel and value in sight (the names give way), the Nimbra panel fits its dock,
 // labels are read whole, and a stored window position is held on the screen.
 
 #include <QButtonGroup>
@@ -117,23 +117,21 @@ protected:
     }
 };
 
-TEST_F(LayoutTest, AtTheDocksNarrowestEverySliderKeepsItsTravelAndTheTreeScrollsSideways) {
+TEST_F(LayoutTest, AtTheDocksNarrowestEverySliderKeepsItsTravelInSightWithoutScrolling) {
     choose("Color Correct");
     narrowDock();
     EXPECT_LE(dock()->width(), dock()->minimumSizeHint().width() + 1);
     const auto sliders = shownSliders();
     ASSERT_GT(sliders.size(), 5);
-    const int valueRight = view()->header()->sectionViewportPosition(1) +
-                           view()->header()->sectionSize(1) +
-                           view()->horizontalScrollBar()->value();
     for (const auto& [label, slider] : sliders) {
         EXPECT_GE(travel(slider->slider()), CustomSlider::kMinimumTravel) << label.toStdString();
-        // The whole editor lies inside its column, reached by scrolling when it is off screen.
+        // The whole editor, its value field with it, lies inside the viewport.
         const QPoint right = slider->mapTo(view()->viewport(), QPoint(slider->width(), 0));
-        EXPECT_LE(right.x() + view()->horizontalScrollBar()->value(), valueRight)
-            << label.toStdString();
+        EXPECT_LE(right.x(), view()->viewport()->width()) << label.toStdString();
     }
-    EXPECT_GT(view()->horizontalScrollBar()->maximum(), 0);
+    // The names give way instead.
+    EXPECT_EQ(view()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GE(view()->header()->sectionSize(0), view()->leastNameWidth());
 
     // A short drag moves the value a short way instead of across the range.
     const auto hue = std::find_if(sliders.begin(), sliders.end(),
