@@ -14,20 +14,11 @@
 #include <memory>
 #include <string>
 
-#include "effectkit/effectUI.h"
-#include "effects/registrations.h"
-#include "pellux/effectMgr.h"
 #include "pellux/effectRef.h"
 #include "pellux/filter.h"
-#include "pellux/filterMgr.h"
 #include "pellux/parameterModel.h"
-#include "pellux/uiMgr.h"
-#include "pellux/undoMgr.h"
-#include "tests/pellux/testGlobals.h"
-#include "tests/support/memoryHandlers.h"
-#include "tests/ui/uiTest.h"
+#include "tests/ui/catalogueTest.h"
 #include "ui/customSlider.h"
-#include "ui/nimbraUI.h"
 #include "ui/paramDock.h"
 #include "ui/parameterView.h"
 #include "ui/slider.h"
@@ -36,19 +27,10 @@
 namespace vtest {
 namespace {
 
-class CatalogueLayoutTest : public UiTest {
+class CatalogueLayoutTest : public CatalogueTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        memoryScope = std::make_unique<ScopedMemoryHandler>(&memory);
-        fx::registerEffectModules();
-        registerNimbraUI();
-        Globals::setApplicationDir(VORLIX_BUILT_DATA_DIR "/..");
-        globals = std::make_unique<TestGlobals>();
-        effects = std::make_unique<EffectMgr>();
-        filters = std::make_unique<FilterMgr>();
-        ui = std::make_unique<UiMgr>();
-        undo = std::make_unique<UndoMgr>();
+        CatalogueTest::SetUp();
         window = std::make_unique<QMainWindow>();
         window->setCentralWidget(new QWidget);
         dock = new ParamDock(window.get());
@@ -60,15 +42,7 @@ protected:
     void TearDown() override {
         Globals::instance()->parameterModel()->setEffect(EffectRef());
         window.reset();
-        undo.reset();
-        ui.reset();
-        filters.reset();
-        effects.reset();
-        globals.reset();
-        Globals::setApplicationDir(QString());
-        registerEffectUI("Nimbra", nullptr);
-        memoryScope.reset();
-        UiTest::TearDown();
+        CatalogueTest::TearDown();
     }
 
     static void settle() {
@@ -122,10 +96,10 @@ protected:
         return rect.left() >= 0 && rect.right() < page()->viewport()->width();
     }
 
-    // The visible editors of the page: the tree's index widgets, or the sliders, lists and
-    // buttons of a panel.
-    QList<QWidget*> editors() const {
-        QList<QWidget*> out;
+    // The visible editors of the page by name: the tree's index widgets by their row's label,
+    // or the sliders, lists and buttons of a panel by their class.
+    QList<std::pair<std::string, QWidget*>> editors() const {
+        QList<std::pair<std::string, QWidget*>> out;
         ParameterView* view = dock->view();
         if (page() == view) {
             ParameterModel* model = Globals::instance()->parameterModel();
@@ -133,7 +107,8 @@ protected:
                 for (int row = 0; row < model->rowCount(parent); ++row) {
                     if (view->isRowHidden(row, parent)) continue;
                     const QModelIndex name = model->index(row, 0, parent);
-                    if (QWidget* editor = view->indexWidget(name.siblingAtColumn(1))) out << editor;
+                    if (QWidget* editor = view->indexWidget(name.siblingAtColumn(1)))
+                        out.append({name.data().toString().toStdString(), editor});
                     walk(name);
                 }
             };
@@ -144,7 +119,7 @@ protected:
             if (child->isVisible() &&
                 (qobject_cast<Slider*>(child) || qobject_cast<QComboBox*>(child) ||
                  qobject_cast<QAbstractButton*>(child)))
-                out << child;
+                out.append({child->metaObject()->className(), child});
         return out;
     }
 
@@ -153,12 +128,8 @@ protected:
         SCOPED_TRACE(filter + (least ? " at the least width" : " at the default width"));
         ASSERT_NE(page(), nullptr);
         EXPECT_EQ(page()->horizontalScrollBar()->maximum(), 0) << "scrolls sideways";
-        const QList<QWidget*> shown = editors();
         QList<std::pair<QRect, std::string>> placed;
-        for (QWidget* editor : shown) {
-            const std::string name = editor->objectName().isEmpty()
-                                         ? editor->metaObject()->className()
-                                         : editor->objectName().toStdString();
+        for (const auto& [name, editor] : editors()) {
             const QRect whole = inViewport(editor, editor->rect());
             EXPECT_TRUE(acrossInside(whole))
                 << name << " spans " << whole.left() << ".." << whole.right() << " of "
@@ -183,13 +154,6 @@ protected:
         }
     }
 
-    CountingMemoryHandler memory;
-    std::unique_ptr<ScopedMemoryHandler> memoryScope;
-    std::unique_ptr<TestGlobals> globals;
-    std::unique_ptr<EffectMgr> effects;
-    std::unique_ptr<FilterMgr> filters;
-    std::unique_ptr<UiMgr> ui;
-    std::unique_ptr<UndoMgr> undo;
     std::unique_ptr<QMainWindow> window;
     ParamDock* dock = nullptr;
     EffectPtr effect;
