@@ -1,6 +1,8 @@
 #include "ui/elidingComboBox.h"
 
+#include <QAbstractItemView>
 #include <QHelpEvent>
+#include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QToolTip>
@@ -52,4 +54,21 @@ void ElidingComboBox::paintEvent(QPaintEvent*) {
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, textWidth());
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+void ElidingComboBox::showPopup() {
+    QComboBox::showPopup();
+    // The list opens as wide as the box is, which may cut its items short: it is widened to
+    // show them whole, and moved back onto the screen where that takes it over the edge.
+    QWidget* popup = view()->window();
+    const int wanted = sizeHint().width();
+    if (!popup || popup == window() || popup->width() >= wanted) return;
+    QRect shown = popup->geometry();
+    shown.setWidth(wanted);
+    if (const QScreen* on = screen()) {
+        const QRect available = on->availableGeometry();
+        if (shown.right() > available.right()) shown.moveRight(available.right());
+        if (shown.left() < available.left()) shown.moveLeft(available.left());
+    }
+    popup->setGeometry(shown);
 }

@@ -2,7 +2,8 @@
 
 // A combo box that can be narrower than its longest item: the current item is drawn cut short
 // with an ellipsis where it does not fit, and its full text is the tool tip then. Its size hint
-// is still the width of its longest item; its least width holds a few characters.
+// is still the width of its longest item, and its list opens that wide (held on the screen);
+// its least width holds a few characters.
 
 #include <QComboBox>
 
@@ -18,6 +19,7 @@ public:
     QSize minimumSizeHint() const override;
     // Whether the current item's text is cut short at the box's width.
     bool isElided() const;
+    void showPopup() override;
 
 protected:
     bool event(QEvent* event) override;

@@ -2,6 +2,7 @@
 // every slider's travel and value in sight (the names give way), the Nimbra panel fits its dock,
 // labels are read whole, and a stored window position is held on the screen.
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QHeaderView>
 #include <QRadioButton>
@@ -262,7 +263,7 @@ TEST_F(LayoutTest, AnEffectThatNeedsMoreRoomWidensADockLeftAtTheLeastWidth) {
     }
 }
 
-TEST_F(LayoutTest, AListTooLongForItsRoomIsCutShortAndShowsItsTextAsToolTip) {
+TEST_F(LayoutTest, AListTooLongForItsRoomIsCutShortWithItsTextAsToolTipAndOpensWhole) {
     ElidingComboBox box;
     box.addItem("Daylight");
     box.addItem("Sunlight - Early Morning / Late Afternoon, with Haze");
@@ -293,6 +294,22 @@ TEST_F(LayoutTest, AListTooLongForItsRoomIsCutShortAndShowsItsTextAsToolTip) {
             EXPECT_EQ(QToolTip::text(), box.currentText());
         }
     }
+
+    // Its list opens wide enough for the long item, on the screen, beside the screen's edge.
+    const QRect screen = box.screen()->availableGeometry();
+    box.move(screen.right() - box.width() - 10, screen.top() + 20);
+    settle();
+    box.showPopup();
+    QWidget* popup = box.view()->window();
+    ASSERT_NE(popup, &box);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_GE(popup->width(), box.sizeHint().width());
+    EXPECT_TRUE(screen.contains(popup->geometry()))
+        << popup->geometry().x() << "+" << popup->geometry().width();
+    const QModelIndex item = box.model()->index(1, 0);
+    EXPECT_GE(box.view()->visualRect(item).width(),
+              box.fontMetrics().horizontalAdvance(box.itemText(1)));
+    box.hidePopup();
 }
 
 TEST(WindowGeometry, AStoredRectangleIsHeldInsideTheAvailableScreen) {
