@@ -165,7 +165,12 @@ void ParameterView::onRowsInserted(const QModelIndex& parent, int first, int las
         }
     }
     labelWidth_ = -1;
-    fitValueColumn();
+    // Rows that arrive while the tree is on show may bring a wider editor: the names make room
+    // at once. A rebuild fits the columns when it ends.
+    if (isVisible())
+        fitNameColumn();
+    else
+        fitValueColumn();
     updateGeometry();
 }
 
