@@ -1,15 +1,16 @@
 #include "ui/listController.h"
 
-#include <QComboBox>
-
 #include "pellux/listParameter.h"
+#include "ui/elidingComboBox.h"
 
 ListController::ListController(Parameter* parameter, QObject* parent)
-    : ParamController(parameter, parent), combo_(new QComboBox) {
+    : ParamController(parameter, parent), combo_(new ElidingComboBox) {
     setWidget(combo_);
     if (const auto* list = dynamic_cast<const ListParameter*>(parameter))
         for (int i = 0; i < list->count(); ++i) combo_->addItem(list->itemName(i));
-    combo_->setFixedWidth(combo_->sizeHint().width());
+    // As wide as its longest item where there is room; where there is not, the box is narrower
+    // and cuts its text short, rather than widening the column of every other editor.
+    combo_->setMaximumWidth(combo_->sizeHint().width());
     connect(combo_, &QComboBox::activated, this, &ListController::onActivated);
 }
 

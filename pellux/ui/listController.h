@@ -1,6 +1,7 @@
 #pragma once
 
-// A list's editor: a combo box of the item names. It sends the chosen item's name.
+// A list's editor: a combo box of the item names, cut short where the tree has no room for the
+// longest. It sends the chosen item's name.
 
 #include "ui/paramController.h"
 

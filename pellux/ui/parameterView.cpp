@@ -28,10 +28,9 @@ ParameterView::ParameterView() {
     setModel(model);
     setSelectionMode(QAbstractItemView::NoSelection);
     setItemDelegate(new ParameterDelegate(this));
-    setUniformRowHeights(true);
-    // However much the viewer asks of a small window, the editors keep room to work: a slider
-    // squeezed to its handle's width has no travel, and a drag on it would jump to its minimum.
-    setMinimumWidth(kMinimumWidth);
+    // Editors differ in height (a slider, a file field with its button, a check box): each row
+    // takes its editor's, so that none reaches into the next row.
+    setUniformRowHeights(false);
     header()->setStretchLastSection(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     connect(header(), &QHeaderView::sectionResized, this, &ParameterView::onSectionResized);
@@ -58,24 +57,52 @@ ParameterView::~ParameterView() {
 
 QSize ParameterView::sizeHint() const {
     // Room by default for a name column of most labels beside a slider with its full travel
-    // and value field, without scrolling sideways.
-    return QSize(kDefaultWidth, 200);
+    // and value field, without scrolling sideways; more where the labels need it.
+    return QSize(std::max(kDefaultWidth, widthFor(fittedNameWidth())), 200);
+}
+
+QSize ParameterView::minimumSizeHint() const {
+    // However much the viewer asks of a small window, the editors keep room to work: a slider
+    // squeezed to its handle's width has no travel, and a drag on it would jump to its minimum.
+    return QSize(widthFor(leastNameWidth()), QTreeView::minimumSizeHint().height());
+}
+
+int ParameterView::widthFor(int nameWidth) const {
+    // The vertical scroll bar is counted whether it shows or not, since opening a group may
+    // bring it.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return nameWidth + editorMinimum_ + 2 * frameWidth() + bar;
+}
+
+int ParameterView::leastNameWidth() const {
+    const int indent = indentation() * (deepest_ + (rootIsDecorated() ? 1 : 0));
+    return indent + fontMetrics().horizontalAdvance(QLatin1Char('x')) * kLeastNameCharacters;
+}
+
+int ParameterView::fittedNameWidth() const {
+    const int least = header()->minimumSectionSize();
+    const int labels = labelWidth_ >= 0                     ? labelWidth_
+                       : model() && model()->rowCount() > 0 ? sizeHintForColumn(0)
+                                                            : 0;
+    return std::clamp(labels, least, std::max(least, kNameWidthLimit));
 }
 
 ParameterModel* ParameterView::parameterModel() const {
     return qobject_cast<ParameterModel*>(model());
 }
 
+int ParameterView::nameRoom() const {
+    return std::max(leastNameWidth(), viewport()->width() - editorMinimum_);
+}
+
 void ParameterView::fitNameColumn() {
     if (viewport()->width() <= 0) return;
-    const int least = header()->minimumSectionSize();
     if (labelWidth_ < 0 && model() && model()->rowCount() > 0)
         labelWidth_ = std::max(0, sizeHintForColumn(0));
-    int width = std::clamp(std::max(labelWidth_, 0), least, std::max(least, kNameWidthLimit));
-    if (userNameWidth_ >= 0) {
-        const int most = std::max(least, viewport()->width() - least);
-        width = std::max(width, std::clamp(userNameWidth_, least, most));
-    }
+    int width = fittedNameWidth();
+    if (userNameWidth_ >= 0)
+        width = std::max(width, std::max(header()->minimumSectionSize(), userNameWidth_));
+    width = std::min(width, nameRoom());
     const QScopedValueRollback<bool> fitting(fitting_, true);
     if (header()->sectionSize(0) != width) header()->resizeSection(0, width);
     fitValueColumn();
@@ -91,9 +118,14 @@ void ParameterView::fitValueColumn() {
 void ParameterView::onSectionResized(int section, int, int newSize) {
     if (section != 0) return;
     if (!fitting_) {
-        // Dragged by the user (or set from outside): that width is theirs from now on.
+        // Dragged by the user (or set from outside): that width is theirs from now on, as far
+        // as the editors leave room for it.
         userNameWidth_ = newSize;
         userResized_ = true;
+        if (viewport()->width() > 0 && newSize > nameRoom()) {
+            const QScopedValueRollback<bool> fitting(fitting_, true);
+            header()->resizeSection(0, nameRoom());
+        }
     }
     fitValueColumn();
 }
@@ -106,6 +138,9 @@ void ParameterView::resizeEvent(QResizeEvent* event) {
 void ParameterView::onRowsInserted(const QModelIndex& parent, int first, int last) {
     ParameterModel* model = parameterModel();
     Q_ASSERT(model);
+    int depth = 0;
+    for (QModelIndex above = parent; above.isValid(); above = above.parent()) ++depth;
+    deepest_ = std::max(deepest_, depth);
     for (int row = first; row <= last; ++row) {
         const QModelIndex value = model->index(row, 1, parent);
         if (!value.isValid()) continue;
@@ -122,13 +157,21 @@ void ParameterView::onRowsInserted(const QModelIndex& parent, int first, int las
         if (controller && controller->widget()) {
             QWidget* editor = controller->widget();
             editor->setFixedHeight(editor->sizeHint().height());
-            editorMinimum_ = std::max(editorMinimum_, editor->minimumSizeHint().width());
+            // A width fixed by the editor counts as its least as well.
+            const int least = std::max(editor->minimumSizeHint().width(), editor->minimumWidth());
+            editorMinimum_ = std::max(editorMinimum_, least);
             controller->refresh();
             setIndexWidget(value, editor);
         }
     }
     labelWidth_ = -1;
-    fitValueColumn();
+    // Rows that arrive while the tree is on show may bring a wider editor: the names make room
+    // at once. A rebuild fits the columns when it ends.
+    if (isVisible())
+        fitNameColumn();
+    else
+        fitValueColumn();
+    updateGeometry();
 }
 
 void ParameterView::onDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
@@ -153,6 +196,7 @@ void ParameterView::onPreBuild() {
     hide();
     labelWidth_ = -1;
     editorMinimum_ = 0;
+    deepest_ = 0;
 }
 
 void ParameterView::onEndBuild() {
@@ -160,6 +204,8 @@ void ParameterView::onEndBuild() {
     // hidden.
     auto* stack = qobject_cast<QStackedWidget*>(parentWidget());
     if (!stack || stack->currentWidget() == this) show();
+    // The dock's least width follows the editors of the effect shown.
+    updateGeometry();
     fitNameColumn();
 }
 

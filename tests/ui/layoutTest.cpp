@@ -1,7 +1,8 @@
 // The window at the sizes a photographer gives it: the Parameters dock at its narrowest keeps
-// every slider's travel (the tree scrolls sideways instead), the Nimbra panel fits its dock,
+// every slider's travel and value in sight (the names give way), the Nimbra panel fits its dock,
 // labels are read whole, and a stored window position is held on the screen.
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QHeaderView>
 #include <QRadioButton>
@@ -11,6 +12,7 @@
 #include <QStackedWidget>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QToolTip>
 
 #include "effectkit/effectUI.h"
 #include "pellux/globals.h"
@@ -20,6 +22,7 @@
 #include "pellux/preset.h"
 #include "tests/ui/windowTest.h"
 #include "ui/customSlider.h"
+#include "ui/elidingComboBox.h"
 #include "ui/nimbraUI.h"
 #include "ui/paramDock.h"
 #include "ui/parameterView.h"
@@ -117,23 +120,21 @@ protected:
     }
 };
 
-TEST_F(LayoutTest, AtTheDocksNarrowestEverySliderKeepsItsTravelAndTheTreeScrollsSideways) {
+TEST_F(LayoutTest, AtTheDocksNarrowestEverySliderKeepsItsTravelInSightWithoutScrolling) {
     choose("Color Correct");
     narrowDock();
     EXPECT_LE(dock()->width(), dock()->minimumSizeHint().width() + 1);
     const auto sliders = shownSliders();
     ASSERT_GT(sliders.size(), 5);
-    const int valueRight = view()->header()->sectionViewportPosition(1) +
-                           view()->header()->sectionSize(1) +
-                           view()->horizontalScrollBar()->value();
     for (const auto& [label, slider] : sliders) {
         EXPECT_GE(travel(slider->slider()), CustomSlider::kMinimumTravel) << label.toStdString();
-        // The whole editor lies inside its column, reached by scrolling when it is off screen.
+        // The whole editor, its value field with it, lies inside the viewport.
         const QPoint right = slider->mapTo(view()->viewport(), QPoint(slider->width(), 0));
-        EXPECT_LE(right.x() + view()->horizontalScrollBar()->value(), valueRight)
-            << label.toStdString();
+        EXPECT_LE(right.x(), view()->viewport()->width()) << label.toStdString();
     }
-    EXPECT_GT(view()->horizontalScrollBar()->maximum(), 0);
+    // The names give way instead.
+    EXPECT_EQ(view()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GE(view()->header()->sectionSize(0), view()->leastNameWidth());
 
     // A short drag moves the value a short way instead of across the range.
     const auto hue = std::find_if(sliders.begin(), sliders.end(),
@@ -226,6 +227,89 @@ TEST_F(LayoutTest, ANameWidthTheUserChoseWinsWhenWiderAndIsKept) {
     // A fitted width is not stored as the user's.
     window.reset();
     EXPECT_EQ(QSettings().value("parameters/nameWidth").toInt(), fitted + 40);
+}
+
+TEST_F(LayoutTest, ANameColumnDraggedWideLeavesTheEditorsTheirRoom) {
+    choose("Color Correct");
+    view()->header()->resizeSection(0, 2000);
+    settle();
+    const auto sliders = shownSliders();
+    ASSERT_FALSE(sliders.empty());
+    EXPECT_EQ(view()->horizontalScrollBar()->maximum(), 0);
+    for (const auto& [label, slider] : sliders) {
+        EXPECT_GE(travel(slider->slider()), CustomSlider::kMinimumTravel) << label.toStdString();
+        const QPoint right = slider->mapTo(view()->viewport(), QPoint(slider->width(), 0));
+        EXPECT_LE(right.x(), view()->viewport()->width()) << label.toStdString();
+    }
+    // The width asked for is kept: a wider dock gives the names more.
+    const int held = view()->header()->sectionSize(0);
+    window->resizeDocks({dock()}, {dock()->width() + 100}, Qt::Horizontal);
+    settle();
+    EXPECT_EQ(view()->header()->sectionSize(0), held + 100);
+}
+
+TEST_F(LayoutTest, AnEffectThatNeedsMoreRoomWidensADockLeftAtTheLeastWidth) {
+    choose("Blur");
+    narrowDock();
+    const int blurLeast = dock()->width();
+    choose("Color Correct");
+    // Color Correct's rows lie a group deeper than Blur's.
+    EXPECT_GT(dock()->minimumSizeHint().width(), blurLeast);
+    EXPECT_GE(dock()->width(), dock()->minimumSizeHint().width());
+    EXPECT_EQ(view()->horizontalScrollBar()->maximum(), 0);
+    for (const auto& [label, slider] : shownSliders()) {
+        const QPoint right = slider->mapTo(view()->viewport(), QPoint(slider->width(), 0));
+        EXPECT_LE(right.x(), view()->viewport()->width()) << label.toStdString();
+    }
+}
+
+TEST_F(LayoutTest, AListTooLongForItsRoomIsCutShortWithItsTextAsToolTipAndOpensWhole) {
+    ElidingComboBox box;
+    box.addItem("Daylight");
+    box.addItem("Sunlight - Early Morning / Late Afternoon, with Haze");
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    EXPECT_LT(box.minimumSizeHint().width(), box.sizeHint().width());
+    struct Case {
+        const char* what;
+        int item;
+        bool narrow;
+        bool elided;
+    } cases[] = {
+        // No tip shows before the last case: one that shows hides only after a while.
+        {"short item in a narrow box", 0, true, false},
+        {"long item in a box as wide as its hint", 1, false, false},
+        {"long item in a narrow box", 1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box.setCurrentIndex(c.item);
+        box.resize(c.narrow ? box.minimumSizeHint() : box.sizeHint());
+        settle();
+        EXPECT_EQ(box.isElided(), c.elided);
+        QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), box.mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(&box, &help);
+        EXPECT_EQ(QToolTip::isVisible(), c.elided);
+        if (c.elided) {
+            EXPECT_EQ(QToolTip::text(), box.currentText());
+        }
+    }
+
+    // Its list opens wide enough for the long item, on the screen, beside the screen's edge.
+    const QRect screen = box.screen()->availableGeometry();
+    box.move(screen.right() - box.width() - 10, screen.top() + 20);
+    settle();
+    box.showPopup();
+    QWidget* popup = box.view()->window();
+    ASSERT_NE(popup, &box);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_GE(popup->width(), box.sizeHint().width());
+    EXPECT_TRUE(screen.contains(popup->geometry()))
+        << popup->geometry().x() << "+" << popup->geometry().width();
+    const QModelIndex item = box.model()->index(1, 0);
+    EXPECT_GE(box.view()->visualRect(item).width(),
+              box.fontMetrics().horizontalAdvance(box.itemText(1)));
+    box.hidePopup();
 }
 
 TEST(WindowGeometry, AStoredRectangleIsHeldInsideTheAvailableScreen) {

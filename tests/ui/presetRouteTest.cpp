@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "effectkit/effectUI.h"
-#include "effects/registrations.h"
 #include "pellux/effectMgr.h"
 #include "pellux/effectRef.h"
 #include "pellux/filter.h"
@@ -29,7 +28,7 @@
 #include "pellux/valueText.h"
 #include "tests/pellux/testGlobals.h"
 #include "tests/support/memoryHandlers.h"
-#include "tests/ui/uiTest.h"
+#include "tests/ui/catalogueTest.h"
 #include "ui/nimbraUI.h"
 #include "ui/parameterView.h"
 
@@ -41,32 +40,12 @@ namespace {
 constexpr int kLongList = 12;
 constexpr int kSample = 8;
 
-class PresetRouteTest : public UiTest {
+class PresetRouteTest : public CatalogueTest {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        memoryScope = std::make_unique<ScopedMemoryHandler>(&memory);
-        fx::registerEffectModules();
-        registerNimbraUI();
-        Globals::setApplicationDir(VORLIX_BUILT_DATA_DIR "/..");
-        globals = std::make_unique<TestGlobals>();
-        effects = std::make_unique<EffectMgr>();
-        filters = std::make_unique<FilterMgr>();
-        ui = std::make_unique<UiMgr>();
-        undo = std::make_unique<UndoMgr>();
-    }
     void TearDown() override {
         panels.clear();
         view.reset();
-        undo.reset();
-        ui.reset();
-        filters.reset();
-        effects.reset();
-        globals.reset();
-        Globals::setApplicationDir(QString());
-        registerEffectUI("Nimbra", nullptr);
-        memoryScope.reset();
-        UiTest::TearDown();
+        CatalogueTest::TearDown();
     }
 
     // The values of every parameter with an id that is not a group, as "id=text".
@@ -150,13 +129,6 @@ protected:
 
     std::unique_ptr<ParameterView> view;
     QMap<QString, std::shared_ptr<EffectUI>> panels;
-    CountingMemoryHandler memory;
-    std::unique_ptr<ScopedMemoryHandler> memoryScope;
-    std::unique_ptr<TestGlobals> globals;
-    std::unique_ptr<EffectMgr> effects;
-    std::unique_ptr<FilterMgr> filters;
-    std::unique_ptr<UiMgr> ui;
-    std::unique_ptr<UndoMgr> undo;
 };
 
 TEST_F(PresetRouteTest, EveryRouteOfEveryShippedPresetGivesTheSilentLoadsValues) {
