@@ -20,6 +20,7 @@
 #include "effectkit/aperture.h"
 #include "effectkit/blurFilter.h"
 #include "effectkit/halfGrid.h"
+#include "effectkit/levelScale.h"
 #include "effectkit/maskView.h"
 #include "effectkit/matte.h"
 #include "effectkit/module.h"
@@ -426,6 +427,10 @@ void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::Pixe
 
     const double apertureBlur = fx::rangeValue(self, kApertureBlur) * 0.5;
     if (apertureBlur != 0.0) {
+        // An 8-bit picture's highlights are blurred at 16-bit precision and narrowed to 8 bits
+        // once, as they are enlarged: the screen and the boost multiply what every truncating
+        // 8-bit pass would lose.
+        if (sizeof(T) == 1) layer = widenTo16(*layer, layer->bounds);
         BlurFilter soften(&request);
         soften.setIterations(request.intParam0);
         soften.setRadius(request.scaleX(apertureBlur), request.scaleY(apertureBlur));
@@ -435,6 +440,8 @@ void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::Pixe
 
     const double boost = fx::rangeValue(self, kBoost) / 100.0;
     const fx::HalfEnlarger enlarger(*layer, window, origin);
+    // The enlarged samples on the picture's scale.
+    const float toLevels = layer->bytesPerChannel == sizeof(T) ? 1.0f : 255.0f / 32768.0f;
     fx::forEachRowBand(
         rect,
         [&](int top, int bottom) {
@@ -445,7 +452,8 @@ void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::Pixe
                 const float* p = k.data();
                 for (int x = rect.left; x < rect.right; ++x, d += 4, p += 4) {
                     int kc[4];
-                    for (int c = 0; c < 4; ++c) kc[c] = fx::clampInt(p[c] + 0.5f, 0, full);
+                    for (int c = 0; c < 4; ++c)
+                        kc[c] = fx::clampInt(p[c] * toLevels + 0.5f, 0, full);
                     if (view == kViewAperture) {
                         d[0] = T(kc[0]), d[1] = T(kc[1]), d[2] = T(kc[2]);
                         continue;

@@ -19,6 +19,7 @@
 
 #include "effectkit/aperture.h"
 #include "effectkit/blurFilter.h"
+#include "effectkit/levelScale.h"
 #include "effectkit/maskView.h"
 #include "effectkit/matte.h"
 #include "effectkit/module.h"
@@ -515,11 +516,13 @@ bool stamp(const fx::PixelBuffer& a, fx::PixelBuffer& s, const fx::PixelBuffer& 
 
 // The half-size mask enlarged over the buffer with fixed taps: picture pixel 2i takes 1/4 of
 // cell i - 1 and 3/4 of cell i, pixel 2i + 1 3/4 of cell i and 1/4 of cell i + 1; cells beyond
-// the half buffer repeat its edge. Null when the request asked to stop.
-template <class T>
+// the half buffer repeat its edge. A 16-bit mask may be enlarged into 8-bit levels (Out), rounded
+// once from the taps' sum. Null when the request asked to stop.
+template <class T, class Out = T>
 fx::PixelBufferPtr enlarge(const fx::PixelBuffer& s, int width, int height, fx::Point origin,
                            fx::Point cell0, fx::Plugin::RenderInfo& request) {
-    fx::PixelBufferPtr t(new fx::PixelBuffer(width, height, 1, s.bytesPerChannel));
+    static_assert(sizeof(Out) <= sizeof(T));
+    fx::PixelBufferPtr t(new fx::PixelBuffer(width, height, 1, sizeof(Out)));
     auto taps = [](int p, int first, int count, int& a, int& b, int& wa) {
         const int i = p >= 0 ? p / 2 : -((1 - p) / 2);
         if (p - 2 * i == 0)
@@ -529,6 +532,10 @@ fx::PixelBufferPtr enlarge(const fx::PixelBuffer& s, int width, int height, fx::
         a = std::clamp(a - first, 0, count - 1);
         b = std::clamp(b - first, 0, count - 1);
     };
+    // The taps' sum is 16 times the enlarged level; 8-bit levels of a 16-bit mask are 255 /
+    // 32768 of it.
+    constexpr int64_t scale = sizeof(Out) == sizeof(T) ? 1 : 255;
+    constexpr int64_t divisor = sizeof(Out) == sizeof(T) ? 16 : 16 * 32768;
     const size_t columns = size_t(width);
     std::vector<int> xa(columns), xb(columns), xw(columns);
     for (int x = 0; x < width; ++x) taps(x + origin.x, cell0.x, s.width, xa[x], xb[x], xw[x]);
@@ -538,11 +545,11 @@ fx::PixelBufferPtr enlarge(const fx::PixelBuffer& s, int width, int height, fx::
             taps(y + origin.y, cell0.y, s.height, ya, yb, yw);
             const T* ra = reinterpret_cast<const T*>(s.scanLine(ya));
             const T* rb = reinterpret_cast<const T*>(s.scanLine(yb));
-            T* out = row<T>(*t, y);
+            Out* out = row<Out>(*t, y);
             for (int x = 0; x < width; ++x) {
                 const int64_t top4 = int64_t(ra[xa[x]]) * xw[x] + int64_t(ra[xb[x]]) * (4 - xw[x]);
                 const int64_t bot4 = int64_t(rb[xa[x]]) * xw[x] + int64_t(rb[xb[x]]) * (4 - xw[x]);
-                out[x] = T((top4 * yw + bot4 * (4 - yw) + 8) / 16);
+                out[x] = Out(((top4 * yw + bot4 * (4 - yw)) * scale + divisor / 2) / divisor);
             }
         }
     });
@@ -628,16 +635,22 @@ void VariStar::render(fx::Plugin::RenderInfo& request) {
                                : stamp<uint16_t, 32768>(*a, *s, *star, request);
     if (!stamped) return;
     const double blur = fx::rangeValue(*this, kStarBlur) * 0.5;
+    fx::PixelBufferPtr stars = s;
     if (blur != 0) {
+        // An 8-bit star mask is blurred at 16-bit precision and narrowed to 8 bits once, as it
+        // is enlarged: the brightness multiplies what every truncating 8-bit pass would lose.
+        if (eight) stars = widenTo16(*s, s->bounds);
         BlurFilter filter(&request);
         filter.setIterations(request.intParam0);
         filter.setRadius(request.scaleX(blur), request.scaleY(blur));
-        filter.blur(*s, s->bounds);
+        filter.blur(*stars, stars->bounds);
         if (filter.cancelled()) return;
     }
     const fx::PixelBufferPtr t =
-        eight ? enlarge<uint8_t>(*s, dst.width, dst.height, origin, cell0, request)
-              : enlarge<uint16_t>(*s, dst.width, dst.height, origin, cell0, request);
+        !eight ? enlarge<uint16_t>(*stars, dst.width, dst.height, origin, cell0, request)
+        : stars->bytesPerChannel == 2
+            ? enlarge<uint16_t, uint8_t>(*stars, dst.width, dst.height, origin, cell0, request)
+            : enlarge<uint8_t>(*stars, dst.width, dst.height, origin, cell0, request);
     if (!t) return;
     if (view == kViewStars) {
         fx::showGreyView(*t, dst, r);
