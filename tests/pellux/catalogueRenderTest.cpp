@@ -58,25 +58,11 @@ const int kBandHeights[] = {7, 13};
 // Away from every edge, so that its bands read margins from outside it.
 const fx::Rect kFilterRect{6, 5, 25, 33};
 
-class ShippedPreset : public testing::TestWithParam<PresetCase> {
+class ShippedPreset : public ShippedSuite<PresetCase> {
 protected:
-    static void SetUpTestSuite() {
-        app = newSuiteApplication("catalogue_tests");
-        model = new ShippedModel;
-    }
-    static void TearDownTestSuite() {
-        delete model;
-        model = nullptr;
-        delete app;
-        app = nullptr;
-    }
-
-    static QGuiApplication* app;
-    static ShippedModel* model;
+    static void SetUpTestSuite() { makeShared("catalogue_tests"); }
+    static void TearDownTestSuite() { dropShared(); }
 };
-
-QGuiApplication* ShippedPreset::app = nullptr;
-ShippedModel* ShippedPreset::model = nullptr;
 
 TEST_P(ShippedPreset, RendersAlikeWholeInBandsAndInARectangle) {
     const PresetCase& c = GetParam();

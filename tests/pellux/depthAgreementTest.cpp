@@ -153,11 +153,10 @@ std::vector<std::string> shippedFilters() {
     return names;
 }
 
-class DepthAgreement : public testing::TestWithParam<std::string> {
+class DepthAgreement : public ShippedSuite<std::string> {
 protected:
     static void SetUpTestSuite() {
-        app = newSuiteApplication("depth_agreement_tests");
-        model = new ShippedModel;
+        makeShared("depth_agreement_tests");
         for (const char* file : {"storm.jpg", "ladybird.jpg", "yellowflower.jpg"}) {
             const fx::PixelBufferPtr picture = scene(file);
             if (!picture) continue;
@@ -170,22 +169,12 @@ protected:
         table.close();
         scenes8.clear();
         scenes16.clear();
-        delete model;
-        model = nullptr;
-        delete app;
-        app = nullptr;
+        dropShared();
     }
 
-    static QGuiApplication* app;
-    static ShippedModel* model;
-    static std::vector<fx::PixelBufferPtr> scenes8, scenes16;
-    static std::ofstream table;
+    static inline std::vector<fx::PixelBufferPtr> scenes8, scenes16;
+    static inline std::ofstream table;
 };
-
-QGuiApplication* DepthAgreement::app = nullptr;
-ShippedModel* DepthAgreement::model = nullptr;
-std::vector<fx::PixelBufferPtr> DepthAgreement::scenes8, DepthAgreement::scenes16;
-std::ofstream DepthAgreement::table;
 
 TEST_P(DepthAgreement, EightAndSixteenBitRendersOfTheScenesAgree) {
     ASSERT_EQ(scenes8.size(), 3u) << "the scenes of " SHARED_DATA_DIR "/scenes";

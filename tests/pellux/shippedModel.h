@@ -62,3 +62,23 @@ inline std::string caseIdentifier(const QString& text) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return s;
 }
+
+// A parameterised suite whose cases share one Qt application and one shipped model, made before
+// the first case and dropped after the last.
+template <class Param>
+class ShippedSuite : public testing::TestWithParam<Param> {
+protected:
+    static void makeShared(const char* programName) {
+        app = newSuiteApplication(programName);
+        model = new ShippedModel;
+    }
+    static void dropShared() {
+        delete model;
+        model = nullptr;
+        delete app;
+        app = nullptr;
+    }
+
+    static inline QGuiApplication* app = nullptr;
+    static inline ShippedModel* model = nullptr;
+};
