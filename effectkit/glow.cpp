@@ -42,26 +42,6 @@ void premultiplyWhole(const fx::PixelBuffer& target, const fx::PixelBuffer& mask
     });
 }
 
-// An 8-bit picture premultiplied by an 8-bit mask into a 16-bit buffer, rounded on the 16-bit
-// scale: level x mask / 255 keeps its fraction.
-void premultiplyWide(const fx::PixelBuffer& picture, const fx::PixelBuffer& mask,
-                     fx::PixelBuffer& work) {
-    constexpr uint32_t kSquare = 255u * 255u;
-    fx::forEachRowBand(work.bounds, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const uint8_t* src = picture.scanLine(y);
-            const uint8_t* m = mask.scanLine(y);
-            uint16_t* dst = reinterpret_cast<uint16_t*>(work.scanLine(y));
-            for (int x = 0; x < work.width; ++x, src += 4, dst += 4) {
-                const uint32_t w = m[x];
-                for (int c = 0; c < 3; ++c)
-                    dst[c] = uint16_t((src[c] * w * 32768u + kSquare / 2) / kSquare);
-                dst[3] = uint16_t((w * 32768u + 127u) / 255u);
-            }
-        }
-    });
-}
-
 // Runs a kernel over rect in row bands.
 template <class Kernel>
 void inBands(const fx::Rect& rect, Kernel kernel) {
@@ -80,7 +60,7 @@ fx::PixelBufferPtr spreadLight(const GlowParams& g) {
     fx::PixelBufferPtr work(new fx::PixelBuffer(light.width, light.height, 4, sizeof(T)));
     if constexpr (sizeof(T) == 1) {
         fx::PixelBufferPtr work16(new fx::PixelBuffer(light.width, light.height, 4, 2));
-        premultiplyWide(light, *g.mask, *work16);
+        premultiplyWide(light, *g.mask, *work16, work16->bounds);
         if (!blurWhole(*work16, g)) return fx::PixelBufferPtr();
         narrowTo8(*work16, *work, work->bounds);
     } else {

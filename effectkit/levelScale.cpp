@@ -34,9 +34,7 @@ void narrowTo8(const fx::PixelBuffer& source16, fx::PixelBuffer& destination8,
         for (int y = top; y < bottom; ++y) {
             const uint16_t* in =
                 reinterpret_cast<const uint16_t*>(source16.pixelAddress(r.left, y));
-            uint8_t* out = destination8.pixelAddress(r.left, y);
-            for (int i = 0; i < n; ++i)
-                out[i] = uint8_t((std::min<uint32_t>(in[i], 32768u) * 255u + 16384u) >> 15);
+            narrowRow(in, destination8.pixelAddress(r.left, y), n);
         }
     });
 }
@@ -49,4 +47,28 @@ void blurInPlace(fx::BlurFilter& blur, fx::PixelBuffer& image, const fx::Rect& r
     const fx::PixelBufferPtr wide = widenTo16(image, rect);
     blur.blur(*wide, rect);
     if (!blur.cancelled()) narrowTo8(*wide, image, rect);
+}
+
+void premultiplyWide(const fx::PixelBuffer& picture, const fx::PixelBuffer& mask,
+                     fx::PixelBuffer& work, const fx::Rect& rect) {
+    constexpr uint32_t kSquare = 255u * 255u;
+    const fx::Rect r = clipRect(clipRect(rect, picture.bounds), work.bounds);
+    fx::forEachRowBand(r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const uint8_t* src = picture.pixelAddress(r.left, y);
+            const uint8_t* m = mask.scanLine(y) + r.left;
+            uint16_t* dst = reinterpret_cast<uint16_t*>(work.pixelAddress(r.left, y));
+            for (int x = 0; x < r.width(); ++x, src += 4, dst += 4) {
+                const uint32_t w = m[x];
+                for (int c = 0; c < 3; ++c)
+                    dst[c] = uint16_t((src[c] * w * 32768u + kSquare / 2) / kSquare);
+                dst[3] = uint16_t((w * 32768u + 127u) / 255u);
+            }
+        }
+    });
+}
+
+void narrowRow(const uint16_t* source16, uint8_t* destination8, int count) {
+    for (int i = 0; i < count; ++i)
+        destination8[i] = uint8_t((std::min<uint32_t>(source16[i], 32768u) * 255u + 16384u) >> 15);
 }

@@ -4,6 +4,8 @@
 // later gain would magnify: such a step runs at 16-bit precision for 8-bit pictures too, and
 // its result is reduced to 8 bits once, at the end.
 
+#include <cstdint>
+
 #include "fx/blurFilter.h"
 #include "fx/pixelBuffer.h"
 #include "fx/rect.h"
@@ -16,6 +18,16 @@ fx::PixelBufferPtr widenTo16(const fx::PixelBuffer& source8, const fx::Rect& rec
 // rounded to the nearest level (beyond full scale counts as full).
 void narrowTo8(const fx::PixelBuffer& source16, fx::PixelBuffer& destination8,
                const fx::Rect& rect);
+
+// One row of 16-bit samples as 8-bit levels, rounded to the nearest (beyond full scale counts as
+// full): the narrowing of narrowTo8, for a pass that narrows as it goes.
+void narrowRow(const uint16_t* source16, uint8_t* destination8, int count);
+
+// An 8-bit BGRA picture premultiplied by an 8-bit one-channel mask over rect, into a 16-bit
+// buffer of the same size and rounded on the 16-bit scale: level x mask / 255 keeps its
+// fraction, and the mask becomes the alpha. The rest of the buffer is left as it is.
+void premultiplyWide(const fx::PixelBuffer& picture, const fx::PixelBuffer& mask,
+                     fx::PixelBuffer& work, const fx::Rect& rect);
 
 // Blurs rect of the image in place through the filter; an 8-bit image is blurred on the 16-bit
 // scale and rounded to 8 bits once, since every truncating 8-bit pass would leave it darker than

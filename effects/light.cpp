@@ -20,6 +20,7 @@
 #include "effectkit/dvePlacement.h"
 #include "effectkit/gelEngine.h"
 #include "effectkit/host.h"
+#include "effectkit/levelScale.h"
 #include "effectkit/lights.h"
 #include "effectkit/maskView.h"
 #include "effectkit/matte.h"
@@ -124,25 +125,21 @@ void composeShape(fx::PixelBuffer& m, const fx::PixelBuffer& shape, int mode,
     });
 }
 
-// The light image: the source's colours weighted by the mask, the mask as alpha.
-template <class T>
+// The 16-bit light image: the source's colours weighted by the mask, the mask as alpha.
 void premultiplyByMask(const fx::PixelBuffer& source, const fx::PixelBuffer& mask,
                        fx::PixelBuffer& light, const fx::Rect& rect) {
     fx::forEachRowBand(rect, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const T* s = reinterpret_cast<const T*>(source.scanLine(y)) + 4 * rect.left;
-            const T* m = reinterpret_cast<const T*>(mask.scanLine(y)) + rect.left;
-            T* d = reinterpret_cast<T*>(light.scanLine(y)) + 4 * rect.left;
-            if constexpr (sizeof(T) == 1)
-                premultiplyRow8(rect.width(), s, d, m);
-            else
-                premultiplyRow16(rect.width(), s, d, m);
-        }
+        for (int y = top; y < bottom; ++y)
+            premultiplyRow16(rect.width(),
+                             reinterpret_cast<const uint16_t*>(source.scanLine(y)) + 4 * rect.left,
+                             reinterpret_cast<uint16_t*>(light.scanLine(y)) + 4 * rect.left,
+                             reinterpret_cast<const uint16_t*>(mask.scanLine(y)) + rect.left);
     });
 }
 
 // The light rows and the shadow over rect of the destination. mask is null once the light was
-// blurred (the mask is then inside the light).
+// blurred (the mask is then inside the light). An 8-bit picture's blurred light may be 16-bit:
+// each of its rows is narrowed to 8 bits as it is read.
 template <class T, int64_t Full>
 void lightRows(fx::PixelBuffer& dst, const fx::PixelBuffer& source, const fx::PixelBuffer& light,
                const fx::PixelBuffer* mask, const fx::Rect& rect, int blend,
@@ -150,10 +147,19 @@ void lightRows(fx::PixelBuffer& dst, const fx::PixelBuffer& source, const fx::Pi
     using Screen = std::conditional_t<sizeof(T) == 1, ScreenLight8, ScreenLight16>;
     const AddLight add(colour, brightness);
     const Screen screen(colour, brightness);
+    const bool narrow = sizeof(T) == 1 && light.bytesPerChannel == 2;
     fx::forEachRowBand(rect, [&](int top, int bottom) {
+        std::vector<T> narrowed(narrow ? 4 * size_t(rect.width()) : 0);
         for (int y = top; y < bottom; ++y) {
             const T* base = reinterpret_cast<const T*>(source.scanLine(y)) + 4 * rect.left;
             const T* l = reinterpret_cast<const T*>(light.scanLine(y)) + 4 * rect.left;
+            if constexpr (sizeof(T) == 1) {
+                if (narrow) {
+                    narrowRow(reinterpret_cast<const uint16_t*>(light.scanLine(y)) + 4 * rect.left,
+                              narrowed.data(), 4 * rect.width());
+                    l = narrowed.data();
+                }
+            }
             T* out = reinterpret_cast<T*>(dst.scanLine(y)) + 4 * rect.left;
             const T* m = mask ? reinterpret_cast<const T*>(mask->scanLine(y)) + rect.left : nullptr;
             const int n = rect.width();
@@ -448,12 +454,15 @@ void LightRig::renderLight(fx::Plugin::RenderInfo& request, const RenderSource& 
     double bx, by;
     fx::gangedRange(*this, kLightBlurX, &bx, &by);
     if (bx > 0 || by > 0) {
-        light = new fx::PixelBuffer(src.width, src.height, 4, src.bytesPerChannel);
+        // An 8-bit picture's light is weighted and blurred at 16-bit precision, and narrowed to
+        // 8 bits once, in the light rows: the brightness multiplies what every truncating 8-bit
+        // step would lose.
+        light = new fx::PixelBuffer(src.width, src.height, 4, 2);
         light->clear();
         if (eight)
-            premultiplyByMask<uint8_t>(src, *m, *light, r);
+            premultiplyWide(src, *m, *light, r);
         else
-            premultiplyByMask<uint16_t>(src, *m, *light, r);
+            premultiplyByMask(src, *m, *light, r);
         BlurFilter blur(&request);
         blur.setIterations(request.intParam0);
         blur.setRadius(request.scaleX(bx), request.scaleY(by));

@@ -20,6 +20,7 @@
 #include "effectkit/aperture.h"
 #include "effectkit/blurFilter.h"
 #include "effectkit/halfGrid.h"
+#include "effectkit/levelScale.h"
 #include "effectkit/maskView.h"
 #include "effectkit/matte.h"
 #include "effectkit/module.h"
@@ -372,7 +373,11 @@ template <class T>
 void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::PixelBuffer& dst,
                       const fx::PixelBuffer& matte, const fx::Rect& rect, const fx::Point& origin,
                       int view) {
-    constexpr int full = fullOf<T>();
+    // The highlights are made on the 16-bit scale whatever the picture's depth: at 8 bits the
+    // colours, the stamping and the blur would each truncate, and the screen and the boost
+    // multiply what they lose. An 8-bit picture's levels are widened as they are read and
+    // narrowed once as they are written.
+    constexpr int full = 32768;
     BlurFilter::BlurCallbacks callbacks;
     callbacks.request = &request;
 
@@ -381,22 +386,26 @@ void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::Pixe
     fx::PixelBufferPtr a = fx::reduceToHalf(matte, rect, origin, window);
     fx::PixelBufferPtr e = fx::reduceToHalf(dst, rect, origin, window);
     if (!a || !e) return;
-    fx::PixelBufferPtr colours(new fx::PixelBuffer(window.width(), window.height(), 4, sizeof(T)));
+    if (sizeof(T) == 1) {
+        a = widenTo16(*a, a->bounds);
+        e = widenTo16(*e, e->bounds);
+    }
+    fx::PixelBufferPtr colours(new fx::PixelBuffer(window.width(), window.height(), 4, 2));
     std::vector<int> litBegin(size_t(window.height()), 0), litEnd(size_t(window.height()), 0);
     if (request.isCanceled() ||
         !renderRows(request, fx::Rect{0, 0, window.height(), window.width()},
                     [&](int top, int bottom) {
-                        highlightColours<T>(*a, *e, *colours, litBegin, litEnd, top, bottom);
+                        highlightColours<uint16_t>(*a, *e, *colours, litBegin, litEnd, top, bottom);
                     }))
         return;
     a = e = fx::PixelBufferPtr();
 
-    fx::PixelBufferPtr layer(new fx::PixelBuffer(window.width(), window.height(), 4, sizeof(T)));
+    fx::PixelBufferPtr layer(new fx::PixelBuffer(window.width(), window.height(), 4, 2));
     layer->clear();
     self.ensureAperture(request);
     if (self.aperture) {
         const ApertureRuns runs(*self.aperture);
-        const Stamper<T> stamper(*colours, litBegin, litEnd, runs);
+        const Stamper<uint16_t> stamper(*colours, litBegin, litEnd, runs);
         // Bands of a few dozen rows over the worker pool: each band reads the source rows its
         // aperture rows reach, so small ones would read them over and over, and a few per
         // thread keep the threads busy to the end. The calling thread polls the request every
@@ -435,6 +444,10 @@ void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::Pixe
 
     const double boost = fx::rangeValue(self, kBoost) / 100.0;
     const fx::HalfEnlarger enlarger(*layer, window, origin);
+    auto widen = [](T v) -> int64_t {
+        return sizeof(T) == 1 ? (int64_t(v) * full + 127) / 255 : std::min<int64_t>(v, full);
+    };
+    auto narrow = [](int64_t v) { return sizeof(T) == 1 ? T((v * 255 + full / 2) >> 15) : T(v); };
     fx::forEachRowBand(
         rect,
         [&](int top, int bottom) {
@@ -447,15 +460,15 @@ void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::Pixe
                     int kc[4];
                     for (int c = 0; c < 4; ++c) kc[c] = fx::clampInt(p[c] + 0.5f, 0, full);
                     if (view == kViewAperture) {
-                        d[0] = T(kc[0]), d[1] = T(kc[1]), d[2] = T(kc[2]);
+                        d[0] = narrow(kc[0]), d[1] = narrow(kc[1]), d[2] = narrow(kc[2]);
                         continue;
                     }
                     for (int c = 0; c < 3; ++c) {
-                        const int64_t v = std::min<int>(d[c], full);
+                        const int64_t v = widen(d[c]);
                         int64_t out = kc[c] + (full - kc[c]) * v / full;
                         if (kc[3] != 0 && boost != 0.0)
                             out = std::min<int64_t>(full, out + fx::saturateInt(kc[c] * boost));
-                        d[c] = T(out);
+                        d[c] = narrow(out);
                     }
                 }
             }

@@ -19,6 +19,7 @@
 
 #include "effectkit/aperture.h"
 #include "effectkit/blurFilter.h"
+#include "effectkit/levelScale.h"
 #include "effectkit/maskView.h"
 #include "effectkit/matte.h"
 #include "effectkit/module.h"
@@ -227,16 +228,20 @@ void thin(fx::PixelBuffer& m, const fx::Rect& rect, fx::Point origin, double t, 
 }
 
 // Half cells (2 x 2 picture pixels, anchored at even picture coordinates) of the part of m that
-// lies in the buffer; cells at the buffer's edge average what they hold.
-template <class T>
+// lies in the buffer; cells at the buffer's edge average what they hold. An 8-bit matte may be
+// halved into 16-bit cells (Out), its average taken to the 16-bit scale and rounded.
+template <class T, class Out = T>
 fx::PixelBufferPtr halve(const fx::PixelBuffer& m, fx::Point origin, fx::Point& cell0) {
+    static_assert(sizeof(Out) >= sizeof(T));
+    constexpr int64_t scale = sizeof(Out) == sizeof(T) ? 1 : 32768;
+    constexpr int64_t unit = sizeof(Out) == sizeof(T) ? 1 : 255;
     auto half = [](int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); };
     cell0 = {half(origin.x), half(origin.y)};
     const int w = half(origin.x + m.width - 1) - cell0.x + 1;
     const int h = half(origin.y + m.height - 1) - cell0.y + 1;
-    fx::PixelBufferPtr a(new fx::PixelBuffer(w, h, 1, m.bytesPerChannel));
+    fx::PixelBufferPtr a(new fx::PixelBuffer(w, h, 1, sizeof(Out)));
     for (int j = 0; j < h; ++j) {
-        T* out = row<T>(*a, j);
+        Out* out = row<Out>(*a, j);
         for (int i = 0; i < w; ++i) {
             int64_t sum = 0, count = 0;
             for (int dy = 0; dy < 2; ++dy)
@@ -247,7 +252,8 @@ fx::PixelBufferPtr halve(const fx::PixelBuffer& m, fx::Point origin, fx::Point& 
                     sum += reinterpret_cast<const T*>(m.scanLine(y))[x];
                     ++count;
                 }
-            out[i] = T(count ? sum / count : 0);
+            const int64_t d = unit * count;
+            out[i] = Out(count == 0 ? 0 : scale == 1 ? sum / count : (sum * scale + d / 2) / d);
         }
     }
     return a;
@@ -549,28 +555,32 @@ fx::PixelBufferPtr enlarge(const fx::PixelBuffer& s, int width, int height, fx::
     return done ? t : fx::PixelBufferPtr();
 }
 
-// The stars, premultiplied into the picture's colours, tinted and screened or added.
-template <class T, int64_t Full>
+// The stars of the 16-bit mask t, premultiplied into the picture's colours, tinted and screened
+// or added on the 16-bit scale: an 8-bit picture's levels (T) are widened as they are read and
+// narrowed once as they are written.
+template <class T>
 void blendStars(fx::PixelBuffer& dst, const fx::PixelBuffer& t, const fx::Rect& rect, int blend,
                 const double colour[3], double b, fx::Plugin::RenderInfo& request) {
+    constexpr int64_t Full = 32768;
     const double tint[3] = {colour[2], colour[1], colour[0]};  // blue, green, red
     const int64_t n0 = fx::saturateInt(b * double(Full));
     renderRows(request, rect, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             T* p = row<T>(dst, y) + 4 * rect.left;
-            const T* m = reinterpret_cast<const T*>(t.scanLine(y)) + rect.left;
+            const uint16_t* m = reinterpret_cast<const uint16_t*>(t.scanLine(y)) + rect.left;
             for (int x = rect.left; x < rect.right; ++x, p += 4, ++m) {
                 const int64_t alpha = std::min<int64_t>(*m, Full);
                 if (alpha == 0) continue;
                 for (int c = 0; c < 3; ++c) {
-                    int64_t v = std::min<int64_t>(p[c], Full);
+                    int64_t v = sizeof(T) == 1 ? (int64_t(p[c]) * Full + 127) / 255
+                                               : std::min<int64_t>(p[c], Full);
                     const int64_t e = alpha == Full ? v : v * alpha / Full;
                     const int64_t l = fx::saturateInt(double(e) * tint[c] * b);
                     if (blend == kAdd) {
                         v = std::min<int64_t>(v + l, Full);
                     } else {
                         int64_t n = n0;
-                        const int64_t pass = Full == 255 ? 256 : 32769;
+                        const int64_t pass = Full + 1;
                         for (; n > Full; n -= pass)
                             v = std::clamp<int64_t>(v + l - v * l / Full, 0, Full);
                         if (n > 0) {
@@ -578,7 +588,7 @@ void blendStars(fx::PixelBuffer& dst, const fx::PixelBuffer& t, const fx::Rect& 
                             v = std::clamp<int64_t>(v + part - v * part / Full, 0, Full);
                         }
                     }
-                    p[c] = T(v);
+                    p[c] = sizeof(T) == 1 ? T((v * 255 + Full / 2) >> 15) : T(v);
                 }
             }
         }
@@ -618,15 +628,16 @@ void VariStar::render(fx::Plugin::RenderInfo& request) {
         return;
     }
     if (request.isCanceled()) return;
+    // An 8-bit picture's stars are made at 16-bit precision from its matte on: the half cells,
+    // the stamping, the blur and the enlargement would each truncate at 8 bits, and the
+    // brightness multiplies what they lose.
     fx::Point cell0;
     const fx::PixelBufferPtr a =
-        eight ? halve<uint8_t>(*m, origin, cell0) : halve<uint16_t>(*m, origin, cell0);
-    const fx::PixelBufferPtr s(new fx::PixelBuffer(a->width, a->height, 1, a->bytesPerChannel));
+        eight ? halve<uint8_t, uint16_t>(*m, origin, cell0) : halve<uint16_t>(*m, origin, cell0);
+    const fx::PixelBufferPtr s(new fx::PixelBuffer(a->width, a->height, 1, 2));
     s->clear();
     const fx::PixelBufferPtr& star = brush(request);
-    const bool stamped = eight ? stamp<uint8_t, 255>(*a, *s, *star, request)
-                               : stamp<uint16_t, 32768>(*a, *s, *star, request);
-    if (!stamped) return;
+    if (!stamp<uint16_t, 32768>(*a, *s, *star, request)) return;
     const double blur = fx::rangeValue(*this, kStarBlur) * 0.5;
     if (blur != 0) {
         BlurFilter filter(&request);
@@ -636,11 +647,16 @@ void VariStar::render(fx::Plugin::RenderInfo& request) {
         if (filter.cancelled()) return;
     }
     const fx::PixelBufferPtr t =
-        eight ? enlarge<uint8_t>(*s, dst.width, dst.height, origin, cell0, request)
-              : enlarge<uint16_t>(*s, dst.width, dst.height, origin, cell0, request);
+        enlarge<uint16_t>(*s, dst.width, dst.height, origin, cell0, request);
     if (!t) return;
     if (view == kViewStars) {
-        fx::showGreyView(*t, dst, r);
+        if (eight) {
+            const fx::PixelBufferPtr levels(new fx::PixelBuffer(t->width, t->height, 1, 1));
+            narrowTo8(*t, *levels, r);
+            fx::showGreyView(*levels, dst, r);
+        } else {
+            fx::showGreyView(*t, dst, r);
+        }
         return;
     }
     if (request.isCanceled()) return;
@@ -648,9 +664,9 @@ void VariStar::render(fx::Plugin::RenderInfo& request) {
     fx::unitColor(*this, kColor, colour);
     const int blend = fx::listIndex(*this, kBlend);
     if (eight)
-        blendStars<uint8_t, 255>(dst, *t, r, blend, colour, b, request);
+        blendStars<uint8_t>(dst, *t, r, blend, colour, b, request);
     else
-        blendStars<uint16_t, 32768>(dst, *t, r, blend, colour, b, request);
+        blendStars<uint16_t>(dst, *t, r, blend, colour, b, request);
 }
 
 const char* name() {

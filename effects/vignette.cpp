@@ -192,31 +192,23 @@ fx::PixelBufferPtr Vignette::shapeMask(fx::Plugin::RenderInfo& request,
     return q;
 }
 
-// The shape is drawn at 16 bits for either depth, and the depth blur takes it on the 8-bit
-// scale at both, so that both depths blur the same pixels alike. The depth blur leaves depth 0
-// alone, gives any other depth at least its smallest kernel, and steps to the next kernel where
-// the radius times the depth crosses a whole number: a shape drawn at 8 bits ended at 0 a pixel
-// or more before the 16-bit one (a ring that only 16-bit pictures blurred), and depths a
-// fraction of an 8-bit level apart took different kernels over whole flat stretches.
-// The 16-bit mask over rect as 8-bit levels, rounded, in a mask of `bytes` per sample (2: the
-// levels on the 16-bit scale); with `keepNonZero` a depth above 0 stays above 0.
-fx::PixelBufferPtr eightBitLevels(const fx::PixelBuffer& q16, const fx::Rect& rect, int bytes,
-                                  bool keepNonZero) {
-    fx::PixelBufferPtr out(new fx::PixelBuffer(q16.width, q16.height, 1, bytes));
+// The shape is drawn at 16 bits for either depth. A 16-bit picture takes the inverted shape as
+// its depth and the colour's amount; an 8-bit one takes both from the 16-bit shape rounded to
+// 8-bit levels, where a depth above 0 stays above 0: the depth blur leaves depth 0 alone, gives
+// any other depth at least its smallest kernel, and steps to the next kernel where the radius
+// times the depth crosses a whole number, so a shape drawn at 8 bits ended at 0 a pixel or more
+// before the 16-bit one (a ring that only 16-bit pictures blurred).
+fx::PixelBufferPtr eightBitDepth(const fx::PixelBuffer& q16, const fx::Rect& rect) {
+    fx::PixelBufferPtr out(new fx::PixelBuffer(q16.width, q16.height, 1, 1));
     out->clear();
     const fx::Rect r = clipRect(rect, q16.bounds);
     fx::forEachRowBand(r, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             const uint16_t* in = reinterpret_cast<const uint16_t*>(q16.scanLine(y));
+            uint8_t* level = out->scanLine(y);
             for (int x = r.left; x < r.right; ++x) {
                 const uint32_t v = std::min<uint32_t>(in[x], 32768);
-                uint32_t level = (v * 255 + 16384) >> 15;
-                if (keepNonZero && v > 0) level = std::max<uint32_t>(level, 1);
-                if (bytes == 1)
-                    out->scanLine(y)[x] = uint8_t(level);
-                else
-                    reinterpret_cast<uint16_t*>(out->scanLine(y))[x] =
-                        uint16_t((level * 32768 + 127) / 255);
+                level[x] = uint8_t(v == 0 ? 0 : std::max<uint32_t>((v * 255 + 16384) >> 15, 1));
             }
         }
     });
@@ -261,15 +253,19 @@ void Vignette::render(fx::Plugin::RenderInfo& request) {
     place();
     fx::PixelBufferPtr q = shapeMask(request, dst);
     const bool eight = dst.bytesPerChannel == 1;
-    if (view == kViewShape) {
-        fx::showGreyView(eight ? *eightBitLevels(*q, rect, 1, false) : *q, dst, rect);
+    if (view == kViewShape && !eight) {
+        fx::showGreyView(*q, dst, rect);
         return;
     }
-    if (request.isCanceled()) return;
+    if (view != kViewShape && request.isCanceled()) return;
     MatteMorphology::invert(*q, rect);
-    const fx::PixelBufferPtr depth = eightBitLevels(*q, rect, dst.bytesPerChannel, true);
-    // The colour's amount keeps the 16-bit shape's precision at 16 bits.
-    if (eight) q = depth;
+    if (eight) q = eightBitDepth(*q, rect);
+    if (view == kViewShape) {
+        // What the 8-bit render keeps: white only where its depth is 0.
+        MatteMorphology::invert(*q, rect);
+        fx::showGreyView(*q, dst, rect);
+        return;
+    }
 
     double bx, by;
     fx::gangedRange(*this, kBlurX, &bx, &by);
@@ -279,7 +275,7 @@ void Vignette::render(fx::Plugin::RenderInfo& request) {
         filter.setRenderInfo(&request);
         filter.setIterations(request.intParam0);
         filter.setRadius(request.scaleX(bx), request.scaleY(by));
-        filter.depthBlur(dst, rect, *depth);
+        filter.depthBlur(dst, rect, *q);
         // The filter must not keep a request that ends with this render.
         filter.setRenderInfo(nullptr);
         // The layer mask stays the source's: the vignette is a look of the picture.

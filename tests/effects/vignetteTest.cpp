@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "effectkit/host.h"
 #include "effectkit/textureLoader.h"
 #include "effects/modules.h"
+#include "fx/blurFilter.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/pictures.h"
 
@@ -113,9 +115,9 @@ TEST(Vignette, DarkensOutsideTheShape) {
     }
 }
 
-// The same picture at 8 and 16 bits comes out alike: both depths blur the same pixels with the
-// same kernels, also on the thin ring where the shape's depth is just above 0 and where a
-// depth a fraction of an 8-bit level apart would take the next kernel.
+// The same picture at 8 and 16 bits comes out alike: the 8-bit render blurs wherever the 16-bit
+// one does, also on the thin ring where the shape's depth is just above 0. The 16-bit depth
+// steps to its next kernel between the 8-bit levels, so single pixels may differ by more.
 TEST(Vignette, EightAndSixteenBitPicturesComeOutAlike) {
     ShippedImages host;
     const fx::PixelBufferPtr picture8 = vtest::makeScene(160, 107, 1, 4);
@@ -128,14 +130,111 @@ TEST(Vignette, EightAndSixteenBitPicturesComeOutAlike) {
             e.set("opacity", opacity);
             const fx::PixelBufferPtr out8 = vtest::renderWhole(e.get(), *picture8);
             const fx::PixelBufferPtr out16 = vtest::renderWhole(e.get(), *picture16);
-            double worst = 0;
+            std::vector<double> gaps;
+            int keptAt8 = 0;  // pixels the 16-bit render changes and the 8-bit one keeps
             for (int y = 0; y < 107; ++y)
-                for (int x = 0; x < 160; ++x)
-                    for (int c = 0; c < 3; ++c)
-                        worst = std::max(worst, std::abs(sample(*out8, x, y, c) -
-                                                         sample(*out16, x, y, c) * 255.0 / 32768));
-            EXPECT_LE(worst, 6.0);
+                for (int x = 0; x < 160; ++x) {
+                    bool changed16 = false, changed8 = false;
+                    for (int c = 0; c < 3; ++c) {
+                        const double v16 = sample(*out16, x, y, c) * 255.0 / 32768;
+                        gaps.push_back(std::abs(sample(*out8, x, y, c) - v16));
+                        changed16 = changed16 || std::abs(v16 - sample(*picture8, x, y, c)) > 2;
+                        changed8 = changed8 || sample(*out8, x, y, c) != sample(*picture8, x, y, c);
+                    }
+                    keptAt8 += changed16 && !changed8;
+                }
+            EXPECT_EQ(keptAt8, 0);
+            std::sort(gaps.begin(), gaps.end());
+            double sum = 0;
+            for (double g : gaps) sum += g;
+            EXPECT_LE(sum / double(gaps.size()), 1.5);
+            EXPECT_LE(gaps[gaps.size() * 99 / 100], 6.0);
         }
+}
+
+// At 16 bits the shape itself is the vignette: inverted, it is the depth blur's depth and the
+// colour's amount, at its own precision. The expected picture is made here from the shape view
+// and the core blur, step by step.
+TEST(Vignette, SixteenBitOutputIsTheInvertedShapeAtItsOwnPrecision) {
+    ShippedImages host;
+    constexpr int kW = 160, kH = 107;
+    const fx::PixelBufferPtr picture = vtest::makeScene(kW, kH, 2, 4);
+    for (double blur : {20.0, 100.0}) {
+        SCOPED_TRACE(testing::Message() << "blur " << blur);
+        EffectInstance e(vignetteDescriptor);
+        e.set("blurX", blur);
+        e.set("opacity", 60);
+        e.set("view", 1);
+        const fx::PixelBufferPtr view = vtest::renderWhole(e.get(), *picture);
+        e.set("view", 0);
+        const fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *picture);
+
+        fx::PixelBufferPtr depth(new fx::PixelBuffer(kW, kH, 1, 2));
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                reinterpret_cast<uint16_t*>(depth->scanLine(y))[x] =
+                    uint16_t(32768 - sample(*view, x, y, 0));
+        fx::PixelBufferPtr expected = picture->clone();
+        fx::BlurFilter gauss;
+        gauss.setGaussian(1);
+        gauss.setIterations(1);
+        const float radius =
+            float(static_cast<long double>(kH) * (static_cast<long double>(blur) / 1000.0L));
+        gauss.setRadius(radius, radius);
+        gauss.depthBlur(*expected, expected->bounds, *depth);
+        const int64_t o = int64_t(0.6 * 32768);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const int64_t q = reinterpret_cast<const uint16_t*>(depth->scanLine(y))[x];
+                const int64_t a = o * q >> 15;
+                for (int c = 0; c < 3; ++c) {
+                    const int64_t v = sample(*expected, x, y, c);
+                    if (q != 0) vtest::setSample(*expected, x, y, c, int(v * (32768 - a) >> 15));
+                }
+                vtest::setSample(*expected, x, y, 3, sample(*picture, x, y, 3));
+            }
+        EXPECT_EQ(maxDifference(*out, *expected), 0) << vtest::firstDifference(*out, *expected);
+    }
+}
+
+// The 8-bit shape view shows what the 8-bit render does: white exactly where the render leaves
+// the picture as it was, also on the faint edge of the shape where the depth is just above 0.
+TEST(Vignette, EightBitShapeViewIsWhiteExactlyWhereTheRenderKeepsThePicture) {
+    ShippedImages host;
+    constexpr int kW = 160, kH = 107;
+    const fx::PixelBufferPtr picture = vtest::makeScene(kW, kH, 1, 4);
+    EffectInstance e(vignetteDescriptor);
+    e.set("scaleX", 100);  // the shape's soft edge inside the picture
+    e.set("view", 1);
+    const fx::PixelBufferPtr view = vtest::renderWhole(e.get(), *picture);
+    e.set("view", 0);
+    e.set("opacity", 0);
+    const fx::PixelBufferPtr blurred = vtest::renderWhole(e.get(), *picture);
+    e.set("blurX", 0);
+    e.set("opacity", 100);
+    const fx::PixelBufferPtr tinted = vtest::renderWhole(e.get(), *picture);
+    int white = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const bool shownWhite = sample(*view, x, y, 0) == 255;
+            white += shownWhite;
+            bool same = true, darker = false;
+            for (int c = 0; c < 3; ++c) {
+                same = same && sample(*blurred, x, y, c) == sample(*picture, x, y, c) &&
+                       sample(*tinted, x, y, c) == sample(*picture, x, y, c);
+                darker = darker || sample(*tinted, x, y, c) < sample(*picture, x, y, c);
+            }
+            const bool black =
+                sample(*picture, x, y, 0) + sample(*picture, x, y, 1) + sample(*picture, x, y, 2) ==
+                0;
+            if (shownWhite) {
+                ASSERT_TRUE(same) << "a white pixel of the view changed at " << x << ", " << y;
+            } else if (!black) {
+                ASSERT_TRUE(darker) << "a grey pixel of the view kept at " << x << ", " << y;
+            }
+        }
+    EXPECT_GT(white, 0);
+    EXPECT_LT(white, kW * kH);
 }
 
 // Opacity beyond 100 blends as 100; the colour step leaves pixels where the mask is 0.

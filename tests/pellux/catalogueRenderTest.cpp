@@ -9,7 +9,6 @@
 
 #include <QGuiApplication>
 #include <QSet>
-#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,20 +35,14 @@ void PrintTo(const PresetCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-std::string identifier(const QString& text) {
-    std::string s = text.toStdString();
-    for (char& c : s)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return s;
-}
-
 std::vector<PresetCase> shippedPresets() {
     const ShippedModel model;
     std::vector<PresetCase> all;
     QSet<QString> names;
     for (const FilterPtr& f : model.filters->filters()) {
         for (int i = 0; i < f->presets().size(); ++i) {
-            std::string name = identifier(f->name()) + "__" + identifier(f->presets()[i]->name());
+            std::string name =
+                caseIdentifier(f->name()) + "__" + caseIdentifier(f->presets()[i]->name());
             // Names that differ only in punctuation, or repeat, keep their place to stay apart.
             if (names.contains(QString::fromStdString(name)))
                 name.append("_").append(std::to_string(i));
@@ -65,29 +58,11 @@ const int kBandHeights[] = {7, 13};
 // Away from every edge, so that its bands read margins from outside it.
 const fx::Rect kFilterRect{6, 5, 25, 33};
 
-class ShippedPreset : public testing::TestWithParam<PresetCase> {
+class ShippedPreset : public ShippedSuite<PresetCase> {
 protected:
-    static void SetUpTestSuite() {
-        vtest::useTestFolders();
-        static int argc = 1;
-        static char name[] = "catalogue_tests";
-        static char* argv[] = {name, nullptr};
-        app = new QGuiApplication(argc, argv);
-        model = new ShippedModel;
-    }
-    static void TearDownTestSuite() {
-        delete model;
-        model = nullptr;
-        delete app;
-        app = nullptr;
-    }
-
-    static QGuiApplication* app;
-    static ShippedModel* model;
+    static void SetUpTestSuite() { makeShared("catalogue_tests"); }
+    static void TearDownTestSuite() { dropShared(); }
 };
-
-QGuiApplication* ShippedPreset::app = nullptr;
-ShippedModel* ShippedPreset::model = nullptr;
 
 TEST_P(ShippedPreset, RendersAlikeWholeInBandsAndInARectangle) {
     const PresetCase& c = GetParam();

@@ -1,16 +1,16 @@
 // 8-bit and 16-bit renders of the same photograph tell the same story: every preset of the
 // shipped catalogue (a sample of each swatch book) rendered through the model over the shared
-// photographs, reduced in size, at both depths, compared on the 8-bit scale. The 16-bit picture
-// is the 8-bit one rescaled, so the content is the same and any gap comes from the arithmetic.
+// scenes, reduced to about 800 pixels across so that blurs, stars and highlights have the length
+// they have in a photograph, at both depths, compared on the 8-bit scale. The 16-bit picture is
+// the 8-bit one rescaled, so the content is the same and any gap comes from the arithmetic.
 //
-// VORLIX_DEPTH_TABLE=FILE writes the measured mean, 99th percentile and maximum of every preset
-// to FILE (tab-separated), for comparing builds.
+// One case a filter, so that CTest runs the program in shards; `--gtest_filter=*Vari_Star`
+// runs one filter. VORLIX_DEPTH_TABLE=FILE writes the measured mean, 99th percentile and
+// maximum of every preset to FILE (tab-separated), for comparing builds.
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QGuiApplication>
-#include <QImage>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "filterhost/picture.h"
+#include "fx/imageScaler.h"
 #include "tests/pellux/shippedModel.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/modelHarness.h"
@@ -37,41 +39,45 @@ struct Bound {
 constexpr Bound kDefaultBound{"", "", 1.5, 6.0};
 
 // Presets whose arithmetic keeps the depths further apart, each with its own bound (about 15 %
-// above what it measures) and the cause. A preset listed here that the catalogue no longer holds
-// is simply not checked; presets not listed take the default bound.
+// above what it measures on the scenes) and the cause. A preset listed here that the catalogue
+// no longer holds is simply not checked; presets not listed take the default bound.
 const Bound kOwnBounds[] = {
     // The box blur truncates every 8-bit pass (by half a level on average), and the blur runs
     // passes along both axes: the 8-bit picture comes out darker by 1.5 to 2 levels.
-    {"Blur", "Soft", 1.9, 6.0},
+    {"Blur", "Soft", 1.8, 6.0},
     {"Blur", "Medium", 2.1, 6.0},
-    {"Blur", "Strong", 2.3, 6.0},
-    {"Blur", "Blur (Horizontal Blur=150)", 2.3, 6.0},
-    {"Blur", "Blur (Horizontal Blur=225)", 2.2, 6.0},
-    {"Blur", "Blur (Horizontal Blur=300)", 2.1, 6.0},
+    {"Blur", "Strong", 2.0, 6.0},
+    {"Blur", "Blur (Horizontal Blur=300)", 2.3, 6.0},
     // The 8-bit grey behind a coloured filter is an integer quotient that the filter's factor
     // (up to 1.6) and then the brightness, contrast and gamma correction magnify.
-    {"Black and White", "Orange Filter Portrait", 1.9, 6.0},
+    {"Black and White", "Orange Filter Portrait", 1.85, 6.0},
     {"Mono Tint", "Gold Tone", 1.8, 6.0},
-    {"Old Photo", "Cyanotype", 2.7, 7.0},
-    {"Old Photo", "Light Cyan", 2.4, 6.0},
+    {"Old Photo", "Cyanotype", 2.75, 7.0},
+    {"Old Photo", "Light Cyan", 2.5, 6.0},
     {"Old Photo", "Palladium", 2.0, 6.0},
     {"Old Photo", "Platinum", 1.9, 6.0},
-    {"Old Photo", "Sepia", 2.0, 6.0},
+    {"Old Photo", "Sepia", 2.1, 6.0},
     {"Old Photo", "Silver Gelatin", 2.0, 6.0},
     // The 8-bit trip through CMYK truncates, and red and blue are then boosted.
-    {"Color Infrared", "Cool Skies", 1.8, 7.0},
-    {"Color Infrared", "False Colour", 1.9, 6.0},
-    {"Color Infrared", "Strong Magenta", 2.0, 6.0},
-    {"Color Infrared", "Subtle", 1.8, 6.0},
+    {"Color Infrared", "Cool Skies", 2.4, 9.5},
+    {"Color Infrared", "False Colour", 2.2, 6.0},
+    {"Color Infrared", "Soft Contrast", 2.1, 6.0},
+    {"Color Infrared", "Strong Magenta", 2.4, 6.5},
+    {"Color Infrared", "Subtle", 1.75, 6.0},
+    // The strips are box-blurred at 8 bits (each pass truncating) and then go through two
+    // truncating products: darker at 8 bits by 1 to 1.4 levels (Three Strip by about 1).
+    {"Two Strip", "Coral and Teal", 1.6, 6.0},
+    {"Two Strip", "Faded Two-Strip", 1.55, 6.0},
+    {"Two Strip", "Soft Cartoon Colour", 1.6, 6.0},
+    // The contrast of +50 after the 8-bit moonlight filter doubles its steps.
+    {"Day for Night", "Dark Alley", 1.5, 7.5},
     // Hard thresholds: a pixel's hue decides whether the hue selection takes it (Enhancing), its
-    // luminance whether a spot becomes a highlight or a star (Rack Focus, Vari-Star); pixels at
-    // a threshold fall on different sides at the two depths.
-    {"Enhancing", "Deeper Skies", 1.5, 14.5},
-    {"Rack Focus", "Heavy Defocus", 1.9, 15.5},
-    {"Rack Focus", "Hexagon Highlights", 1.5, 14.0},
-    {"Rack Focus", "Night Lights", 2.6, 18.5},
-    {"Rack Focus", "Soft Bokeh", 1.5, 8.5},
-    {"Vari-Star", "Soft Sparkle", 1.5, 8.0},
+    // luminance whether a spot becomes a highlight (Rack Focus); pixels at a threshold fall on
+    // different sides at the two depths.
+    {"Enhancing", "Gentle Skin Warmth", 1.5, 14.5},
+    {"Rack Focus", "Heavy Defocus", 1.5, 9.5},
+    {"Rack Focus", "Hexagon Highlights", 1.5, 10.0},
+    {"Rack Focus", "Night Lights", 1.5, 7.5},
 };
 
 const Bound& boundFor(const QString& filter, const QString& preset) {
@@ -80,22 +86,21 @@ const Bound& boundFor(const QString& filter, const QString& preset) {
     return kDefaultBound;
 }
 
-// The photographs, reduced to 120 pixels across, as 8-bit BGRA pictures (opaque).
-std::vector<fx::PixelBufferPtr> photographs() {
-    std::vector<fx::PixelBufferPtr> all;
-    const QDir dir(QStringLiteral(SHARED_DATA_DIR "/photos"));
-    for (const char* name : {"astronaut.png", "chelsea.png", "coffee.png", "rocket.jpg"}) {
-        QImage image(dir.filePath(QLatin1String(name)));
-        if (image.isNull()) continue;
-        image = image.scaledToWidth(120, Qt::SmoothTransformation)
-                    .convertToFormat(QImage::Format_RGB32);
-        all.push_back(
-            vtest::makePicture(image.width(), image.height(), 1, [&](int x, int y, int c) {
-                const QRgb p = image.pixel(x, y);
-                return c == 0 ? qBlue(p) : c == 1 ? qGreen(p) : c == 2 ? qRed(p) : 255;
-            }));
-    }
-    return all;
+// The scenes, read by the host's own reader and reduced to kWidth pixels across, as 8-bit BGRA
+// pictures (opaque).
+constexpr int kWidth = 800;
+
+fx::PixelBufferPtr scene(const char* name) {
+    const filterhost::Picture file =
+        filterhost::readPicture(std::string(SHARED_DATA_DIR "/scenes/") + name);
+    if (file.channels != 3 || file.bits != 8) return {};
+    const fx::PixelBufferPtr full = vtest::makePicture(
+        file.width, file.height, 1,
+        [&](int x, int y, int c) { return c == 3 ? 255 : int(file.at(x, y, 2 - c)); });
+    const int height = int(std::lround(double(file.height) * kWidth / file.width));
+    fx::PixelBufferPtr reduced(new fx::PixelBuffer(kWidth, height, 4, 1));
+    fx::ImageScaler().scale(*full, *reduced, 1);
+    return reduced;
 }
 
 // Absolute differences of the colour channels on the 8-bit scale, appended to `gaps`.
@@ -138,49 +143,75 @@ std::vector<int> chosenPresets(int count) {
     return chosen;
 }
 
-TEST(DepthAgreement, EightAndSixteenBitRendersOfThePhotographsAgree) {
-    vtest::useTestFolders();
-    static int argc = 1;
-    static char name[] = "depth_agreement_tests";
-    static char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+// The filters of the shipped catalogue, by name.
+std::vector<std::string> shippedFilters() {
     const ShippedModel model;
-
-    const std::vector<fx::PixelBufferPtr> photos8 = photographs();
-    ASSERT_EQ(photos8.size(), 4u) << "the photographs of " SHARED_DATA_DIR "/photos";
-    std::vector<fx::PixelBufferPtr> photos16;
-    for (const fx::PixelBufferPtr& p : photos8) photos16.push_back(vtest::to16(*p));
-
-    std::ofstream table;
-    if (const char* path = std::getenv("VORLIX_DEPTH_TABLE")) table.open(path);
-
-    int checked = 0;
-    for (const FilterPtr& filter : model.filters->filters()) {
-        const QList<PresetPtr>& presets = filter->presets();
-        for (int index : chosenPresets(int(presets.size()))) {
-            const PresetPtr& preset = presets[index];
-            SCOPED_TRACE(testing::Message()
-                         << filter->name().toStdString() << " / " << preset->name().toStdString());
-            const EffectRef chosen = model.effects->createEffect(preset);
-            ASSERT_TRUE(chosen.effect);
-            vtest::EffectRenderer renderer(chosen.effect);
-            std::vector<float> gaps;
-            for (size_t i = 0; i < photos8.size(); ++i) {
-                const fx::PixelBufferPtr out8 = vtest::renderWhole(renderer, *photos8[i]);
-                const fx::PixelBufferPtr out16 = vtest::renderWhole(renderer, *photos16[i]);
-                collectGaps(*out8, *out16, gaps);
-            }
-            const Agreement a = summarise(gaps);
-            const Bound& bound = boundFor(filter->name(), preset->name());
-            EXPECT_LE(a.mean, bound.mean) << "mean gap (p99 " << a.p99 << ", max " << a.max << ")";
-            EXPECT_LE(a.p99, bound.p99) << "99th percentile (mean " << a.mean << ")";
-            if (table.is_open())
-                table << filter->name().toStdString() << '\t' << preset->name().toStdString()
-                      << '\t' << a.mean << '\t' << a.p99 << '\t' << a.max << '\n';
-            ++checked;
-        }
-    }
-    EXPECT_GT(checked, 0) << "the shipped catalogue gave no presets";
+    std::vector<std::string> names;
+    for (const FilterPtr& filter : model.filters->filters())
+        names.push_back(filter->name().toStdString());
+    return names;
 }
+
+class DepthAgreement : public ShippedSuite<std::string> {
+protected:
+    static void SetUpTestSuite() {
+        makeShared("depth_agreement_tests");
+        for (const char* file : {"storm.jpg", "ladybird.jpg", "yellowflower.jpg"}) {
+            const fx::PixelBufferPtr picture = scene(file);
+            if (!picture) continue;
+            scenes8.push_back(picture);
+            scenes16.push_back(vtest::to16(*picture));
+        }
+        if (const char* path = std::getenv("VORLIX_DEPTH_TABLE")) table.open(path, std::ios::app);
+    }
+    static void TearDownTestSuite() {
+        table.close();
+        scenes8.clear();
+        scenes16.clear();
+        dropShared();
+    }
+
+    static inline std::vector<fx::PixelBufferPtr> scenes8, scenes16;
+    static inline std::ofstream table;
+};
+
+TEST_P(DepthAgreement, EightAndSixteenBitRendersOfTheScenesAgree) {
+    ASSERT_EQ(scenes8.size(), 3u) << "the scenes of " SHARED_DATA_DIR "/scenes";
+    const FilterPtr filter = model->filters->filter(QString::fromStdString(GetParam()));
+    ASSERT_TRUE(filter);
+    const QList<PresetPtr>& presets = filter->presets();
+    ASSERT_FALSE(presets.isEmpty());
+    for (int index : chosenPresets(int(presets.size()))) {
+        const PresetPtr& preset = presets[index];
+        SCOPED_TRACE(testing::Message()
+                     << filter->name().toStdString() << " / " << preset->name().toStdString());
+        const EffectRef chosen = model->effects->createEffect(preset);
+        ASSERT_TRUE(chosen.effect);
+        vtest::EffectRenderer renderer(chosen.effect);
+        std::vector<float> gaps;
+        for (size_t i = 0; i < scenes8.size(); ++i) {
+            const fx::PixelBufferPtr out8 = vtest::renderWhole(renderer, *scenes8[i]);
+            const fx::PixelBufferPtr out16 = vtest::renderWhole(renderer, *scenes16[i]);
+            collectGaps(*out8, *out16, gaps);
+        }
+        const Agreement a = summarise(gaps);
+        const Bound& bound = boundFor(filter->name(), preset->name());
+        EXPECT_LE(a.mean, bound.mean) << "mean gap (p99 " << a.p99 << ", max " << a.max << ")";
+        EXPECT_LE(a.p99, bound.p99) << "99th percentile (mean " << a.mean << ")";
+        if (table.is_open())
+            table << filter->name().toStdString() << '\t' << preset->name().toStdString() << '\t'
+                  << a.mean << '\t' << a.p99 << '\t' << a.max << std::endl;
+    }
+}
+
+// A catalogue that could not be read would leave the cases above with nothing to check.
+TEST(DepthAgreementCatalogue, HasFiltersToRender) {
+    EXPECT_FALSE(shippedFilters().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, DepthAgreement, testing::ValuesIn(shippedFilters()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return caseIdentifier(QString::fromStdString(info.param));
+                         });
 
 }  // namespace
