@@ -71,7 +71,7 @@ const Bound kOwnBounds[] = {
     {"Enhancing", "Deeper Skies", 1.5, 14.5},
     {"Rack Focus", "Heavy Defocus", 1.9, 15.5},
     {"Rack Focus", "Hexagon Highlights", 1.5, 14.0},
-    {"Rack Focus", "Night Lights", 2.6, 18.5},
+    {"Rack Focus", "Large Bokeh Discs", 1.5, 9.0},
     {"Rack Focus", "Soft Bokeh", 1.5, 8.5},
     {"Vari-Star", "Soft Sparkle", 1.5, 8.0},
 };
