@@ -543,6 +543,9 @@ const Exception kExceptions[] = {
      "a colour of the false-colour film, named for the skies it gives"},
     {"acts in its region", "Kelvin", "Overcast Sky",
      "the colour of the light under an overcast sky"},
+    {"exposure kept", "Infrared", "Classic Infrared",
+     "infrared film renders what reflects infrared (wood, skin, leaves) light, as a red filter "
+     "does: a brown picture turns light"},
     {"named direction", "Selective Saturation", "Faded",
      "faded colours: a saturation filter fades colour, not the blacks"},
 };
@@ -625,59 +628,6 @@ const Exception kPending[] = {
     {"presets differ", "Chromatic Aberration", "", "renders within 0.83 levels of \"Cheap Lens\""},
     {"ordered series", "Diffusion", "Wood Bark 3 Glow",
      "changes the pictures by 11.08 levels, no more than \"Wood Bark 1 Glo..."},
-    // The other filters, mended on this branch.
-    {"named direction", "Edge Glow", "Electric Haze", "keeps 97.6 % of the detail: no fog or haze"},
-    {"presets differ", "Blur", "Strong",
-     "renders within 2.02 levels of \"Blur (Horizontal Blur=82.5)\""},
-    {"ordered series", "Warm Soft Effects", "Gentle Warmth Only",
-     "changes the pictures by 7.38 levels, the default \"Warm Soft Focus 1..."},
-    {"acts in its tone", "Low Contrast", "Highlight Flare",
-     "changes the highlights by 24.67 levels, the shadows by 47.52"},
-    {"presets differ", "Color Grad", "Coral Evening", "renders within 1.25 levels of \"Coral 4\""},
-    {"exposure kept", "Edge Glow", "Glowing Edges",
-     "lifts the mean luma of astronaut by 22.77 levels"},
-    {"acts in its tone", "Mist", "Streaked Highlights",
-     "changes the highlights by 26.99 levels, the shadows by 18.44"},
-    {"acts in its tone", "Warm Black Mist", "Sepia Shadows",
-     "changes the shadows by 19.73 levels, the highlights by 14.51"},
-    {"presets differ", "Skin Smoother", "Natural Skin",
-     "renders within 0.91 levels of \"Light Touch\""},
-    {"ordered series", "Skin Smoother", "Light Touch",
-     "changes the pictures by 1.78 levels, the default \"Natural Skin\" by ..."},
-    {"named direction", "Skin Smoother", "Glamour Glow",
-     "darkens astronaut by 4.83 levels: a glow does not darken"},
-    {"presets differ", "Defringe", "Yellow Halo", "renders within 0.70 levels of \"All Fringes\""},
-    {"channel clipping", "Silver Reflector", "Hard Card",
-     "clips the blue of 76.7 % of the sky of storm"},
-    {"channel clipping", "Silver Reflector", "Mid-Tone Fill",
-     "clips the blue of 57.4 % of the sky of storm"},
-    {"presets differ", "ReLight", "Soft Key",
-     "renders within 2.07 levels of \"106 1/2 Antique Rose\""},
-    {"channel clipping", "ReLight", "Hard Spot", "clips the red of 100.0 % of the sky of rocket"},
-    {"channel clipping", "ReLight", "Warm Pool", "clips the red of 85.7 % of the sky of rocket"},
-    {"pure white", "Black and White", "Red Filter Skies",
-     "turns 32.7 % of yellowflower pure white"},
-    {"channel clipping", "Fluorescent", "Cool White Tubes",
-     "clips the blue of 30.9 % of the sky of storm"},
-    {"channel clipping", "Fluorescent", "Office Light",
-     "clips the blue of 53.9 % of the sky of storm"},
-    {"channel clipping", "Fluorescent", "Strong Green Cast",
-     "clips the blue of 87.7 % of the sky of storm"},
-    {"channel clipping", "Temperature", "Cool Morning",
-     "clips the blue of 34.8 % of the sky of storm"},
-    {"pure white", "Infrared", "Classic Infrared", "turns 23.6 % of yellowflower pure white"},
-    {"pure white", "Infrared", "Crisp Contrast", "turns 31.2 % of yellowflower pure white"},
-    {"pure white", "Infrared", "Dreamy", "turns 34.2 % of yellowflower pure white"},
-    {"exposure kept", "Infrared", "Classic Infrared",
-     "lifts the mean luma of coffee by 76.54 levels"},
-    {"channel clipping", "Color Infrared", "Cool Skies",
-     "clips the blue of 61.4 % of the sky of storm"},
-    {"channel clipping", "Color Infrared", "Strong Magenta",
-     "clips the red of 39.5 % of the sky of storm"},
-    {"exposure kept", "Color Infrared", "False Colour",
-     "lifts the mean luma of chelsea by 37.85 levels"},
-    {"named direction", "Nimbra", "Open the Shadows",
-     "moves the dark greys by 2.75 levels: shadows not opened"},
 };
 
 bool listed(const Exception* begin, const Exception* end, const std::string& rule,
@@ -1180,7 +1130,7 @@ void exposureKept(const FilterLooks& f, Failures& out) {
         if (!look.isDefault || filterBrightens(look.filter) ||
             nameSays(look,
                      "bright|brighter|brighten|lighter|light|stop|stops|leak|burn|burnt|"
-                     "flash|overexposed|exposure|fog|mist|haze|glow|bloom|lift|lifted|open|"
+                     "flash|overexposed|exposure|fog|mist|haze|glow|glowing|bloom|lift|lifted|open|"
                      "fill|key|bounce|print|printed|sun|sunlight"))
             continue;
         const auto [lift, where] =

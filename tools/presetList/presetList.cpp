@@ -27,6 +27,7 @@
 #include "pellux/globals.h"
 #include "pellux/preset.h"
 #include "pellux/valueText.h"
+#include "tools/heapMemory.h"
 
 namespace {
 
@@ -37,20 +38,10 @@ public:
     QIcon applicationIcon() const override { return QIcon(); }
 };
 
-class HeapMemory : public fx::MemoryHandler {
-public:
-    void* allocate(size_t size) override {
-        void* block = std::malloc(size ? size : 1);
-        if (!block) throw std::bad_alloc();
-        return block;
-    }
-    void free(void* block) override { std::free(block); }
-};
-
 // The names of the presets that filters.xml writes out for `filter`.
-QSet<QString> writtenPresets(const QString& dataDir, const QString& filter) {
+QSet<QString> writtenPresets(const QString& filter) {
     QSet<QString> names;
-    QFile file(dataDir + QStringLiteral("/filters.xml"));
+    QFile file(Globals::defaultDataFilePath(QStringLiteral("data/filters.xml")));
     QDomDocument doc;
     if (!file.open(QIODevice::ReadOnly) || !doc.setContent(&file)) return names;
     for (QDomElement f = doc.documentElement().firstChildElement("filter"); !f.isNull();
@@ -121,8 +112,7 @@ int main(int argc, char** argv) {
     }
     const QDir folder(QString::fromLocal8Bit(argv[2]));
     const int series = argc == 4 ? std::atoi(argv[3]) : 12;
-    const QSet<QString> written =
-        writtenPresets(Globals::defaultDataFilePath(QString()), filter->name());
+    const QSet<QString> written = writtenPresets(filter->name());
     QList<PresetPtr> chosen, built;
     for (const PresetPtr& p : filter->presets())
         (written.contains(p->name()) ? chosen : built).append(p);
