@@ -162,8 +162,8 @@ BENCHMARK(softEffects)
     ->ArgsProduct({{1, 2}, {0, 1}})
     ->ArgNames({"bytes", "warm"})
     ->Unit(benchmark::kMillisecond);
-// Rack Focus over 6000 x 4000 at the catalogue's default preset ("Soft Bokeh": boost 50, size
-// 6) and at the largest aperture the sliders give (size 50 with blur 100).
+// Rack Focus over 6000 x 4000 at the catalogue's default preset ("Soft Bokeh": boost 20, size
+// 5) and at the largest aperture the sliders give (size 50 with blur 100).
 void rackFocus(benchmark::State& state) {
     const bool largest = state.range(1) != 0;
     renderColourEffect(
@@ -173,8 +173,8 @@ void rackFocus(benchmark::State& state) {
             e.set("blur", 100);
         }
                 : [](const vtest::EffectInstance& e) {
-                      e.set("boost", 50);
-                      e.set("size", 6);
+                      e.set("boost", 20);
+                      e.set("size", 5);
                   });
 }
 BENCHMARK(rackFocus)

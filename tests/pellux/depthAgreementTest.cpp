@@ -77,7 +77,7 @@ const Bound kOwnBounds[] = {
     {"Enhancing", "Gentle Skin Warmth", 1.5, 14.5},
     {"Rack Focus", "Heavy Defocus", 1.5, 9.5},
     {"Rack Focus", "Hexagon Highlights", 1.5, 10.0},
-    {"Rack Focus", "Night Lights", 1.5, 7.5},
+    {"Rack Focus", "Large Bokeh Discs", 1.5, 9.0},
 };
 
 const Bound& boundFor(const QString& filter, const QString& preset) {
