@@ -156,7 +156,8 @@ TEST_F(GelCatalogueTest, FlashingOffersItsFiltersAsShadowFlashes) {
         ASSERT_EQ(preset->name(), s.name);
         const EffectRef ref = effects->createEffect(preset);
         EXPECT_EQ(param(ref.effect, id, "sPresets")->value().toString(), s.name);
-        EXPECT_EQ(param(ref.effect, id, "sBrightness")->value().toDouble(), 30.0);
+        EXPECT_EQ(param(ref.effect, id, "sBrightness")->value().toDouble(), 80.0);
+        EXPECT_EQ(param(ref.effect, id, "sRange")->value().toDouble(), 100.0);
         EXPECT_EQ(param(ref.effect, id, "sColor")->record()->v.color.value[2],
                   Parameter::colourLevel(s.blue));
     }
@@ -166,11 +167,11 @@ TEST_F(GelCatalogueTest, FlashingOffersItsFiltersAsShadowFlashes) {
             if (p->name() == name) return p;
         return PresetPtr();
     };
-    const PresetPtr faded = named("Faded Print"), teal = named("Teal and Orange");
-    ASSERT_TRUE(faded && teal);
+    const PresetPtr cream = named("Cream Flash"), teal = named("Teal and Orange");
+    ASSERT_TRUE(cream && teal);
     const EffectRef ref = effects->createEffect(teal);
     EXPECT_FALSE(param(ref.effect, id, "hColor")->isEnabled());
-    ref.effect->applyPreset(faded);
+    ref.effect->applyPreset(cream);
     EXPECT_EQ(param(ref.effect, id, "sColor")->value().value<QColor>().name().toStdString(),
               "#f0dcbe");
     EXPECT_EQ(param(ref.effect, id, "hColor")->value().value<QColor>().name().toStdString(),
