@@ -759,7 +759,8 @@ const GelSwatch roscoVelaquinSwatches[] = {
     {nullptr, 0, 0, 0, 0},
 };
 
-// Colour-compensating filters: six colours in six densities.
+// Colour-compensating filters: six colours in six densities. Along a colour, each density lies
+// between its neighbours in every channel (CC20Y's red lies between CC10Y's and CC30Y's).
 const GelSwatch colorCompensatingSwatches[] = {
     {"CC05R", 0, 0.9517, 0.9109, 0.9041},
     {"CC10R", 0, 0.9466, 0.8737, 0.8635},
@@ -781,7 +782,7 @@ const GelSwatch colorCompensatingSwatches[] = {
     {"CC50G", 0, 0.6319, 0.8691, 0.6149},
     {"CC05Y", 0, 0.9595, 0.9577, 0.9038},
     {"CC10Y", 0, 0.959, 0.9581, 0.8705},
-    {"CC20Y", 0, 0.8751, 0.958, 0.7836},
+    {"CC20Y", 0, 0.96, 0.958, 0.7836},
     {"CC30Y", 0, 0.961, 0.9552, 0.7061},
     {"CC40Y", 0, 0.9614, 0.9528, 0.6392},
     {"CC50Y", 0, 0.9656, 0.9486, 0.5642},

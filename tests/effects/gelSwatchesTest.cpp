@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -222,13 +225,85 @@ TEST(GelSwatchBooks, CompensatingAndConversionBooks) {
     EXPECT_STREQ(colorConversionSwatches[5].name, "85B Amber");
     expectSameValues(colorConversionSwatches[5], GelSwatch{"", 0, 0.9915, 0.709, 0.4836});
     EXPECT_STREQ(colorConversionSwatches[9].name, "85N9 Amber");
-    expectSameValues(colorCompensatingSwatches[20], GelSwatch{"", 0, 0.8751, 0.958, 0.7836});
+    expectSameValues(colorCompensatingSwatches[20], GelSwatch{"", 0, 0.96, 0.958, 0.7836});
     for (const GelSwatch* table : {colorCompensatingSwatches, colorConversionSwatches})
         for (const GelSwatch* row = table; row->name; ++row)
             for (double v : {row->red, row->green, row->blue}) {
                 EXPECT_GT(v, 0.0) << row->name;
                 EXPECT_LT(v, 1.0) << row->name;
             }
+}
+
+// A filter's strengths form a series (CC05Y to CC50Y, 85N3 to 85N9, 1/8 to Full CTO): along it
+// each channel moves one way, so a row that stands outside the span of its two neighbours in
+// any channel (by more than the tables' rounding) is a slip of a digit. The rows that the
+// catalogue fixes as they are, out of order, are named with their books.
+struct SeriesStep {
+    std::string series;
+    double strength;
+    const GelSwatch* row;
+};
+
+// The series a row belongs to and its strength there: the density of a colour-compensating
+// filter, the neutral density of an amber, the fraction of a colour-temperature gel.
+bool seriesOf(const GelSwatch& row, SeriesStep& step) {
+    static const std::regex cc("^CC(\\d\\d)([RGBYCM])$");
+    static const std::regex nd("^85N(\\d) Amber$");
+    static const std::regex fraction("^\\S+ (?:Sun )?(1/8|1/4|1/2|3/4|Full) (.*)$");
+    static const std::map<std::string, double> fractions = {
+        {"1/8", 0.125}, {"1/4", 0.25}, {"1/2", 0.5}, {"3/4", 0.75}, {"Full", 1}};
+    std::cmatch m;
+    const char* name = row.name;
+    if (std::regex_match(name, m, cc)) {
+        step = {"CC" + m[2].str(), std::stod(m[1].str()), &row};
+    } else if (std::regex_match(name, m, nd)) {
+        step = {"85N", std::stod(m[1].str()), &row};
+    } else if (std::regex_match(name, m, fraction)) {
+        step = {m[2].str(), fractions.at(m[1].str()), &row};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+TEST(GelSwatchBooks, StrengthsOfASeriesStayInOrder) {
+    // Fixed by the catalogue (GamColor CineFilters): its 3/4 CTB is lighter in red and green than
+    // its 1/2 and its 1/4 bluer than its 1/8 and 1/2, its 3/4 CTO lighter in green and blue than
+    // its 1/2.
+    const std::set<std::string> fixedOutOfOrder = {"1526 3/4 Blue CTB", "1529 1/2 Blue CTB",
+                                                   "1532 1/4 Blue CTB", "1546 3/4 CTO",
+                                                   "1549 1/2 CTO"};
+    constexpr double kRounding = 0.02;
+    std::vector<Book> books(std::begin(kBooks), std::end(kBooks));
+    books.push_back({"Color Compensating", colorCompensatingSwatches, 36});
+    books.push_back({"Color Conversion", colorConversionSwatches, 10});
+    int checked = 0;
+    for (const Book& book : books) {
+        std::map<std::string, std::vector<SeriesStep>> series;
+        for (const GelSwatch* row = book.rows; row->name; ++row) {
+            SeriesStep step;
+            if (seriesOf(*row, step)) series[step.series].push_back(step);
+        }
+        for (auto& [name, steps] : series) {
+            std::sort(steps.begin(), steps.end(),
+                      [](const auto& a, const auto& b) { return a.strength < b.strength; });
+            for (size_t i = 1; i + 1 < steps.size(); ++i) {
+                const GelSwatch& a = *steps[i - 1].row;
+                const GelSwatch& b = *steps[i].row;
+                const GelSwatch& c = *steps[i + 1].row;
+                if (fixedOutOfOrder.count(b.name)) continue;
+                ++checked;
+                for (const auto member : {&GelSwatch::red, &GelSwatch::green, &GelSwatch::blue}) {
+                    const double low = std::min(a.*member, c.*member) - kRounding;
+                    const double high = std::max(a.*member, c.*member) + kRounding;
+                    EXPECT_TRUE(b.*member >= low && b.*member <= high)
+                        << book.title << ": " << b.name << " has " << b.*member << " between "
+                        << a.name << " " << a.*member << " and " << c.name << " " << c.*member;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 60);  // the twelve CC series, the ambers and the gels' fractions
 }
 
 }  // namespace

@@ -45,10 +45,8 @@ const Bound kOwnBounds[] = {
     {"Blur", "Soft", 1.9, 6.0},
     {"Blur", "Medium", 2.1, 6.0},
     {"Blur", "Strong", 2.3, 6.0},
-    {"Blur", "Blur (Horizontal Blur=10)", 1.9, 6.0},
-    {"Blur", "Blur (Horizontal Blur=82.5)", 2.2, 6.0},
-    {"Blur", "Blur (Horizontal Blur=155)", 2.3, 6.0},
-    {"Blur", "Blur (Horizontal Blur=227.5)", 2.2, 6.0},
+    {"Blur", "Blur (Horizontal Blur=150)", 2.3, 6.0},
+    {"Blur", "Blur (Horizontal Blur=225)", 2.2, 6.0},
     {"Blur", "Blur (Horizontal Blur=300)", 2.1, 6.0},
     // The 8-bit grey behind a coloured filter is an integer quotient that the filter's factor
     // (up to 1.6) and then the brightness, contrast and gamma correction magnify.

@@ -45,6 +45,7 @@
 #include "pellux/uiMgr.h"
 #include "pellux/undoMgr.h"
 #include "pictureWorld/pictureWorld.h"
+#include "tools/heapMemory.h"
 #include "ui/mainWindow.h"
 #include "ui/nimbraUI.h"
 #include "ui/paramDock.h"
@@ -77,7 +78,8 @@ QImage drawScene(bool mask) {
     p.setBrush(Qt::white);
     for (int i = 0; i < 6; ++i) p.drawEllipse(QPointF(800 + 50 * i, 200 + 20 * (i % 2)), 6, 6);
     for (int x = 760; x < 1160; x += 2) p.fillRect(x, 560, 1, 120, Qt::black);
-    for (int x = 0; x < 1200; ++x) p.fillRect(x, 740, 1, 60, QColor(x * 255 / 1199, x * 255 / 1199, x * 255 / 1199));
+    for (int x = 0; x < 1200; ++x)
+        p.fillRect(x, 740, 1, 60, QColor(x * 255 / 1199, x * 255 / 1199, x * 255 / 1199));
     p.end();
     if (mask)
         for (int y = 400; y < 800; ++y)
@@ -97,16 +99,6 @@ public:
             icon.addFile(QStringLiteral(":/Resources/zqv_%1.png").arg(QLatin1String(size)));
         return icon;
     }
-};
-
-class HeapMemory : public fx::MemoryHandler {
-public:
-    void* allocate(size_t size) override {
-        void* block = std::malloc(size ? size : 1);
-        if (!block) throw std::bad_alloc();
-        return block;
-    }
-    void free(void* block) override { std::free(block); }
 };
 
 void useTemporaryUserFolders(const QString& root) {
@@ -225,7 +217,8 @@ int main(int argcIn, char** argvIn) {
             if (filterName.isEmpty() && presetPath.empty())
                 if (const FilterPtr blur = filters.filter(QStringLiteral("Blur")))
                     if (Layer* current = composition.activeLayer())
-                        undo.execute(CommandPtr(new SetPresetCommand(current, blur->defaultPreset())));
+                        undo.execute(
+                            CommandPtr(new SetPresetCommand(current, blur->defaultPreset())));
             window.resize(width, height);
             window.show();
             auto* view = window.findChild<ViewerView*>();
@@ -237,7 +230,8 @@ int main(int argcIn, char** argvIn) {
                 if (compare == "hsplit") view->horizontalSplitButton()->setChecked(true);
                 if (compare == "vsplit") view->verticalSplitButton()->setChecked(true);
                 if (compare == "ab") view->onCyclePressed();
-                if (zoomText != "fit") view->viewer()->zoom(float(std::atof(zoomText.c_str()) / 100.0));
+                if (zoomText != "fit")
+                    view->viewer()->zoom(float(std::atof(zoomText.c_str()) / 100.0));
                 // The window holds a dock at its least width whatever width is asked.
                 if (narrowParameters && window.paramDock())
                     window.resizeDocks({window.paramDock()}, {1}, Qt::Horizontal);
