@@ -156,7 +156,8 @@ TEST_F(GelCatalogueTest, FlashingOffersItsFiltersAsHighlightFilters) {
         ASSERT_EQ(preset->name(), s.name);
         const EffectRef ref = effects->createEffect(preset);
         EXPECT_EQ(param(ref.effect, id, "hPresets")->value().toString(), s.name);
-        EXPECT_EQ(param(ref.effect, id, "hBrightness")->value().toDouble(), 50.0);
+        EXPECT_EQ(param(ref.effect, id, "hBrightness")->value().toDouble(), 60.0);
+        EXPECT_EQ(param(ref.effect, id, "hPos")->value().toDouble(), 60.0);
         EXPECT_EQ(param(ref.effect, id, "hRange")->value().toDouble(), 100.0);
         EXPECT_EQ(param(ref.effect, id, "hColor")->record()->v.color.value[2],
                   Parameter::colourLevel(s.blue));
