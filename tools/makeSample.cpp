@@ -19,6 +19,7 @@
 
 #include "filterhost/hostError.h"
 #include "filterhost/picture.h"
+#include "tools/twoLayerPreset.h"
 
 namespace {
 
@@ -138,18 +139,8 @@ int makePreset(int argc, char** argv) {
         return fail("no preset \"" + presetName.toStdString() + "\" of the filter \"" +
                     filterName.toStdString() + "\" in " + catalogue.toStdString());
 
-    QDomDocument document(QStringLiteral("preset"));
-    QDomElement root = document.createElement(QStringLiteral("preset"));
-    document.appendChild(root);
-    QDomElement original = document.createElement(QStringLiteral("layer"));
-    original.setAttribute(QStringLiteral("name"), QStringLiteral("Original"));
-    root.appendChild(original);
-    QDomElement current = document.createElement(QStringLiteral("layer"));
-    current.setAttribute(QStringLiteral("name"), QStringLiteral("Current"));
-    root.appendChild(current);
-    QDomElement effect = document.createElement(QStringLiteral("effect"));
-    effect.setAttribute(QStringLiteral("filter"), filterName);
-    current.appendChild(effect);
+    QDomElement effect;
+    QDomDocument document = twoLayerPreset(filterName, effect);
     for (QDomElement p = preset.firstChildElement("parameter"); !p.isNull();
          p = p.nextSiblingElement("parameter"))
         effect.appendChild(document.importNode(p, true));

@@ -28,6 +28,7 @@
 #include "pellux/preset.h"
 #include "pellux/valueText.h"
 #include "tools/heapMemory.h"
+#include "tools/twoLayerPreset.h"
 
 namespace {
 
@@ -54,18 +55,8 @@ QSet<QString> writtenPresets(const QString& filter) {
 }
 
 QByteArray presetXml(const Filter& filter, const Preset& preset) {
-    QDomDocument doc(QStringLiteral("preset"));
-    QDomElement root = doc.createElement(QStringLiteral("preset"));
-    doc.appendChild(root);
-    QDomElement original = doc.createElement(QStringLiteral("layer"));
-    original.setAttribute(QStringLiteral("name"), QStringLiteral("Original"));
-    root.appendChild(original);
-    QDomElement current = doc.createElement(QStringLiteral("layer"));
-    current.setAttribute(QStringLiteral("name"), QStringLiteral("Current"));
-    root.appendChild(current);
-    QDomElement effect = doc.createElement(QStringLiteral("effect"));
-    effect.setAttribute(QStringLiteral("filter"), filter.name());
-    current.appendChild(effect);
+    QDomElement effect;
+    QDomDocument doc = twoLayerPreset(filter.name(), effect);
     for (auto it = preset.values().cbegin(); it != preset.values().cend(); ++it) {
         QDomElement p = doc.createElement(QStringLiteral("parameter"));
         p.setAttribute(QStringLiteral("id"), it.key());
