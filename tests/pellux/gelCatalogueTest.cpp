@@ -139,9 +139,9 @@ TEST_F(GelCatalogueTest, ACustomColourSurvivesReloadAndPresets) {
               "#fecb79");
 }
 
-// Flashing: presets of our own first, then one per photographic filter, flashing the shadows
-// with that filter's colour.
-TEST_F(GelCatalogueTest, FlashingOffersItsFiltersAsShadowFlashes) {
+// Flashing: presets of our own first, then one per photographic filter, holding the highlights
+// back through that filter.
+TEST_F(GelCatalogueTest, FlashingOffersItsFiltersAsHighlightFilters) {
     const QString id = "Flashing";
     const FilterPtr filter = filters->filter(id);
     ASSERT_TRUE(filter);
@@ -155,9 +155,11 @@ TEST_F(GelCatalogueTest, FlashingOffersItsFiltersAsShadowFlashes) {
         const PresetPtr& preset = presets[own + i];
         ASSERT_EQ(preset->name(), s.name);
         const EffectRef ref = effects->createEffect(preset);
-        EXPECT_EQ(param(ref.effect, id, "sPresets")->value().toString(), s.name);
-        EXPECT_EQ(param(ref.effect, id, "sBrightness")->value().toDouble(), 30.0);
-        EXPECT_EQ(param(ref.effect, id, "sColor")->record()->v.color.value[2],
+        EXPECT_EQ(param(ref.effect, id, "hPresets")->value().toString(), s.name);
+        EXPECT_EQ(param(ref.effect, id, "hBrightness")->value().toDouble(), 60.0);
+        EXPECT_EQ(param(ref.effect, id, "hPos")->value().toDouble(), 60.0);
+        EXPECT_EQ(param(ref.effect, id, "hRange")->value().toDouble(), 100.0);
+        EXPECT_EQ(param(ref.effect, id, "hColor")->record()->v.color.value[2],
                   Parameter::colourLevel(s.blue));
     }
     // A preset with colours of its own, applied after one that chose filters for both zones.
@@ -166,11 +168,11 @@ TEST_F(GelCatalogueTest, FlashingOffersItsFiltersAsShadowFlashes) {
             if (p->name() == name) return p;
         return PresetPtr();
     };
-    const PresetPtr faded = named("Faded Print"), teal = named("Teal and Orange");
-    ASSERT_TRUE(faded && teal);
+    const PresetPtr cream = named("Cream Flash"), teal = named("Teal and Orange");
+    ASSERT_TRUE(cream && teal);
     const EffectRef ref = effects->createEffect(teal);
     EXPECT_FALSE(param(ref.effect, id, "hColor")->isEnabled());
-    ref.effect->applyPreset(faded);
+    ref.effect->applyPreset(cream);
     EXPECT_EQ(param(ref.effect, id, "sColor")->value().value<QColor>().name().toStdString(),
               "#f0dcbe");
     EXPECT_EQ(param(ref.effect, id, "hColor")->value().value<QColor>().name().toStdString(),
