@@ -75,6 +75,9 @@ const Bound kOwnBounds[] = {
     // luminance whether a spot becomes a highlight (Rack Focus); pixels at a threshold fall on
     // different sides at the two depths.
     {"Enhancing", "Gentle Skin Warmth", 1.5, 14.5},
+    // Defringe weighs each pixel by a hue index with 256 steps at 8 bits and 32769 at 16: the
+    // yellow range's steep edge takes some pixels at one depth and not at the other.
+    {"Defringe", "Yellow Halo", 1.5, 11.5},
     {"Rack Focus", "Heavy Defocus", 1.5, 9.5},
     {"Rack Focus", "Hexagon Highlights", 1.5, 10.0},
     {"Rack Focus", "Large Bokeh Discs", 1.5, 9.0},

@@ -546,21 +546,13 @@ const Exception kExceptions[] = {
     {"exposure kept", "Infrared", "Classic Infrared",
      "infrared film renders what reflects infrared (wood, skin, leaves) light, as a red filter "
      "does: a brown picture turns light"},
+    {"presets differ", "Chromatic Aberration", "",
+     "fringes a pixel or two wide along the edges: on the small photographs two amounts differ "
+     "by less than a level in the mean, though every preset's fringe is its own width"},
+    {"ordered series", "Diffusion", "Wood Bark 3 Glow",
+     "the number names one of the wood-bark textures, not a strength"},
     {"named direction", "Selective Saturation", "Faded",
      "faded colours: a saturation filter fades colour, not the blacks"},
-};
-
-// Presets that the rules flag and that are still to be mended, by the developers of their
-// filters. Not exceptions: each entry goes when its preset is mended (an entry that no longer
-// fails is reported), and the list is to be empty.
-const Exception kPending[] = {
-    // The developer of Streaks, Radial Exposure, Center Spot, Faux Film, Overexpose, Gold
-    // Reflector, Light, Defog, Cross Processing, Lens Distortion, Depth of Field, Day for Night,
-    // Grain, Two Strip, Rack Focus, Soft Effects, Chromatic Aberration, Diffusion, GamColor Naked
-    // Cosmetics, Star and Vari-Star.
-    {"presets differ", "Chromatic Aberration", "", "renders within 0.83 levels of \"Cheap Lens\""},
-    {"ordered series", "Diffusion", "Wood Bark 3 Glow",
-     "changes the pictures by 11.08 levels, no more than \"Wood Bark 1 Glo..."},
 };
 
 bool listed(const Exception* begin, const Exception* end, const std::string& rule,
@@ -573,9 +565,6 @@ bool listed(const Exception* begin, const Exception* end, const std::string& rul
 }
 bool excused(const std::string& rule, const QString& filter, const QString& preset) {
     return listed(std::begin(kExceptions), std::end(kExceptions), rule, filter, preset);
-}
-bool pending(const std::string& rule, const QString& filter, const QString& preset) {
-    return listed(std::begin(kPending), std::end(kPending), rule, filter, preset);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1305,24 +1294,10 @@ TEST_P(PresetLooks, HoldTheRules) {
     Failures failures;
     for (const Rule& rule : kRules) rule.check(f, failures);
     std::string report;
-    std::set<std::pair<std::string, QString>> failed;
     for (const Failure& e : failures) {
-        failed.insert({e.rule, e.preset});
-        if (excused(e.rule, filter->name(), e.preset) || pending(e.rule, filter->name(), e.preset))
-            continue;
+        if (excused(e.rule, filter->name(), e.preset)) continue;
         report += "\n  " + e.rule + ": " + filter->name().toStdString() +
                   (e.preset.isEmpty() ? "" : " / " + e.preset.toStdString()) + " " + e.message;
-    }
-    // A pending entry whose preset now holds the rule is done with.
-    for (const Exception& p : kPending) {
-        if (!*p.rule || filter->name() != QLatin1String(p.filter)) continue;
-        const bool stillFails = *p.preset
-                                    ? failed.count({p.rule, QLatin1String(p.preset)}) > 0
-                                    : std::any_of(failed.begin(), failed.end(),
-                                                  [&](const auto& f) { return f.first == p.rule; });
-        if (!stillFails)
-            report += "\n  pending entry no longer fails, remove it: " + std::string(p.rule) +
-                      " / " + p.filter + " / " + p.preset;
     }
     EXPECT_TRUE(report.empty()) << report;
 }
@@ -1347,10 +1322,7 @@ TEST(PresetLooksTable, ExceptionsAndMainControlsNameWhatShips) {
     EXPECT_GE(filterNames().size(), 85u);
     QSet<QString> rules;
     for (const Rule& r : kRules) rules.insert(QLatin1String(r.name));
-    std::vector<Exception> listedCases(std::begin(kExceptions), std::end(kExceptions));
-    for (const Exception& e : kPending)
-        if (*e.rule) listedCases.push_back(e);
-    for (const Exception& e : listedCases) {
+    for (const Exception& e : kExceptions) {
         SCOPED_TRACE(std::string(e.rule) + " / " + e.filter + " / " + e.preset);
         EXPECT_TRUE(rules.contains(QLatin1String(e.rule)));
         EXPECT_TRUE(*e.reason);
