@@ -626,7 +626,7 @@ TEST_F(TextureLoaderTest, ClaimsBeyondTheDataCostOnlyWhatTheDataHold) {
     appendPngChunk(cutInterlaced, "IHDR", header);
     appendPngChunk(cutInterlaced, "IDAT", deflatedZeros(300000, Z_NO_COMPRESSION));
     Bytes arithmeticCut = vtest::withClaimedJpegSize(flat, 16384, 16384);
-    arithmeticCut.resize(arithmeticCut.size() - 2);  // no end marker: the data stop
+    arithmeticCut.erase(arithmeticCut.end() - 2, arithmeticCut.end());  // no end marker
 
     const struct {
         const char* what;
