@@ -16,7 +16,13 @@ namespace fx {
 // rendered, both above 120) are given and the file ends in an enciphered block (length, big-endian,
 // and "ZQVX" as its last 8 bytes), that block is deciphered (AES-128, ECB) and decoded instead.
 // Null for a file that cannot be read, is damaged or truncated, is CMYK (JPEG), carries a
-// malformed block trailer, or holds more than 2^28 pixels. Keeps no state; safe from any thread.
+// malformed block trailer, or holds more than 2^28 pixels.
+// What a file costs is bounded by what it holds: a header that claims more pixels than the data
+// can hold is refused before anything is allocated (PNG, Huffman-coded JPEG), the rows grow as
+// the data arrive and the decode stops where the data stop, and the rows come from the run's
+// host memory (fx::hostAlloc) when a memory handler is installed, so that the host's limit
+// counts them. A file that failed is remembered (with its size, times and inode) and not read
+// again until it changes. Safe from any thread.
 PixelBufferPtr loadImageFile(const char* path, bool sixteenBit, const uint8_t* key,
                              const int32_t* size);
 

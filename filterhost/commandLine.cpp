@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include "filterhost/hostError.h"
 #include "filterhost/picture.h"
 #include "filterhost/pluginProperties.h"
+#include "filterhost/xmlCheck.h"
 
 namespace filterhost {
 
@@ -73,6 +75,9 @@ void warnAboutImbalance(const FilterHost& host, std::ostream& err) {
 }
 
 std::string resultText(int16_t result) {
+    if (result == PA_ERR_OUT_OF_MEMORY)
+        return "the plug-in ran out of memory (error " + std::to_string(result) +
+               "); nothing was written";
     return "the plug-in reported error " + std::to_string(result);
 }
 
@@ -83,6 +88,10 @@ int runAbout(FilterHost& host, std::ostream& out, std::ostream& err) {
     out << "filterhost: the plug-in answered About\n";
     return kExitSuccess;
 }
+
+// What the plug-in spends on recorded text per byte of it: preset XML of many layers becomes a
+// document tree, a layer and an effect with its parameters for each, about 110 times the text.
+constexpr int64_t kTextCost = 128;
 
 std::string megabytes(int64_t bytes) {
     return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
@@ -97,14 +106,53 @@ void checkBudget(int64_t bytes, int64_t limit, const PictureClaim& claim, const 
                     " (--memory-limit)");
 }
 
+// The bytes the plug-in spends on reading recorded text of that size, refused beyond the limit.
+int64_t recordedTextBudget(const std::string& path, int64_t limit) {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    // A file that cannot be sized is left to the reader to report.
+    if (error) return 0;
+    const int64_t bytes =
+        int64_t(std::min<uintmax_t>(size, uintmax_t(INT64_MAX) / kTextCost)) * kTextCost;
+    if (bytes > limit)
+        throw HostError("--params " + path + " (" + megabytes(int64_t(size)) + ") needs about " +
+                        megabytes(bytes) +
+                        " for the plug-in to read, more than the memory limit of " +
+                        megabytes(limit) + " (--memory-limit)");
+    return bytes;
+}
+
+// Whether recorded text is meant as XML: it starts with markup, or it holds nothing or bytes
+// that no text holds (a damaged file). Plain words are another plug-in's own form of text.
+bool meantAsXml(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos || text[first] == '<' || text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        return true;
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n';
+    });
+}
+
+// Says why the plug-in will pass over recorded text, which it does without a word.
+void warnAboutRecordedText(const std::string& path, const std::string& text, std::ostream& err) {
+    if (!meantAsXml(text)) return;
+    const std::optional<XmlProblem> problem = checkXml(text, "preset");
+    if (!problem) return;
+    err << "filterhost: warning: --params " << path << " does not read as preset XML (line "
+        << problem->line << ", column " << problem->column << ": " << problem->what
+        << "); the plug-in passes over it and replays the last-used settings, if any\n";
+}
+
 int runFilter(const CommandLine& line, FilterHost& host, std::ostream& out, std::ostream& err) {
     for (const std::string* path : {&line.output, &line.record, &line.registry})
         checkWritable(*path);
     const int64_t limit = line.memoryLimit >= 0 ? line.memoryLimit : defaultMemoryLimit();
+    const int64_t textBytes = line.params.empty() ? 0 : recordedTextBudget(line.params, limit);
     // The input's own samples go back wherever the plug-in left the host's value alone.
     int64_t inputBytes = 0;
     const Picture input = readPicture(line.input, [&](const PictureClaim& claim) {
-        inputBytes = runBytes(claim, line.depth, !line.mask.empty());
+        inputBytes = runBytes(claim, line.depth, !line.mask.empty()) + textBytes;
         checkBudget(inputBytes, limit, claim, line.input);
     });
     Document document = documentFromPicture(input, line.depth);
@@ -129,6 +177,7 @@ int runFilter(const CommandLine& line, FilterHost& host, std::ostream& out, std:
     if (!line.params.empty()) {
         std::vector<uint8_t> text = readFileBytes(line.params);
         settings.parameters = std::string(text.begin(), text.end());
+        warnAboutRecordedText(line.params, *settings.parameters, err);
     }
     if (!line.registry.empty()) host.registry().load(line.registry);
 
@@ -153,14 +202,6 @@ int runFilter(const CommandLine& line, FilterHost& host, std::ostream& out, std:
 }
 
 }  // namespace
-
-int64_t defaultMemoryLimit() {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
-    // Unknown: a limit that still lets a large photograph through.
-    if (pages <= 0 || pageSize <= 0) return int64_t(4) << 30;
-    return int64_t(pages) / 4 * 3 * int64_t(pageSize);
-}
 
 int64_t runBytes(const PictureClaim& claim, int32_t depth, bool mask) {
     const int64_t pixels = int64_t(claim.width) * claim.height;
@@ -199,7 +240,9 @@ std::string usage() {
            "  --abort-after N        answer \"abort\" from the (N+1)-th poll on\n"
            "  --buffer-limit BYTES   refuse buffer memory beyond BYTES in all\n"
            "  --memory-limit BYTES   refuse pictures whose buffers for the run would take more\n"
-           "                         than BYTES (default: three quarters of the machine's memory)\n"
+           "                         than BYTES (default: three quarters of the memory the "
+           "process\n"
+           "                         may use)\n"
            "Exit status: 0 the plug-in succeeded, 1 it reported cancel (OUTPUT then holds the\n"
            "picture unchanged), 2 any error.\n";
 }
@@ -237,9 +280,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
              line.memoryLimit = parseInteger("--memory-limit", v, 0, INT64_MAX);
          }},
     };
-    const std::map<std::string, bool*> flags = {
-        {"--dialog", &line.dialog}, {"--about", &line.about}, {"--help", &line.help},
-        {"--properties", &line.properties}, {"--smallest", &line.smallest}};
+    const std::map<std::string, bool*> flags = {{"--dialog", &line.dialog},
+                                                {"--about", &line.about},
+                                                {"--help", &line.help},
+                                                {"--properties", &line.properties},
+                                                {"--smallest", &line.smallest}};
 
     std::vector<std::string> positional;
     bool optionsEnded = false;

@@ -25,7 +25,7 @@ struct CommandLine {
     bool properties = false;
     bool help = false;
     bool smallest = false;  // the smallest OUTPUT rather than a fast write
-    int32_t depth = 0;  // 0: the input picture's own
+    int32_t depth = 0;      // 0: the input picture's own
     int32_t tileHeight = 256;
     std::optional<PARect> rect;
     int64_t abortAfter = -1;
@@ -34,7 +34,9 @@ struct CommandLine {
 };
 
 // What a run may spend on its picture buffers unless --memory-limit says otherwise: three
-// quarters of the machine's memory.
+// quarters of the least of the machine's memory, the memory limit of the process's control
+// group (a container's limit) and what its own limits on address space and data (`ulimit -v`,
+// `ulimit -d`) leave beyond what it already holds.
 int64_t defaultMemoryLimit();
 
 // The bytes a run over a picture of the claim's size takes for its picture buffers: the decoded

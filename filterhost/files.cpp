@@ -10,6 +10,7 @@
 
 #include "filterhost/hostError.h"
 #include "filterhost/picture.h"
+#include "fx/pictureBounds.h"
 
 namespace filterhost {
 
@@ -60,11 +61,8 @@ void checkPictureSize(int64_t width, int64_t height, const std::string& what) {
 uint16_t* appendRow(Picture& picture) {
     const size_t row = size_t(picture.width) * size_t(picture.channels);
     std::vector<uint16_t>& samples = picture.samples;
-    // Doubling, capped at the whole picture so that a complete file needs no spare room.
-    if (samples.size() + row > samples.capacity())
-        samples.reserve(std::max(
-            samples.size() + row,
-            std::min(size_t(picture.sampleCount()), std::max(samples.capacity() * 2, row * 16))));
+    samples.reserve(fx::pictureBounds::grownCapacity(samples.size(), row, samples.capacity(),
+                                                     size_t(picture.sampleCount())));
     samples.resize(samples.size() + row);
     return samples.data() + samples.size() - row;
 }

@@ -9,6 +9,7 @@
 
 #include "filterhost/hostError.h"
 #include "filterhost/picture.h"
+#include "fx/pictureBounds.h"
 
 // libjpeg reports errors through a callback that must not return; it jumps back with longjmp.
 // The functions that call into it hold only trivially destructible locals.
@@ -59,6 +60,73 @@ void skipInput(j_decompress_ptr info, long count) {
 }
 void termSource(j_decompress_ptr) {}
 
+// The orientation an EXIF block (the APP1 segment "Exif\0\0", a TIFF header and its first
+// directory) gives the picture: 1 to 8 as EXIF counts them, 1 (as stored) when there is none or
+// the block does not read.
+int exifOrientation(const uint8_t* data, size_t size) {
+    static const uint8_t kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
+    if (size < 14 || std::memcmp(data, kExif, 6) != 0) return 1;
+    const uint8_t* tiff = data + 6;
+    const size_t length = size - 6;
+    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 1;
+    auto read16 = [&](size_t at) {
+        return little ? uint32_t(tiff[at]) | uint32_t(tiff[at + 1]) << 8
+                      : uint32_t(tiff[at]) << 8 | uint32_t(tiff[at + 1]);
+    };
+    auto read32 = [&](size_t at) {
+        return little ? read16(at) | read16(at + 2) << 16 : read16(at) << 16 | read16(at + 2);
+    };
+    if (read16(2) != 42) return 1;
+    const size_t directory = read32(4);
+    if (directory > length || length - directory < 2) return 1;
+    const size_t entries = read16(directory);
+    for (size_t i = 0; i < entries; ++i) {
+        const size_t entry = directory + 2 + i * 12;
+        if (entry > length || length - entry < 12) return 1;
+        // Orientation: one SHORT, held in the entry itself.
+        if (read16(entry) != 0x0112) continue;
+        if (read16(entry + 2) != 3 || read32(entry + 4) != 1) return 1;
+        const uint32_t value = read16(entry + 8);
+        return value >= 1 && value <= 8 ? int(value) : 1;
+    }
+    return 1;
+}
+
+// The picture turned to how it is meant to be seen. Each EXIF orientation shows the stored
+// pixel (x, y) at (X, Y) by swapping the axes (orientations 5 to 8, which swap width and
+// height) and then mirroring x, y or both.
+Picture orientedPicture(const Picture& stored, int orientation) {
+    struct Turn {
+        bool swap, mirrorX, mirrorY;
+    };
+    static constexpr Turn kTurns[9] = {{},
+                                       {false, false, false},
+                                       {false, true, false},
+                                       {false, true, true},
+                                       {false, false, true},
+                                       {true, false, false},
+                                       {true, false, true},
+                                       {true, true, true},
+                                       {true, true, false}};
+    const Turn turn = kTurns[orientation >= 1 && orientation <= 8 ? orientation : 1];
+    const int32_t w = stored.width, h = stored.height;
+    Picture out{turn.swap ? h : w, turn.swap ? w : h, stored.channels, stored.bits, {}};
+    out.samples.resize(size_t(out.sampleCount()));
+    const size_t channels = size_t(stored.channels);
+    for (int32_t Y = 0; Y < out.height; ++Y) {
+        uint16_t* row = out.samples.data() + size_t(Y) * size_t(out.width) * channels;
+        for (int32_t X = 0; X < out.width; ++X) {
+            const int32_t u = turn.swap ? Y : X, v = turn.swap ? X : Y;
+            const int32_t x = turn.mirrorX ? w - 1 - u : u, y = turn.mirrorY ? h - 1 - v : v;
+            const uint16_t* in =
+                stored.samples.data() + (size_t(y) * size_t(w) + size_t(x)) * channels;
+            std::copy(in, in + channels, row + size_t(X) * channels);
+        }
+    }
+    return out;
+}
+
 class Decoder {
 public:
     explicit Decoder(const std::vector<uint8_t>& bytes) : bytes_(bytes) {
@@ -75,6 +143,16 @@ public:
 
     const char* message() const { return errors_.message; }
 
+    // The EXIF orientation of the file read (1 when it has none).
+    int orientation() const {
+        for (jpeg_saved_marker_ptr m = info_.marker_list; m; m = m->next)
+            if (m->marker == JPEG_APP0 + 1 && m->data) {
+                const int found = exifOrientation(m->data, m->data_length);
+                if (found != 1) return found;
+            }
+        return 1;
+    }
+
     // Reads the header; grey pictures stay grey, everything else is asked for as RGB.
     bool readHeader(int32_t* width, int32_t* height, int32_t* channels) {
         if (setjmp(errors_.jump)) return false;
@@ -88,6 +166,7 @@ public:
         source_.next_input_byte = bytes_.data();
         source_.bytes_in_buffer = bytes_.size();
         info_.src = &source_;
+        jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xffff);
         jpeg_read_header(&info_, TRUE);
         if (info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK) {
             std::snprintf(errors_.message, sizeof errors_.message, "CMYK is not supported");
@@ -100,10 +179,7 @@ public:
         return true;
     }
 
-    // The fewest bytes a Huffman-coded file of this size can hold: every block of a component
-    // that has a scan costs at least one bit (a DC difference, or an end of block), and at
-    // least one component has one. An arithmetic-coded file may hold a flat picture of any size
-    // in a few bytes, so there is no such bound for it.
+    // The fewest bytes a file of this size can hold (none for arithmetic coding).
     int64_t minimumBytes() const {
         if (info_.arith_code || info_.num_components <= 0) return 0;
         int64_t fewest = INT64_MAX;
@@ -112,7 +188,7 @@ public:
             fewest = std::min(
                 fewest, int64_t(component.width_in_blocks) * int64_t(component.height_in_blocks));
         }
-        return fewest / 8;
+        return fx::pictureBounds::leastHuffmanJpegBytes(fewest);
     }
 
     // What the decoder allocates besides the rows: a file of several scans (progressive, or
@@ -172,13 +248,17 @@ Picture decodeJpeg(const std::vector<uint8_t>& bytes, const std::string& name,
         throw HostError(name + " is a corrupt JPEG picture (too little data for " +
                         std::to_string(picture.width) + " x " + std::to_string(picture.height) +
                         " pixels)");
+    // A picture to be turned is copied once it is whole.
+    const int orientation = decoder.orientation();
+    const int64_t turned = orientation == 1 ? 0 : picture.sampleCount() * int64_t(sizeof(uint16_t));
     if (check)
         check(PictureClaim{picture.width, picture.height, picture.channels, picture.bits,
-                           decoder.decoderBytes()});
+                           decoder.decoderBytes() + turned});
     std::vector<uint8_t> row(size_t(picture.width) * size_t(picture.channels));
     if (!decoder.readRows(row.data(), &picture))
         throw HostError(name + " is a corrupt JPEG picture (" + decoder.message() + ")");
-    return picture;
+    if (orientation == 1) return picture;
+    return orientedPicture(picture, orientation);
 }
 
 }  // namespace filterhost

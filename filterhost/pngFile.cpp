@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "filterhost/hostError.h"
 #include "filterhost/picture.h"
+#include "fx/pictureBounds.h"
 
 // libpng reports errors by longjmp. The functions that call into it hold only trivially
 // destructible locals, so that a jump skips no destructor.
@@ -66,11 +68,6 @@ struct Storage {
     bool interlaced;
 };
 
-// Deflate turns one bit into at most 129 bytes (a 258-byte match in two one-bit codes), so
-// compressed data expands at most 1032-fold. A file shorter than its pixels' bytes / 1032
-// cannot hold them.
-constexpr int64_t kMaxDeflateRatio = 1032;
-
 class Decoder {
 public:
     explicit Decoder(const std::vector<uint8_t>& bytes) : reader_{bytes.data(), bytes.size(), 0} {
@@ -100,7 +97,7 @@ public:
         if (png_get_valid(png_, info_, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png_);
         if (png_get_bit_depth(png_, info_) == 16 && std::endian::native == std::endian::little)
             png_set_swap(png_);
-        png_set_interlace_handling(png_);
+        // Interlaced files come pass by pass, each pass's rows as narrow as the pass.
         png_read_update_info(png_, info_);
         layout->width = int32_t(png_get_image_width(png_, info_));
         layout->height = int32_t(png_get_image_height(png_, info_));
@@ -109,10 +106,24 @@ public:
         return true;
     }
 
-    // Interlaced files: the passes fill the whole picture at once.
-    bool readImage(png_bytep* rows) {
+    // Interlaced files: the rows of the seven passes one after another onto `passes`, which
+    // grows as they arrive (a file that breaks off costs only the rows it held).
+    bool readPasses(png_bytep row, const Layout& layout, std::vector<uint8_t>* passes) {
         if (setjmp(png_jmpbuf(png_))) return false;
-        png_read_image(png_, rows);
+        const size_t pixelBytes = size_t(layout.channels) * size_t(layout.bits / 8);
+        const size_t whole = size_t(layout.width) * size_t(layout.height) * pixelBytes;
+        for (int pass = 0; pass < PNG_INTERLACE_ADAM7_PASSES; ++pass) {
+            const size_t rowBytes = PNG_PASS_COLS(png_uint_32(layout.width), pass) * pixelBytes;
+            const png_uint_32 rows = PNG_PASS_ROWS(png_uint_32(layout.height), pass);
+            // libpng passes over the empty passes of a small picture by itself.
+            if (rowBytes == 0 || rows == 0) continue;
+            for (png_uint_32 y = 0; y < rows; ++y) {
+                png_read_row(png_, row, nullptr);
+                passes->reserve(fx::pictureBounds::grownCapacity(passes->size(), rowBytes,
+                                                                 passes->capacity(), whole));
+                passes->insert(passes->end(), row, row + rowBytes);
+            }
+        }
         png_read_end(png_, nullptr);
         return true;
     }
@@ -221,8 +232,8 @@ Picture decodePng(const std::vector<uint8_t>& bytes, const std::string& name,
     if (!decoder.readHeader(&layout, &storage))
         throw HostError(name + " is not a readable PNG picture (" + decoder.message() + ")");
     checkPictureSize(layout.width, layout.height, name);
-    const int64_t pixelBytes = int64_t(layout.width) * layout.height * storage.bitsPerPixel / 8;
-    if (pixelBytes / kMaxDeflateRatio > int64_t(bytes.size()))
+    if (!fx::pictureBounds::pngCanHold(int64_t(bytes.size()), layout.width, layout.height,
+                                       storage.bitsPerPixel))
         throw HostError(name + " is a corrupt PNG picture (too little data for " +
                         std::to_string(layout.width) + " x " + std::to_string(layout.height) +
                         " pixels)");
@@ -236,17 +247,33 @@ Picture decodePng(const std::vector<uint8_t>& bytes, const std::string& name,
             throw HostError(name + " is a corrupt PNG picture (" + decoder.message() + ")");
         return picture;
     }
-    picture.samples.resize(size_t(picture.sampleCount()));
-    std::vector<uint8_t> bytes8;
-    if (layout.bits == 8) bytes8.resize(size_t(picture.sampleCount()));
-    std::vector<png_bytep> rows(size_t(layout.height));
-    for (size_t y = 0; y < rows.size(); ++y)
-        rows[y] = layout.bits == 8
-                      ? bytes8.data() + y * rowSamples
-                      : reinterpret_cast<png_bytep>(picture.samples.data() + y * rowSamples);
-    if (!decoder.readImage(rows.data()))
+    std::vector<uint8_t> row(rowSamples * size_t(layout.bits / 8));
+    std::vector<uint8_t> passes;
+    if (!decoder.readPasses(row.data(), layout, &passes))
         throw HostError(name + " is a corrupt PNG picture (" + decoder.message() + ")");
-    if (layout.bits == 8) std::copy(bytes8.begin(), bytes8.end(), picture.samples.begin());
+    // Whole: the passes go to their places in the picture.
+    picture.samples.resize(size_t(picture.sampleCount()));
+    const size_t channels = size_t(layout.channels);
+    const uint8_t* in = passes.data();
+    for (int pass = 0; pass < PNG_INTERLACE_ADAM7_PASSES; ++pass) {
+        const png_uint_32 columns = PNG_PASS_COLS(png_uint_32(layout.width), pass);
+        const png_uint_32 rows = PNG_PASS_ROWS(png_uint_32(layout.height), pass);
+        if (columns == 0 || rows == 0) continue;
+        for (png_uint_32 r = 0; r < rows; ++r) {
+            uint16_t* out =
+                picture.samples.data() + size_t(PNG_ROW_FROM_PASS_ROW(r, pass)) * rowSamples;
+            for (png_uint_32 c = 0; c < columns; ++c) {
+                uint16_t* pixel = out + size_t(PNG_COL_FROM_PASS_COL(c, pass)) * channels;
+                if (layout.bits == 8) {
+                    std::copy(in, in + channels, pixel);
+                    in += channels;
+                } else {
+                    std::memcpy(pixel, in, channels * sizeof(uint16_t));
+                    in += channels * sizeof(uint16_t);
+                }
+            }
+        }
+    }
     return picture;
 }
 

@@ -270,6 +270,8 @@ void runFilter(PluginContext& context) {
     try {
         runDocument(context, globals, settings, wrapper, messages, headless);
     } catch (const std::bad_alloc&) {
+        // Not a cancel: the host must not take the unchanged picture for a result.
+        context.result = PA_ERR_OUT_OF_MEMORY;
         messages.critical(QStringLiteral("bad allocation"));
     } catch (const std::exception& e) {
         messages.critical(QString::fromLocal8Bit(e.what()));

@@ -4,6 +4,7 @@
 // host.
 
 #include <memory>
+#include <new>
 
 #include "effects/registrations.h"
 #include "host/filterRun.h"
@@ -214,6 +215,9 @@ extern "C" PA_EXPORT void PluginMain(int16_t selector, void* record, intptr_t* d
             about(*static_cast<PAAboutRecord*>(record), result);
         else
             start(*static_cast<PAFilterRecord*>(record), result);
+    } catch (const std::bad_alloc&) {
+        // Whatever was set up has been torn down on the way out; the host learns why.
+        if (selector == PA_SELECTOR_START) *result = PA_ERR_OUT_OF_MEMORY;
     } catch (...) {
         // Whatever was set up has been torn down on the way out; the host sees a cancel.
         if (selector == PA_SELECTOR_START) *result = PA_ERR_USER_CANCELED;

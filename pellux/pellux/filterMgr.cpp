@@ -65,15 +65,19 @@ PresetPtr readPreset(const QDomElement& element, const Filter& filter) {
     return preset;
 }
 
-// The filter of one "filter" element; null when it has no name or its effect is not
-// registered.
+// Whether the effect of a "filter" element is registered.
+bool isKnownEffect(const QDomElement& element) {
+    const EffectMgr* effects = EffectMgr::instance();
+    return effects && effects->effect(effectIdOf(element));
+}
+
+// The filter of one "filter" element of a known effect; null when it has no name.
 FilterPtr readFilter(const QDomElement& element) {
     const QString name = element.attribute(kName);
     const QString effectId = effectIdOf(element);
-    const EffectMgr* effects = EffectMgr::instance();
     // A nameless filter could not be told apart in the browser, and every preset without a
     // filter name would be taken for one of its own.
-    if (name.isEmpty() || !effects || !effects->effect(effectId)) return FilterPtr();
+    if (name.isEmpty()) return FilterPtr();
     FilterPtr filter(new Filter(name, element.attribute(kCategory), effectId));
     filter->setHelp(element.attribute(kHelp));
     for (QDomElement p = element.firstChildElement(kPreset); !p.isNull();
@@ -177,7 +181,7 @@ bool accepts(const Parameter& parameter, const QString& text) {
 }  // namespace
 
 FilterMgr::FilterMgr() : Singleton<FilterMgr>(this) {
-    if (!loadFilters(userFiltersPath())) loadFactoryFilters();
+    if (!loadUserFilters()) loadFactoryFilters();
     // What was just read is the catalogue as it stands on disk: nothing to save yet.
     changeCount_ = 0;
 }
@@ -194,6 +198,7 @@ void FilterMgr::loadFactoryFilters() {
 void FilterMgr::reloadFactoryFilters() {
     categories_.clear();
     filters_.clear();
+    unknownFilters_.clear();
     loadFactoryFilters();
     changeCount_ = 0;
     emit reloaded();
@@ -225,30 +230,97 @@ QString FilterMgr::userFiltersPath() {
 }
 
 bool FilterMgr::loadFilters(const QString& path) {
+    QString problem;
+    bool parseError = false;
+    if (readFilters(path, false, problem, parseError)) return true;
+    if (parseError)
+        Messages::critical(tr("Could not read filters file '%1'.\n%2").arg(path, problem));
+    return false;
+}
+
+bool FilterMgr::loadUserFilters() {
+    const QString path = userFiltersPath();
+    const QFileInfo info(path);
+    // No file is the usual case; a folder in its place is nothing of ours to move.
+    if (!info.exists() || info.isDir()) return false;
+    QString problem;
+    bool parseError = false;
+    if (readFilters(path, true, problem, parseError)) return true;
+    setAsideUserFilters(problem);
+    return false;
+}
+
+bool FilterMgr::readFilters(const QString& path, bool keepUnknown, QString& problem,
+                            bool& parseError) {
+    parseError = false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        problem = tr("It cannot be opened: %1").arg(file.errorString());
+        return false;
+    }
     QDomDocument document;
     QString error;
     int line = 0, column = 0;
     if (!xmlText::parse(file.readAll(), document, &error, &line, &column)) {
         // The message format ends the parser's sentence itself.
         if (error.endsWith(QLatin1Char('.'))) error.chop(1);
-        Messages::critical(tr("%1.\nLine: %2  Column: %3")
-                               .arg(error, QString::number(line), QString::number(column)));
+        problem = tr("%1.\nLine: %2  Column: %3")
+                      .arg(error, QString::number(line), QString::number(column));
+        parseError = true;
         return false;
     }
     const QDomElement root = document.documentElement();
-    if (root.tagName() != kFilters) return false;
+    if (root.tagName() != kFilters) {
+        problem = tr("Its root element is \"%1\", not \"%2\".").arg(root.tagName(), kFilters);
+        return false;
+    }
 
     QList<FilterPtr> read;
+    QDomDocument unknown;
+    QDomElement unknownRoot = unknown.createElement(kFilters);
+    unknown.appendChild(unknownRoot);
     for (QDomElement e = root.firstChildElement(kFilter); !e.isNull();
-         e = e.nextSiblingElement(kFilter))
-        if (FilterPtr f = readFilter(e)) read.append(f);
+         e = e.nextSiblingElement(kFilter)) {
+        if (!isKnownEffect(e)) {
+            // Another version's filter: this one cannot show it, but it is the user's.
+            if (keepUnknown) unknownRoot.appendChild(unknown.importNode(e, true));
+        } else if (FilterPtr f = readFilter(e)) {
+            read.append(f);
+        }
+    }
     // A catalogue of which nothing can be used (all of its effects unknown) is no catalogue:
     // the shipped one is read instead of leaving the user without filters.
-    if (read.isEmpty()) return false;
+    if (read.isEmpty()) {
+        problem = tr("It holds no filter of an effect that this version has.");
+        return false;
+    }
     for (const FilterPtr& f : read) addFilter(f);
+    if (unknownRoot.hasChildNodes()) unknownFilters_ = unknown;
     return true;
+}
+
+void FilterMgr::setAsideUserFilters(const QString& problem) {
+    const QString path = userFiltersPath();
+    const QFileInfo info(path);
+    const QString stem = info.dir().filePath(info.completeBaseName() + QStringLiteral(".damaged"));
+    QString target;
+    // QFile::rename never replaces a file: an earlier damaged copy stays as it is.
+    for (int n = 1; n <= 1000 && target.isEmpty(); ++n) {
+        const QString candidate =
+            n == 1 ? stem + QStringLiteral(".xml") : QStringLiteral("%1-%2.xml").arg(stem).arg(n);
+        if (!QFileInfo::exists(candidate) && QFile::rename(path, candidate)) target = candidate;
+    }
+    const QString head = tr("Could not read user filters file '%1'.\n%2").arg(path, problem);
+    if (!target.isEmpty()) {
+        setAsidePath_ = target;
+        Messages::critical(tr("%1\nIt was kept as '%2'; the shipped filters are shown instead.")
+                               .arg(head, target));
+        return;
+    }
+    userFileHeld_ = true;
+    Messages::critical(tr("%1\nIt could not be set aside, so preset changes will not be saved "
+                          "over it; the shipped filters are shown instead.")
+                           .arg(head));
 }
 
 QByteArray FilterMgr::toXml() {
@@ -266,11 +338,21 @@ QByteArray FilterMgr::toXml() {
             element.appendChild(presetElement(document, preset, preset == defaultPreset));
         root.appendChild(element);
     }
+    // Filters of effects that this version lacks go back as they were read.
+    const QDomElement unknown = unknownFilters_.documentElement();
+    for (QDomElement e = unknown.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        root.appendChild(document.importNode(e, true));
     return document.toByteArray(1);
 }
 
 bool FilterMgr::saveUserFilters() {
     const QString path = userFiltersPath();
+    if (userFileHeld_ && QFileInfo::exists(path)) {
+        Messages::critical(tr("Could not save user filters file '%1'.\nThe file could not be read "
+                              "and is kept as it is; move it away to save preset changes.")
+                               .arg(path));
+        return false;
+    }
     QString error;
     if (writeFileAtomically(path, toXml(), &error)) return true;
     Messages::critical(tr("Could not save user filters file '%1'.\n%2").arg(path, error));
@@ -284,6 +366,7 @@ bool FilterMgr::restoreFactoryDefaults() {
                                .arg(file.fileName(), file.errorString()));
         return false;
     }
+    userFileHeld_ = false;
     changeCount_ = 0;
     return true;
 }

@@ -3,7 +3,11 @@
 // The filter catalogue of one filter run: named filters by category, each with its presets.
 // Built at the start of the run from the user's own catalogue or, when that cannot be read,
 // from the shipped one; the user's copy is written when the user keeps preset changes.
+// The user's file is theirs: one that does not read is set aside under another name before
+// anything can be written in its place, and filters of effects this version lacks are written
+// back as they were read.
 
+#include <QDomDocument>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -63,9 +67,13 @@ public:
     void reloadFactoryFilters();
 
     // Reads one catalogue file and adds its filters. False when the file cannot be opened,
-    // does not parse (reported with the parser's line and column), has another root than
-    // "filters", or gives no filter at all; nothing is added then.
+    // does not parse (reported with the file's name and the parser's line and column), has
+    // another root than "filters", or gives no filter at all; nothing is added then.
     bool loadFilters(const QString& path);
+
+    // Where the user's catalogue was set aside at start-up because it did not read; empty when
+    // it read, was absent, or could not be moved (then saveUserFilters refuses to replace it).
+    QString setAsidePath() const { return setAsidePath_; }
 
     // Reads one preset catalogue and adds the presets it describes to the catalogue's filters:
     // series of values of one parameter ("values", each preset counted as a change), evenly
@@ -105,6 +113,14 @@ signals:
     void modified();
 
 private:
+    // The user's catalogue; false when there is none or it does not read (it is set aside).
+    bool loadUserFilters();
+    // Reads one catalogue file; false with the reason in `problem` (a parse error with its line
+    // and column in parseError as well). `keepUnknown`: filters of effects this version lacks
+    // are kept to be written back.
+    bool readFilters(const QString& path, bool keepUnknown, QString& problem, bool& parseError);
+    // Renames the user's unreadable catalogue to a free name beside it and tells the user.
+    void setAsideUserFilters(const QString& problem);
     // The shipped catalogue and the preset catalogues of "data/presets/".
     void loadFactoryFilters();
     void readBuilder(const QDomElement& builder, const QString& catalogueFolder);
@@ -117,6 +133,11 @@ private:
     QMap<QString, QList<FilterPtr>> categories_;
     QMap<QString, FilterPtr> filters_;
     int changeCount_ = 0;
+    // Filters of the user's file whose effect this version lacks, as they were read.
+    QDomDocument unknownFilters_;
+    // See setAsidePath(); userFileHeld_: an unreadable user file that could not be moved.
+    QString setAsidePath_;
+    bool userFileHeld_ = false;
     // The presets that the catalogue being read may still add; -1 when none is being read.
     int presetsLeft_ = -1;
 };

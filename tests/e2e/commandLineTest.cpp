@@ -4,8 +4,8 @@
 
 #include <array>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "filterhost/commandLine.h"
@@ -87,9 +87,8 @@ TEST_F(CommandLineTest, RecordsAndReplaysThroughTheRegistryFile) {
 
 TEST_F(CommandLineTest, SixteenBitSamplesOutsideTheSelectionComeBackUnchanged) {
     // Odd samples lie between two of the host's values: the host cannot hold them exactly.
-    const fh::Picture picture = makePicture(4, 16, [](int x, int y, int c) {
-        return (x * 811 + y * 1373 + c * 4001) % 32768 * 2 + 1;
-    });
+    const fh::Picture picture = makePicture(
+        4, 16, [](int x, int y, int c) { return (x * 811 + y * 1373 + c * 4001) % 32768 * 2 + 1; });
     fh::writePng(path("in16.png"), picture);
     const PARect selection{10, 20, 50, 60};
     for (const std::string depth : {"16", "8"}) {
@@ -119,7 +118,7 @@ TEST_F(CommandLineTest, SixteenBitSamplesOutsideTheSelectionComeBackUnchanged) {
 
 TEST_F(CommandLineTest, CancelsAreReportedAsSuch) {
     for (const std::vector<std::string>& extra :
-         {std::vector<std::string>{}, {"--abort-after", "0"}, {"--buffer-limit", "1000"}}) {
+         {std::vector<std::string>{}, {"--abort-after", "0"}}) {
         std::vector<std::string> args = extra;
         if (!extra.empty()) args.insert(args.begin(), {"--params", path("ca.preset")});
         args.push_back(path("in.png"));
@@ -129,6 +128,18 @@ TEST_F(CommandLineTest, CancelsAreReportedAsSuch) {
                   fh::readPicture(path("in.png")).samples);
         EXPECT_EQ(err.str().find("warning"), std::string::npos) << err.str();
     }
+}
+
+// Too little memory is no cancel: the run fails and writes no picture that could pass for a
+// result.
+TEST_F(CommandLineTest, TooLittleMemoryFailsWithoutOutput) {
+    EXPECT_EQ(run({"--params", path("ca.preset"), "--buffer-limit", "1000", path("in.png"),
+                   path("out.png")}),
+              fh::kExitError)
+        << err.str();
+    EXPECT_NE(err.str().find("filterhost: error: the plug-in ran out of memory"), std::string::npos)
+        << err.str();
+    EXPECT_FALSE(std::filesystem::exists(path("out.png")));
 }
 
 // What a host learns from the plug-in file before it calls it, read from the built library.
@@ -178,6 +189,12 @@ TEST_F(CommandLineTest, UnreadableRecordedTextReplaysTheLastUsedSettingsSilently
         EXPECT_FALSE(e2e::DialogWatcher::saw("MessageBox")) << text;
         EXPECT_EQ(err.str().find("Vorlix:"), std::string::npos) << err.str();
         EXPECT_EQ(read(path("recorded.preset")), e2e::aberrationPreset()) << text;
+        // The plug-in passes over it without a word; the host tells the batch user why when
+        // the text was meant as XML (plain words may be another plug-in's own form).
+        const bool warned =
+            err.str().find("warning: --params " + path("bad.preset") +
+                           " does not read as preset XML (line 1, column ") != std::string::npos;
+        EXPECT_EQ(warned, text[0] == '<') << err.str();
 
         e2e::DialogWatcher::reset();
         EXPECT_EQ(run({"--params", path("bad.preset"), "--record", path("recorded.preset"),

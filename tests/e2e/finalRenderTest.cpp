@@ -145,7 +145,9 @@ TEST_F(FinalRenderTest, AnAbortAnywhereCancelsAndLeavesThePicture) {
     EXPECT_FALSE(DialogWatcher::saw("MessageBox"));
 }
 
-TEST_F(FinalRenderTest, TooLittleHostMemoryIsReportedAndCancels) {
+// Too little memory is a failure, not a cancel: the host must not take the unchanged picture
+// for a result.
+TEST_F(FinalRenderTest, TooLittleHostMemoryIsReportedAsAFailure) {
     const fh::Document original = e2e::makeDocument(kWidth, kHeight, 16);
     ASSERT_EQ(render(original, e2e::blurPreset(), 64).result, 0);
     const int64_t peak = host.bufferStats().peakBytes;
@@ -154,7 +156,7 @@ TEST_F(FinalRenderTest, TooLittleHostMemoryIsReportedAndCancels) {
         DialogWatcher::reset();
         host.settings().bufferLimit = limit;
         const fh::CallRecord r = render(original, e2e::blurPreset(), 64);
-        EXPECT_EQ(r.result, PA_ERR_USER_CANCELED) << "limit " << limit;
+        EXPECT_EQ(r.result, PA_ERR_OUT_OF_MEMORY) << "limit " << limit;
         EXPECT_EQ(host.document().planes, original.planes) << "limit " << limit;
         ASSERT_EQ(DialogWatcher::shown().size(), 1u) << "limit " << limit;
         EXPECT_EQ(DialogWatcher::shown()[0].text, "bad allocation");

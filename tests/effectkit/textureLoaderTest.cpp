@@ -11,11 +11,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "effectkit/aesCipher.h"
 #include "effectkit/textureLoader.h"
+#include "tests/support/memoryHandlers.h"
 #include "tests/support/pictures.h"
 
 namespace {
@@ -81,7 +83,7 @@ Bytes makePng(int width, int height, int colourType, int depth, const std::vecto
 }
 
 Bytes makeJpeg(int width, int height, int components, J_COLOR_SPACE space,
-               const std::vector<int>& samples) {
+               const std::vector<int>& samples, bool arithmetic = false) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -95,6 +97,7 @@ Bytes makeJpeg(int width, int height, int components, J_COLOR_SPACE space,
     info.in_color_space = space;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 100, TRUE);
+    info.arith_code = arithmetic;
     jpeg_start_compress(&info, TRUE);
     Bytes row(size_t(width) * components);
     while (info.next_scanline < info.image_height) {
@@ -160,8 +163,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    std::string write(const Bytes& bytes, const std::string& name = "picture") {
-        const fs::path path = dir_ / name;
+    // A file of its own for each call: a file that failed is remembered by its name and stamp,
+    // and a rewrite within the file system's clock tick would keep the stamp.
+    std::string write(const Bytes& bytes, const std::string& name = "") {
+        const fs::path path = dir_ / (name.empty() ? "picture-" + std::to_string(++files_) : name);
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path.string();
@@ -173,6 +178,7 @@ protected:
     }
 
     fs::path dir_;
+    int files_ = 0;
 };
 
 std::vector<int> allSamples(const fx::PixelBuffer& b) {
@@ -481,10 +487,10 @@ void appendPngChunk(Bytes& out, const char* type, const Bytes& data) {
 
 // The zlib stream of n zero bytes, deflated a block at a time: hundreds of megabytes of rows
 // come out as a few tens of kilobytes.
-Bytes deflatedZeros(uint64_t n) {
+Bytes deflatedZeros(uint64_t n, int level = Z_BEST_COMPRESSION) {
     static const Bytes zeros(1 << 16, 0);
     z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15, 9, Z_RLE), Z_OK);
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, 15, 9, Z_RLE), Z_OK);
     Bytes out;
     uint8_t buffer[1 << 14];
     int status = Z_OK;
@@ -570,6 +576,123 @@ TEST_F(TextureLoaderTest, OversizedPicturesAreRefusedBeforeDecoding) {
     ASSERT_TRUE(smallJpeg);
     EXPECT_EQ(allSamples(*smallJpeg), std::vector<int>(20 * 12, 128));
     EXPECT_FALSE(load(greyJpeg(65000, 5000)));  // 3.25 x 10^8 pixels, within libjpeg's limits
+}
+
+// A host allocator that counts live and peak bytes and refuses beyond a limit, as a run's host
+// does.
+class ByteCountingHandler : public fx::MemoryHandler {
+public:
+    explicit ByteCountingHandler(size_t limit = SIZE_MAX) : limit_(limit) {}
+    void* allocate(size_t size) override {
+        ++allocations;
+        if (size > limit_ - live) throw std::bad_alloc();
+        void* block = std::malloc(size ? size : 1);
+        if (!block) throw std::bad_alloc();
+        sizes_[block] = size;
+        live += size;
+        peak = std::max(peak, live);
+        return block;
+    }
+    void free(void* block) override {
+        const auto it = sizes_.find(block);
+        if (it == sizes_.end()) return;
+        live -= it->second;
+        sizes_.erase(it);
+        std::free(block);
+    }
+    size_t live = 0;
+    size_t peak = 0;
+    int allocations = 0;
+
+private:
+    size_t limit_;
+    std::map<void*, size_t> sizes_;
+};
+
+// A file that claims far more than it holds costs what it holds: refused from its header where
+// the data cannot hold the claim, or stopped where the data stop, with the rows decoded so far
+// the only memory taken (none of it beyond a few megabytes, every byte given back).
+TEST_F(TextureLoaderTest, ClaimsBeyondTheDataCostOnlyWhatTheDataHold) {
+    const Bytes colour = makePng(2, 2, PNG_COLOR_TYPE_RGB, 8, std::vector<int>(12, 90));
+    const Bytes flat = makeJpeg(16, 16, 3, JCS_RGB, std::vector<int>(16 * 16 * 3, 128), true);
+    // An 8-bit grey interlaced PNG claiming 16000 x 16000 (256 MB of rows), its data stored
+    // without compression and breaking off after 300 KB: enough for the claim by the header's
+    // bound, so only the end of the data can stop it.
+    Bytes cutInterlaced = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes header;
+    appendBigEndian(header, 16000, 4);
+    appendBigEndian(header, 16000, 4);
+    header.insert(header.end(), {8, PNG_COLOR_TYPE_GRAY, 0, 0, 1});  // Adam7
+    appendPngChunk(cutInterlaced, "IHDR", header);
+    appendPngChunk(cutInterlaced, "IDAT", deflatedZeros(300000, Z_NO_COMPRESSION));
+    Bytes arithmeticCut = vtest::withClaimedJpegSize(flat, 16384, 16384);
+    arithmeticCut.erase(arithmeticCut.end() - 2, arithmeticCut.end());  // no end marker
+
+    const struct {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"colour PNG of a few bytes claiming 16000 x 16000", withPngSize(colour, 16000, 16000)},
+        {"interlaced PNG cut short", cutInterlaced},
+        {"arithmetic-coded JPEG without its end", arithmeticCut},
+        {"baseline JPEG claiming 16000 x 16000",
+         vtest::withClaimedJpegSize(greyJpeg(16, 16), 16000, 16000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ByteCountingHandler memory;
+        vtest::ScopedMemoryHandler scope(&memory);
+        EXPECT_FALSE(load(c.file, true));
+        EXPECT_LT(memory.peak, size_t(4) << 20);
+        EXPECT_EQ(memory.live, 0u);
+    }
+}
+
+// A file that holds a large picture in a few bytes (an arithmetic-coded flat one) is bounded by
+// the run's memory: the host refuses the rows, and nothing is left allocated.
+TEST_F(TextureLoaderTest, RowsCountAgainstTheRunsMemory) {
+    const Bytes flat = makeJpeg(16, 16, 3, JCS_RGB, std::vector<int>(16 * 16 * 3, 128), true);
+    const Bytes claim =
+        vtest::withClaimedJpegSize(flat, 4096, 4096);  // 16 MB of rows, in a few hundred bytes
+    {
+        ByteCountingHandler memory(size_t(8) << 20);
+        vtest::ScopedMemoryHandler scope(&memory);
+        EXPECT_FALSE(load(claim));
+        EXPECT_LE(memory.peak, size_t(8) << 20);
+        EXPECT_EQ(memory.live, 0u);
+    }
+    ByteCountingHandler memory(size_t(64) << 20);
+    vtest::ScopedMemoryHandler scope(&memory);
+    const fx::PixelBufferPtr loaded = load(claim);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->width, 4096);
+    EXPECT_EQ(memory.live, 0u);
+}
+
+// Effects ask for their texture at every render: a file that failed is not read again until it
+// changes (seen here by the rows it would decode through the host's memory).
+TEST_F(TextureLoaderTest, AFailedFileIsNotReadAgainUntilItChanges) {
+    std::vector<int> samples(512 * 512);
+    uint32_t noise = 1;  // incompressible, so that the cut falls among the rows
+    for (int& v : samples) v = int((noise = noise * 1664525u + 1013904223u) >> 24);
+    const Bytes png = makePng(512, 512, PNG_COLOR_TYPE_GRAY, 8, samples);
+    // Cut in the middle of its rows: the rows before the cut are decoded, then it fails.
+    const std::string path =
+        write(Bytes(png.begin(), png.begin() + ptrdiff_t(png.size() / 2)), "damaged.png");
+    ByteCountingHandler memory;
+    vtest::ScopedMemoryHandler scope(&memory);
+    EXPECT_FALSE(fx::loadImageFile(path.c_str(), false, nullptr, nullptr));
+    const int firstRead = memory.allocations;
+    ASSERT_GT(firstRead, 0);
+    for (int render = 0; render < 3; ++render)
+        EXPECT_FALSE(fx::loadImageFile(path.c_str(), true, nullptr, nullptr));
+    EXPECT_EQ(memory.allocations, firstRead);
+
+    // Mended, it loads at once.
+    write(png, "damaged.png");
+    const fx::PixelBufferPtr mended = fx::loadImageFile(path.c_str(), false, nullptr, nullptr);
+    ASSERT_TRUE(mended);
+    EXPECT_EQ(allSamples(*mended), samples);
 }
 
 // ---- Corpora ----

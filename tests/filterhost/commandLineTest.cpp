@@ -1,9 +1,14 @@
 // The filterhost program: its command line, its files and its exit codes.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "filterhost/commandLine.h"
 #include "filterhost/document.h"
@@ -203,7 +208,7 @@ TEST_F(CommandLineTest, ExitCodesFollowTheResult) {
         htest::Run r = run(args, c.commands);
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_EQ(std::filesystem::exists(dir.path("out.png")), c.outputWritten);
-        EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("warning: the plug-in left"), std::string::npos) << r.err;
         if (c.code == fh::kExitCancel) {
             EXPECT_EQ(readBack(dir.path("out.png")).planes, readBack(input).planes);
         }
@@ -267,12 +272,14 @@ TEST_F(CommandLineTest, PicturesBeyondTheMemoryLimitAreRefused) {
     fh::writePng(dir.path("mask.png"),
                  htest::makePicture(40, 30, 1, 8, [](int x, int, int) { return x * 6; }));
     const fh::PictureClaim claim{40, 30, 3, 8, 0};
-    const int64_t alone = fh::runBytes(claim, 0, false);
-    const int64_t masked = fh::runBytes(claim, 0, true);
+    // The recorded text ("invert") counts too, 128 bytes for each of its bytes.
+    const int64_t text = int64_t(std::string("invert").size()) * 128;
+    const int64_t alone = fh::runBytes(claim, 0, false) + text;
+    const int64_t masked = fh::runBytes(claim, 0, true) + text;
     const int64_t withMaskPicture = masked + 40 * 30 * int64_t(sizeof(uint16_t));
-    EXPECT_GT(fh::runBytes(claim, 16, false), alone);
+    EXPECT_GT(fh::runBytes(claim, 16, false), alone - text);
     EXPECT_GT(masked, alone);
-    EXPECT_GT(fh::runBytes(fh::PictureClaim{40, 30, 3, 8, 5000}, 0, false), alone);
+    EXPECT_GT(fh::runBytes(fh::PictureClaim{40, 30, 3, 8, 5000}, 0, false), alone - text);
     EXPECT_GT(fh::defaultMemoryLimit(), int64_t(256) << 20);
 
     struct Case {
@@ -404,4 +411,148 @@ TEST_F(CommandLineTest, TheProgramExitsWithTheSameCodes) {
     EXPECT_EQ(status(""), 0);
     EXPECT_EQ(status("--abort-after 0"), 1);
     EXPECT_EQ(status("--depth 7"), 2);
+}
+
+// Recorded text costs the plug-in about a hundred times its size to read: it counts against the
+// memory limit with the picture, and a file too large is refused before anything is read.
+TEST_F(CommandLineTest, RecordedTextCountsAgainstTheMemoryLimit) {
+    const std::string input = writeInput("in.png", 8);
+    const int64_t picture = fh::runBytes(fh::PictureClaim{40, 30, 3, 8, 0}, 0, false);
+    const std::string text = "invert" + std::string(10000, ' ');
+    htest::writeText(dir.path("params.txt"), text);
+    struct Case {
+        int64_t limit;
+        int code;
+        const char* message;
+    };
+    const int64_t textCost = int64_t(text.size()) * 128;
+    const Case cases[] = {
+        {picture + textCost, fh::kExitSuccess, ""},
+        {picture + textCost - 1, fh::kExitError, "in.png (40 x 30 pixels) needs about"},
+        {textCost - 1, fh::kExitError, "params.txt (1 MB) needs about 2 MB for the plug-in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        std::filesystem::remove(dir.path("out.png"));
+        const htest::Run r = run({"--params", dir.path("params.txt"), "--memory-limit",
+                                  std::to_string(c.limit), input, dir.path("out.png")});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.code == fh::kExitError) {
+            EXPECT_TRUE(oneLine(r.err)) << r.err;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_FALSE(std::filesystem::exists(dir.path("out.png")));
+        }
+    }
+}
+
+// The plug-in passes over recorded text that does not read; the host says so, and where.
+TEST_F(CommandLineTest, RecordedTextThatIsNotPresetXmlIsReported) {
+    const std::string input = writeInput("in.png", 8);
+    struct Case {
+        std::string text;
+        const char* warning;  // empty: none
+    };
+    const Case cases[] = {
+        {"<preset>\n <layer>\n  <effect id=\"Blur\"/>\n </layer>\n</preset>\n", ""},
+        {"<preset>\n <layer>\n  <effect id=\"Blur\"/>\n", "(line 4, column 1: the text ends"},
+        {"<preset>\n <lay\x01r/>\n</preset>\n", "(line 2, column 6: "},
+        {"<filters/>", "(line 1, column 2: the root element is \"filters\""},
+        {"", "(line 1, column 1: no root element)"},
+        {"\x01\x02 binary", "(line 1, column 1: text before the root element)"},
+        // Plain words are another plug-in's own form of text (the test plug-in's commands).
+        {"invert", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        htest::writeText(dir.path("params.xml"), c.text);
+        const htest::Run r = run({"--params", dir.path("params.xml"), input, dir.path("out.png")});
+        EXPECT_NE(r.code, fh::kExitError) << r.err;
+        const size_t at = r.err.find("warning: --params " + dir.path("params.xml") +
+                                     " does not read as preset XML");
+        if (!*c.warning) {
+            EXPECT_EQ(at, std::string::npos) << r.err;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.warning, at), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(CommandLineTest, APluginOutOfMemoryIsAnErrorAndWritesNothing) {
+    const std::string input = writeInput("in.png", 8);
+    const htest::Run r = run({input, dir.path("out.png")}, "invert result -108");
+    EXPECT_EQ(r.code, fh::kExitError);
+    EXPECT_NE(r.err.find("filterhost: error: the plug-in ran out of memory (error -108)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path("out.png")));
+}
+
+namespace {
+
+// Runs `body` in a child process whose address space is limited to what it holds now plus
+// `headroom`; answers what the child wrote to its pipe (the limit it found, or an exit code).
+int64_t inChildWithAddressSpace(int64_t headroom, const std::function<int64_t()>& body) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        int64_t held = 0;
+        {
+            std::ifstream status("/proc/self/status");
+            std::string key;
+            while (status >> key)
+                if (key == "VmSize:" && status >> held) break;
+        }
+        const rlim_t limit = rlim_t(held * 1024 + headroom);
+        const rlimit lowered{limit, limit};
+        int64_t answer = -2;
+        if (::setrlimit(RLIMIT_AS, &lowered) == 0) answer = body();
+        (void)!::write(pipeEnds[1], &answer, sizeof answer);
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    int64_t answer = -3;
+    if (::read(pipeEnds[0], &answer, sizeof answer) != ssize_t(sizeof answer)) answer = -4;
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return answer;
+}
+
+}  // namespace
+
+// Under `ulimit -v` the default memory limit is what the process may still map, not the
+// machine's memory: a picture that would not fit is refused before it is decoded.
+TEST_F(CommandLineTest, TheDefaultMemoryLimitHonoursTheAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory cannot live under an address space limit";
+#endif
+    const int64_t headroom = int64_t(400) << 20;
+    const int64_t machine = fh::defaultMemoryLimit();
+    const int64_t limited =
+        inChildWithAddressSpace(headroom, [] { return fh::defaultMemoryLimit(); });
+    EXPECT_GT(limited, headroom / 2);
+    EXPECT_LE(limited, headroom / 4 * 3);
+    EXPECT_LE(limited, machine);
+
+    // A picture of about 400 MB for the run: within the machine's default, refused there.
+    fh::writePng(dir.path("big.png"),
+                 htest::makePicture(3400, 3400, 3, 8, [](int, int, int) { return 100; }));
+    const int64_t runBytes = fh::runBytes(fh::PictureClaim{3400, 3400, 3, 8, 0}, 0, false);
+    ASSERT_LT(runBytes, machine);
+    ASSERT_GT(runBytes, limited);
+    const std::string input = dir.path("big.png"), output = dir.path("out.png");
+    htest::writeText(dir.path("params.txt"), "invert");
+    const std::string params = dir.path("params.txt");
+    const int64_t code = inChildWithAddressSpace(headroom, [&] {
+        std::ostringstream out, err;
+        const int exit = fh::runCommandLine(
+            {"--plugin", TEST_PLUGIN_PATH, "--params", params, input, output}, out, err);
+        const bool refused = err.str().find("more than the memory limit") != std::string::npos;
+        return int64_t(exit * 10 + (refused ? 1 : 0));
+    });
+    EXPECT_EQ(code, fh::kExitError * 10 + 1);
+    EXPECT_FALSE(std::filesystem::exists(output));
 }

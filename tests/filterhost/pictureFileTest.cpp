@@ -16,6 +16,7 @@
 #include "filterhost/hostError.h"
 #include "filterhost/picture.h"
 #include "tests/filterhost/testSupport.h"
+#include "tests/support/pictures.h"
 
 namespace fh = filterhost;
 using htest::dataFile;
@@ -90,18 +91,8 @@ std::vector<uint8_t> compressed(const std::vector<uint8_t>& raw) {
 
 // testorig.jpg (227 x 149) with its frame header claiming another size.
 std::vector<uint8_t> jpegClaiming(uint16_t width, uint16_t height) {
-    std::vector<uint8_t> jpeg = fh::readFileBytes(dataFile("jpeg/testorig.jpg"));
-    for (size_t i = 0; i + 9 < jpeg.size(); ++i) {
-        if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {
-            jpeg[i + 5] = uint8_t(height >> 8);
-            jpeg[i + 6] = uint8_t(height);
-            jpeg[i + 7] = uint8_t(width >> 8);
-            jpeg[i + 8] = uint8_t(width);
-            return jpeg;
-        }
-    }
-    ADD_FAILURE() << "testorig.jpg has no baseline frame header";
-    return jpeg;
+    return vtest::withClaimedJpegSize(fh::readFileBytes(dataFile("jpeg/testorig.jpg")), width,
+                                      height);
 }
 
 std::vector<std::string> pngSuiteFiles(bool corrupt) {
@@ -230,6 +221,99 @@ TEST(JpegFiles, EveryCodingDecodesToWhatItHolds) {
         for (size_t i = 0; i < p.samples.size(); ++i)
             worst = std::max(worst, std::abs(int(p.samples[i]) - int(picture.samples[i])));
         EXPECT_LT(worst, 16);
+    }
+}
+
+// An APP1 segment holding an EXIF block whose first directory gives `orientation`, in the byte
+// order asked for; `entryType` other than 3 (SHORT) makes the entry one that does not read.
+std::vector<uint8_t> exifSegment(int orientation, bool little, uint16_t entryType = 3) {
+    std::vector<uint8_t> tiff = {uint8_t(little ? 'I' : 'M'), uint8_t(little ? 'I' : 'M')};
+    auto put16 = [&](uint32_t v) {
+        if (little)
+            tiff.insert(tiff.end(), {uint8_t(v), uint8_t(v >> 8)});
+        else
+            tiff.insert(tiff.end(), {uint8_t(v >> 8), uint8_t(v)});
+    };
+    auto put32 = [&](uint32_t v) {
+        put16(little ? v & 0xffff : v >> 16);
+        put16(little ? v >> 16 : v & 0xffff);
+    };
+    put16(42);
+    put32(8);  // the first directory follows the header
+    put16(2);  // two entries: a resolution unit, then the orientation
+    put16(0x0128), put16(3), put32(1), put16(2), put16(0);
+    put16(0x0112), put16(entryType), put32(1), put16(uint32_t(orientation)), put16(0);
+    put32(0);  // no further directory
+    std::vector<uint8_t> body = {'E', 'x', 'i', 'f', 0, 0};
+    body.insert(body.end(), tiff.begin(), tiff.end());
+    std::vector<uint8_t> segment = {0xff, 0xe1, uint8_t((body.size() + 2) >> 8),
+                                    uint8_t(body.size() + 2)};
+    for (uint8_t b : body) segment.push_back(b);
+    return segment;
+}
+
+// A photograph taken with the camera turned is stored on its side with an EXIF orientation:
+// it is read the way it is meant to be seen, every one of the eight.
+TEST(JpegFiles, TheExifOrientationIsApplied) {
+    const fh::Picture picture = detailedPicture(7, 4, 3);
+    const std::vector<uint8_t> plain = htest::encodeJpeg(picture, htest::JpegCoding::Baseline);
+    const fh::Picture stored = fh::decodeJpeg(plain, "plain.jpg");
+    // Where the stored pixel (x, y) of a w x h picture is shown, for orientations 1 to 8.
+    const auto shownAt = [](int orientation, int x, int y, int w, int h) -> std::pair<int, int> {
+        switch (orientation) {
+            case 2:
+                return {w - 1 - x, y};
+            case 3:
+                return {w - 1 - x, h - 1 - y};
+            case 4:
+                return {x, h - 1 - y};
+            case 5:
+                return {y, x};
+            case 6:
+                return {h - 1 - y, x};
+            case 7:
+                return {h - 1 - y, w - 1 - x};
+            case 8:
+                return {y, w - 1 - x};
+            default:
+                return {x, y};
+        }
+    };
+    for (bool little : {true, false})
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(std::to_string(orientation) + (little ? " II" : " MM"));
+            std::vector<uint8_t> file = plain;
+            const std::vector<uint8_t> exif = exifSegment(orientation, little);
+            file.insert(file.begin() + 2, exif.begin(), exif.end());
+            const fh::Picture shown = fh::decodeJpeg(file, "turned.jpg");
+            const bool swaps = orientation >= 5;
+            ASSERT_EQ(shown.width, swaps ? stored.height : stored.width);
+            ASSERT_EQ(shown.height, swaps ? stored.width : stored.height);
+            for (int y = 0; y < stored.height; ++y)
+                for (int x = 0; x < stored.width; ++x) {
+                    const auto [X, Y] = shownAt(orientation, x, y, stored.width, stored.height);
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_EQ(shown.at(X, Y, c), stored.at(x, y, c)) << x << "," << y;
+                }
+        }
+
+    // An orientation out of range, or an entry that does not read, leaves the picture as stored.
+    for (const std::vector<uint8_t>& exif :
+         {exifSegment(0, true), exifSegment(9, false), exifSegment(6, true, 4)}) {
+        std::vector<uint8_t> file = plain;
+        file.insert(file.begin() + 2, exif.begin(), exif.end());
+        EXPECT_EQ(fh::decodeJpeg(file, "odd.jpg").samples, stored.samples);
+    }
+    // A block cut short anywhere is passed over, never read beyond.
+    const std::vector<uint8_t> whole = exifSegment(6, true);
+    for (size_t cut = 6; cut < whole.size(); ++cut) {
+        std::vector<uint8_t> exif(whole.begin(), whole.begin() + ptrdiff_t(cut));
+        exif[2] = uint8_t((cut - 2) >> 8);
+        exif[3] = uint8_t(cut - 2);
+        std::vector<uint8_t> file = plain;
+        file.insert(file.begin() + 2, exif.begin(), exif.end());
+        const fh::Picture p = fh::decodeJpeg(file, "cut.jpg");
+        EXPECT_TRUE(p.width == stored.width || p.width == stored.height) << cut;
     }
 }
 
@@ -363,6 +447,10 @@ TEST(PictureFiles, AClaimedSizeIsNotAllocatedBeforeTheDataIsThere) {
     // compressed size, but no more rows.
     std::vector<uint8_t> rowsThenJunk = compressed(std::vector<uint8_t>(20 * 20001, 0));
     rowsThenJunk.resize(rowsThenJunk.size() + 400000, 0);
+    // The same for an interlaced picture: 20 rows of its first pass (every eighth row, every
+    // eighth pixel), which used to cost the whole picture before the decode began.
+    std::vector<uint8_t> passRowsThenJunk = compressed(std::vector<uint8_t>(20 * 2049, 0));
+    passRowsThenJunk.resize(passRowsThenJunk.size() + 300000, 0);
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -375,6 +463,8 @@ TEST(PictureFiles, AClaimedSizeIsNotAllocatedBeforeTheDataIsThere) {
         {"30000 x 30000 interlaced, one row", pngClaiming(30000, 30000, 0, true, compressed({0})),
          "too little data"},
         {"20000 x 20000, 20 rows", pngClaiming(20000, 20000, 0, false, rowsThenJunk),
+         "corrupt PNG"},
+        {"16384 x 16384 interlaced, 20 rows", pngClaiming(16384, 16384, 0, true, passRowsThenJunk),
          "corrupt PNG"},
         {"JPEG 30000 x 30000 with the data of 227 x 149", jpegClaiming(30000, 30000),
          "corrupt JPEG"},
@@ -450,9 +540,9 @@ struct KeptCase {
 
 TEST(KeptSamples, UnchangedSamplesComeBackAsTheFileHeldThem) {
     const KeptCase cases[] = {
-        {"rgb 16 on 16", 3, 16, 16}, {"rgba 16 on 16", 4, 16, 16},
+        {"rgb 16 on 16", 3, 16, 16},        {"rgba 16 on 16", 4, 16, 16},
         {"grey+alpha 16 on 16", 2, 16, 16}, {"grey 16 on 16", 1, 16, 16},
-        {"rgb 8 on 16", 3, 8, 16},   {"rgb 16 on 8", 3, 16, 8},
+        {"rgb 8 on 16", 3, 8, 16},          {"rgb 16 on 8", 3, 16, 8},
         {"rgba 8 on 8", 4, 8, 8},
     };
     for (const KeptCase& c : cases) {
@@ -460,11 +550,11 @@ TEST(KeptSamples, UnchangedSamplesComeBackAsTheFileHeldThem) {
         // Every 16-bit sample value once (odd ones fall between two host values), or every
         // 8-bit one many times over.
         const int width = 256, height = 256;
-        const fh::Picture file = htest::makePicture(width, height, c.channels, c.bits,
-                                                    [&](int x, int y, int ch) {
-                                                        const int v = y * width + x + ch * 4099;
-                                                        return c.bits == 16 ? v % 65536 : v % 256;
-                                                    });
+        const fh::Picture file =
+            htest::makePicture(width, height, c.channels, c.bits, [&](int x, int y, int ch) {
+                const int v = y * width + x + ch * 4099;
+                return c.bits == 16 ? v % 65536 : v % 256;
+            });
         const fh::Document original = fh::documentFromPicture(file, c.depth);
         fh::Document d = original;
         // The plug-in changes the red plane of the top rows only.
@@ -481,10 +571,9 @@ TEST(KeptSamples, UnchangedSamplesComeBackAsTheFileHeldThem) {
                 for (int ch = 0; ch < written.channels; ++ch) {
                     const int source = c.channels <= 2 ? (ch == 3 ? 1 : 0) : ch;
                     const uint16_t held = file.at(x, y, source);
-                    const uint16_t expected =
-                        from == to ? held : fh::rescale(held, from, to);
-                    const bool changed = ch == 0 && d.sample(fh::kRed, x, y) !=
-                                                        original.sample(fh::kRed, x, y);
+                    const uint16_t expected = from == to ? held : fh::rescale(held, from, to);
+                    const bool changed =
+                        ch == 0 && d.sample(fh::kRed, x, y) != original.sample(fh::kRed, x, y);
                     if (changed) {
                         ASSERT_EQ(written.at(x, y, ch), plain.at(x, y, ch)) << x << "," << y;
                     } else {

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "filterhost/commandLine.h"
+#include "tests/support/pictures.h"
 
 namespace htest {
 
@@ -80,25 +81,9 @@ std::vector<uint8_t> encodeJpeg(const filterhost::Picture& picture, JpegCoding c
     return bytes;
 }
 
-std::vector<uint8_t> withClaimedSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height) {
-    for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
-        const uint8_t marker = jpeg[i + 1];
-        const bool frame =
-            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-        if (jpeg[i] == 0xff && frame) {
-            jpeg[i + 5] = uint8_t(height >> 8);
-            jpeg[i + 6] = uint8_t(height);
-            jpeg[i + 7] = uint8_t(width >> 8);
-            jpeg[i + 8] = uint8_t(width);
-            return jpeg;
-        }
-    }
-    throw std::runtime_error("the JPEG file has no frame header");
-}
-
 std::vector<uint8_t> hugeClaimJpeg(JpegCoding coding, bool end) {
     const filterhost::Picture flat = makePicture(16, 16, 3, 8, [](int, int, int) { return 128; });
-    std::vector<uint8_t> jpeg = withClaimedSize(encodeJpeg(flat, coding), 30947, 32257);
+    std::vector<uint8_t> jpeg = vtest::withClaimedJpegSize(encodeJpeg(flat, coding), 30947, 32257);
     if (!end) jpeg.resize(jpeg.size() - 2);
     return jpeg;
 }

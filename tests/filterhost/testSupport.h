@@ -40,8 +40,6 @@ filterhost::Document makeDocument(int32_t width, int32_t height, int32_t depth);
 enum class JpegCoding { Baseline, Progressive, Arithmetic, ArithmeticProgressive };
 // An 8-bit picture of 1 or 3 channels as a JPEG file of the given coding (quality 90).
 std::vector<uint8_t> encodeJpeg(const filterhost::Picture& picture, JpegCoding coding);
-// The file with its frame header claiming another size (nothing else changed).
-std::vector<uint8_t> withClaimedSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height);
 // A file of a few hundred bytes whose header claims a huge picture: a flat 16 x 16 picture coded
 // as asked, claiming 30947 x 32257 pixels. `end`: whether it keeps its end-of-picture marker.
 std::vector<uint8_t> hugeClaimJpeg(JpegCoding coding, bool end);

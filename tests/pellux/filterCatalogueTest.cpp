@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointF>
 #include <QRegularExpression>
 
@@ -33,55 +34,147 @@ QByteArray catalogueNamed(const char* name) {
         .toUtf8();
 }
 
-TEST_F(FilterCatalogueTest, MalformedUserCataloguesFallBackToTheFactoryOne) {
-    const QRegularExpression parseMessage(R"(^.+\.\nLine: \d+  Column: \d+$)");
+// The user's catalogue that does not read is renamed beside it, whatever is wrong with it, and
+// the message names both files; the shipped catalogue is shown.
+TEST_F(FilterCatalogueTest, AnUnreadableUserCatalogueIsSetAsideAndTheFactoryOneShown) {
+    const QByteArray readable = catalogueNamed("User");
+    QByteArray strayByte = kTestCatalogue;
+    strayByte.insert(strayByte.indexOf("<preset name=\"Hard\""), '<');
     const struct {
         const char* what;
         QByteArray user;   // written as the user's file; "<dir>" makes it a folder
         bool factoryUsed;  // otherwise the user's own filter "User" is the catalogue
-        int criticalMessages;
+        bool setAside;     // the file is unreadable: moved aside with one message
+        const char* reason;
     } cases[] = {
-        {"no user file", QByteArray(), true, 0},
-        {"unopenable (a folder)", "<dir>", true, 0},
-        {"unparsable", "<filters><filter name=\"A\"", true, 1},
-        {"not XML at all", "\xff\xfe garbage", true, 1},
-        {"wrong root", "<presets><filter name=\"User\" effect=\"Probe\"/></presets>", true, 0},
+        {"no user file", "<none>", true, false, ""},
+        {"a folder in its place", "<dir>", true, false, ""},
+        {"empty file", "", true, true, "Premature end of document"},
+        {"cut short", QByteArray(kTestCatalogue).left(200), true, true, "\nLine: "},
+        {"one stray byte", strayByte, true, true, "\nLine: 7  Column: "},
+        {"not XML at all", "\xff\xfe garbage", true, true, "\nLine: 1  Column: "},
+        {"wrong root", "<presets><filter name=\"User\" effect=\"Probe\"/></presets>", true, true,
+         "root element"},
         {"only unknown effects", "<filters><filter name=\"User\" effect=\"Nope\"/></filters>", true,
-         0},
-        {"empty catalogue", "<filters/>", true, 0},
+         true, "no filter of an effect"},
+        {"empty catalogue", "<filters/>", true, true, "no filter of an effect"},
         {"nested too deeply",
-         catalogueNamed("User").replace(
+         QByteArray(readable).replace(
              "</filters>",
              QByteArray("<x>").repeated(5000) + QByteArray("</x>").repeated(5000) + "</filters>"),
-         true, 1},
-        {"readable", catalogueNamed("User"), false, 0},
+         true, true, "\nLine: 1  Column: "},
+        {"readable", readable, false, false, ""},
     };
     writeFactory(catalogueNamed("Factory"));
+    const QString aside = QFileInfo(userPath()).dir().filePath("filters.damaged.xml");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(userPath());
+        QFile::remove(aside);
         QDir(userPath()).removeRecursively();
         if (c.user == "<dir>")
             QDir().mkpath(userPath());
-        else if (!c.user.isEmpty())
+        else if (c.user != "<none>")
             writeUser(c.user);
         messages->critical.clear();
         startCatalogue();
         EXPECT_EQ(names(*filters), QStringList{c.factoryUsed ? "Factory" : "User"});
-        ASSERT_EQ(messages->critical.size(), c.criticalMessages);
-        if (c.criticalMessages) {
-            EXPECT_TRUE(parseMessage.match(messages->critical[0]).hasMatch())
-                << messages->critical[0].toStdString();
-        }
         EXPECT_EQ(filters->changeCount(), 0);
+        if (!c.setAside) {
+            EXPECT_TRUE(messages->critical.isEmpty());
+            EXPECT_TRUE(filters->setAsidePath().isEmpty());
+            EXPECT_EQ(QFileInfo(userPath()).exists(), c.user != "<none>");
+            continue;
+        }
+        ASSERT_EQ(messages->critical.size(), 1);
+        const QString& message = messages->critical[0];
+        EXPECT_TRUE(message.startsWith(
+            QStringLiteral("Could not read user filters file '%1'.\n").arg(userPath())))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(c.reason)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("kept as '%1'").arg(aside)))
+            << message.toStdString();
+        EXPECT_EQ(filters->setAsidePath(), aside);
+        EXPECT_FALSE(QFileInfo::exists(userPath()));
+        EXPECT_EQ(readAll(aside), c.user);
+
+        // The next kept change writes a new file and leaves the old one where it was put.
+        filters->setModified();
+        ASSERT_TRUE(filters->saveUserFilters());
+        EXPECT_EQ(readAll(userPath()), filters->toXml());
+        EXPECT_EQ(readAll(aside), c.user);
     }
 }
 
-TEST_F(FilterCatalogueTest, ParseErrorNamesLineAndColumn) {
+TEST_F(FilterCatalogueTest, AnEarlierSetAsideFileIsNeverReplaced) {
+    writeFactory(catalogueNamed("Factory"));
+    const QDir dir = QFileInfo(userPath()).dir();
+    for (const char* damage : {"<filters", "<filters><", "<filters><filter"}) {
+        writeUser(damage);
+        startCatalogue();
+    }
+    EXPECT_EQ(readAll(dir.filePath("filters.damaged.xml")), "<filters");
+    EXPECT_EQ(readAll(dir.filePath("filters.damaged-2.xml")), "<filters><");
+    EXPECT_EQ(readAll(dir.filePath("filters.damaged-3.xml")), "<filters><filter");
+    EXPECT_EQ(filters->setAsidePath(), dir.filePath("filters.damaged-3.xml"));
+}
+
+// What this version cannot use is still the user's: it goes back into the file as it was read.
+TEST_F(FilterCatalogueTest, FiltersAndParametersThisVersionLacksAreWrittenBack) {
+    writeFactory(catalogueNamed("Factory"));
+    writeUser(R"(<filters>
+ <filter name="Later Effect" category="Future" effect="NotYetMade" help="later">
+  <preset name="Theirs" default="1"><parameter id="NotYetMade.depth">7</parameter></preset>
+  <extra keep="yes">text</extra>
+ </filter>
+ <filter name="Probe Filter" category="Tests" effect="Probe">
+  <preset name="Mine"><parameter id="Probe.gain">20</parameter><parameter id="Probe.fromLater">(1,2)</parameter></preset>
+ </filter>
+ <filter category="Tests" effect="AlsoUnknown"/>
+</filters>)");
+    startCatalogue();
+    EXPECT_TRUE(messages->critical.isEmpty());
+    EXPECT_EQ(names(*filters), QStringList{"Probe Filter"});
+    filters->setModified();
+    ASSERT_TRUE(filters->saveUserFilters());
+
+    QDomDocument written;
+    ASSERT_TRUE(written.setContent(readAll(userPath())));
+    const QDomElement root = written.documentElement();
+    QStringList effectsWritten;
+    for (QDomElement e = root.firstChildElement("filter"); !e.isNull();
+         e = e.nextSiblingElement("filter"))
+        effectsWritten << e.attribute("effect");
+    EXPECT_EQ(effectsWritten, (QStringList{"Probe", "NotYetMade", "AlsoUnknown"}));
+    const QDomElement later = root.firstChildElement("filter").nextSiblingElement("filter");
+    EXPECT_EQ(later.attribute("name"), "Later Effect");
+    EXPECT_EQ(later.attribute("help"), "later");
+    EXPECT_EQ(later.firstChildElement("preset").firstChildElement("parameter").text(), "7");
+    EXPECT_EQ(later.firstChildElement("extra").text(), "text");
+
+    // Read again and saved again, nothing is lost either.
+    startCatalogue();
+    const PresetPtr mine = filters->filter("Probe Filter")->presets().value(0);
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->values().value("Probe.fromLater").toString(), "(1,2)");
+    const QByteArray first = readAll(userPath());
+    ASSERT_TRUE(filters->saveUserFilters());
+    EXPECT_EQ(readAll(userPath()), first);
+
+    // Restoring the factory catalogue is the user's choice to drop them.
+    ASSERT_TRUE(filters->restoreFactoryDefaults());
+    filters->reloadFactoryFilters();
+    EXPECT_FALSE(filters->toXml().contains("NotYetMade"));
+}
+
+TEST_F(FilterCatalogueTest, ParseErrorNamesTheFileLineAndColumn) {
     writeFactory("<filters>\n <filter name=\"A\">\n</filters>\n");
     startCatalogue();
     ASSERT_EQ(messages->critical.size(), 1);
-    EXPECT_EQ(messages->critical[0], "Opening and ending tag mismatch.\nLine: 3  Column: 10");
+    EXPECT_EQ(messages->critical[0],
+              QStringLiteral("Could not read filters file '%1'.\n"
+                             "Opening and ending tag mismatch.\nLine: 3  Column: 10")
+                  .arg(factoryPath()));
     EXPECT_TRUE(filters->filters().isEmpty());
 }
 

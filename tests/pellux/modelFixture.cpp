@@ -64,6 +64,10 @@ void ModelTest::SetUp() {
         QDir(userPath()).removeRecursively();
     else
         QFile::remove(userPath());
+    // Nor with one that an earlier test set aside.
+    QDir userDir = user.dir();
+    for (const QString& name : userDir.entryList({"filters.damaged*.xml"}, QDir::Files))
+        userDir.remove(name);
 }
 
 void ModelTest::TearDown() {

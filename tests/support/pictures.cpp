@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <stdexcept>
 
 namespace vtest {
 
@@ -113,6 +114,23 @@ std::string firstDifference(const fx::PixelBuffer& a, const fx::PixelBuffer& b, 
                     return s.str();
                 }
     return "no difference";
+}
+
+std::vector<uint8_t> withClaimedJpegSize(std::vector<uint8_t> jpeg, uint16_t width,
+                                         uint16_t height) {
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        const uint8_t marker = jpeg[i + 1];
+        const bool frame =
+            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (jpeg[i] == 0xff && frame) {
+            jpeg[i + 5] = uint8_t(height >> 8);
+            jpeg[i + 6] = uint8_t(height);
+            jpeg[i + 7] = uint8_t(width >> 8);
+            jpeg[i + 8] = uint8_t(width);
+            return jpeg;
+        }
+    }
+    throw std::runtime_error("the JPEG file has no frame header");
 }
 
 }  // namespace vtest

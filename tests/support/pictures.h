@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fx/pixelBuffer.h"
 
@@ -19,6 +20,10 @@ fx::PixelBufferPtr makePicture(int width, int height, int bytesPerChannel, F val
 // 8-bit to 16-bit (0..32768) and back, rounding to nearest.
 fx::PixelBufferPtr to16(const fx::PixelBuffer& picture8);
 fx::PixelBufferPtr to8(const fx::PixelBuffer& picture16);
+
+// A JPEG file with its frame header claiming another size (nothing else changed).
+std::vector<uint8_t> withClaimedJpegSize(std::vector<uint8_t> jpeg, uint16_t width,
+                                         uint16_t height);
 
 int sample(const fx::PixelBuffer& b, int x, int y, int channel);
 void setSample(fx::PixelBuffer& b, int x, int y, int channel, int value);
