@@ -132,6 +132,23 @@ VX_INLINE void gaussFloatImpl(const float* p, ptrdiff_t ts, int count, const Gau
     }
 }
 
+// Output i of a box line near its ends: the window is cut, and the divisor shrinks with it. The
+// sums (in Acc) stay below 2^53, so the double quotient truncates to the exact integer quotient.
+template <class Acc, class Inner>
+VX_INLINE void boxEnd(const Inner* inner, const uint32_t* o1, const uint32_t* o2, uint32_t* o,
+                      int i, const BoxLine& b) {
+    const int L = b.length, a = b.a;
+    const Acc unit = b.unit, w = b.w;
+    const int innerCount = std::min(i + a - 1, L - 1) - std::max(i - a + 1, 0) + 1;
+    const int outerCount = (i - a >= 0) + (i + a < L);
+    const double divisor =
+        double(uint64_t(unit) * uint64_t(innerCount) + uint64_t(w) * uint64_t(outerCount));
+    for (int g = 0; g < kBoxLanes; ++g) {
+        const Acc s = unit * Acc(inner[g]) + w * (Acc(o1[g]) + Acc(o2[g]));
+        o[g] = uint32_t(uint64_t(double(int64_t(s)) / divisor));
+    }
+}
+
 // Box filter of kBoxLanes lines at once with incremental window sums. Acc is the type of the
 // sums: 32 bits while they cannot overflow (8-bit samples, short windows), else 64 bits.
 template <class Acc>
@@ -156,16 +173,7 @@ VX_INLINE void boxImpl(const uint32_t* in, uint32_t* out, const BoxLine& b) {
                 o[g] = uint32_t((s * recip + offset) >> shift);
             }
         } else {
-            // Near the ends the window is cut, and the divisor shrinks with it. The sums stay
-            // below 2^53, so the double quotient truncates to the exact integer quotient.
-            const int innerCount = std::min(i + a - 1, L - 1) - std::max(i - a + 1, 0) + 1;
-            const int outerCount = (lo >= 0) + (hi < L);
-            const double divisor =
-                double(uint64_t(unit) * uint64_t(innerCount) + uint64_t(w) * uint64_t(outerCount));
-            for (int g = 0; g < G; ++g) {
-                const Acc s = unit * inner[g] + w * (Acc(o1[g]) + Acc(o2[g]));
-                o[g] = uint32_t(uint64_t(double(int64_t(s)) / divisor));
-            }
+            boxEnd<Acc>(inner, o1, o2, o, i, b);
         }
         if (hi < L)
             for (int g = 0; g < G; ++g) inner[g] += in[ptrdiff_t(hi) * G + g];
@@ -316,16 +324,7 @@ VX_WIDE void box16(const uint32_t* in, uint32_t* out, const BoxLine& b) {
                                     _mm256_or_si256(even, _mm256_slli_epi64(odd, 32)));
             }
         } else {
-            // Near the ends, as boxImpl divides there.
-            const int innerCount = std::min(i + a - 1, L - 1) - std::max(i - a + 1, 0) + 1;
-            const int outerCount = (lo >= 0) + (hi < L);
-            const double divisor = double(uint64_t(b.unit) * uint64_t(innerCount) +
-                                          uint64_t(b.w) * uint64_t(outerCount));
-            for (int g = 0; g < G; ++g) {
-                const uint64_t s = uint64_t(b.unit) * inner[g] +
-                                   uint64_t(b.w) * (uint64_t(o1[g]) + uint64_t(o2[g]));
-                o[g] = uint32_t(uint64_t(double(int64_t(s)) / divisor));
-            }
+            boxEnd<uint64_t>(inner, o1, o2, o, i, b);
         }
         if (hi < L)
             for (int g = 0; g < G; ++g) inner[g] += in[ptrdiff_t(hi) * G + g];
