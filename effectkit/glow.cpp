@@ -16,13 +16,28 @@ namespace {
 const char* const kBlendItems[] = {"Screen", "ADD"};
 const char* const kSpreadItems[] = {"Subtle", "Spread"};
 
+// The glow's blur, made for the request.
+struct GlowBlur : BlurFilter {
+    explicit GlowBlur(const GlowParams& g) : BlurFilter(g.request) {
+        setRadius(float(g.radiusX), float(g.radiusY));
+        setIterations(g.iterations);
+    }
+};
+
 // False when the request stopped the blur.
 bool blurWhole(fx::PixelBuffer& image, const GlowParams& g) {
     if (!(g.radiusX > 0.0) && !(g.radiusY > 0.0)) return true;
-    BlurFilter blur(g.request);
-    blur.setRadius(float(g.radiusX), float(g.radiusY));
-    blur.setIterations(g.iterations);
+    GlowBlur blur(g);
     blur.blur(image, image.bounds);
+    return !blur.cancelled();
+}
+
+// The 8-bit `to` gets the blur of the 8-bit `from`, or of the 16-bit `work` when from is null,
+// made at 16-bit precision and rounded once. False when the request stopped the blur.
+bool blurWide(const fx::PixelBuffer* from, fx::PixelBuffer* work, fx::PixelBuffer& to,
+              const GlowParams& g) {
+    GlowBlur blur(g);
+    blur.blurWide(to.bounds, from, work, &to);
     return !blur.cancelled();
 }
 
@@ -61,8 +76,7 @@ fx::PixelBufferPtr spreadLight(const GlowParams& g) {
     if constexpr (sizeof(T) == 1) {
         fx::PixelBufferPtr work16(new fx::PixelBuffer(light.width, light.height, 4, 2));
         premultiplyWide(light, *g.mask, *work16, work16->bounds);
-        if (!blurWhole(*work16, g)) return fx::PixelBufferPtr();
-        narrowTo8(*work16, *work, work->bounds);
+        if (!blurWide(nullptr, work16.get(), *work, g)) return fx::PixelBufferPtr();
     } else {
         premultiplyWhole<T>(light, *g.mask, *work);
         if (!blurWhole(*work, g)) return fx::PixelBufferPtr();
@@ -104,10 +118,8 @@ bool subtleGlow(const GlowParams& g, const fx::Rect& r) {
     fx::PixelBufferPtr weight = g.mask;
     if ((g.radiusX > 0.0 || g.radiusY > 0.0) && g.mask->bytesPerChannel == 1) {
         // As Spread's light: blurred at 16-bit precision, reduced to 8 bits once.
-        const fx::PixelBufferPtr wide = widenTo16(*g.mask, g.mask->bounds);
-        if (!blurWhole(*wide, g)) return false;
         weight = new fx::PixelBuffer(g.mask->width, g.mask->height, 1, 1);
-        narrowTo8(*wide, *weight, weight->bounds);
+        if (!blurWide(g.mask, nullptr, *weight, g)) return false;
     } else if (g.radiusX > 0.0 || g.radiusY > 0.0) {
         weight = g.mask->clone();
         if (!blurWhole(*weight, g)) return false;

@@ -1,9 +1,9 @@
 #include "effectkit/levelScale.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "effectkit/clipRect.h"
+#include "fx/levelTables.h"
 #include "fx/rowBands.h"
 
 fx::PixelBufferPtr widenTo16(const fx::PixelBuffer& source8, const fx::Rect& rect) {
@@ -13,11 +13,12 @@ fx::PixelBufferPtr widenTo16(const fx::PixelBuffer& source8, const fx::Rect& rec
     if (source8.bytesPerChannel != 1) return wide;
     const fx::Rect r = clipRect(rect, source8.bounds);
     const int n = r.width() * source8.channels;
+    const uint16_t* widen = fx::widenedLevels();
     fx::forEachRowBand(r, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             const uint8_t* in = source8.pixelAddress(r.left, y);
             uint16_t* out = reinterpret_cast<uint16_t*>(wide->pixelAddress(r.left, y));
-            for (int i = 0; i < n; ++i) out[i] = uint16_t((in[i] * 32768u + 127u) / 255u);
+            for (int i = 0; i < n; ++i) out[i] = widen[in[i]];
         }
     });
     return wide;
@@ -44,9 +45,7 @@ void blurInPlace(fx::BlurFilter& blur, fx::PixelBuffer& image, const fx::Rect& r
         blur.blur(image, rect);
         return;
     }
-    const fx::PixelBufferPtr wide = widenTo16(image, rect);
-    blur.blur(*wide, rect);
-    if (!blur.cancelled()) narrowTo8(*wide, image, rect);
+    blur.blurWide(rect, &image, nullptr, &image);
 }
 
 void premultiplyWide(const fx::PixelBuffer& picture, const fx::PixelBuffer& mask,
@@ -69,6 +68,6 @@ void premultiplyWide(const fx::PixelBuffer& picture, const fx::PixelBuffer& mask
 }
 
 void narrowRow(const uint16_t* source16, uint8_t* destination8, int count) {
-    for (int i = 0; i < count; ++i)
-        destination8[i] = uint8_t((std::min<uint32_t>(source16[i], 32768u) * 255u + 16384u) >> 15);
+    const uint8_t* nearest = fx::nearestLevels();
+    for (int i = 0; i < count; ++i) destination8[i] = nearest[source16[i]];
 }

@@ -31,5 +31,5 @@ void premultiplyWide(const fx::PixelBuffer& picture, const fx::PixelBuffer& mask
 
 // Blurs rect of the image in place through the filter; an 8-bit image is blurred on the 16-bit
 // scale and rounded to 8 bits once, since every truncating 8-bit pass would leave it darker than
-// the same picture at 16 bits. An 8-bit image is left as it was when the blur was cancelled.
+// the same picture at 16 bits. A cancelled blur leaves the image partly blurred, at either depth.
 void blurInPlace(fx::BlurFilter& blur, fx::PixelBuffer& image, const fx::Rect& rect);

@@ -3,20 +3,33 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "effectkit/luma.h"
+#include "fx/levelTables.h"
 #include "fx/rowBands.h"
 
 namespace {
 
-template <class T>
+// An 8-bit picture read on the 16-bit scale: its levels widened, rounded.
+struct Widened8 {};
+
+// The sample type of a source and of its map.
+template <class S>
+using MapSample = std::conditional_t<std::is_same_v<S, Widened8>, uint16_t, S>;
+
+template <class S>
 int32_t lumaAt(const fx::PixelBuffer& src, int x, int y) {
-    const T* p = reinterpret_cast<const T*>(src.pixelAddress(x, y));
-    if constexpr (sizeof(T) == 1)
-        return luma8(p);
-    else
-        return luma16(p);
+    if constexpr (std::is_same_v<S, Widened8>) {
+        const uint8_t* p = src.pixelAddress(x, y);
+        const uint16_t* w = fx::widenedLevels();
+        return lumaOf16(w[p[2]], w[p[1]], w[p[0]]);
+    } else if constexpr (sizeof(S) == 1) {
+        return luma8(reinterpret_cast<const S*>(src.pixelAddress(x, y)));
+    } else {
+        return luma16(reinterpret_cast<const S*>(src.pixelAddress(x, y)));
+    }
 }
 
 // One row of luma over the rectangle's columns and one column on each side. Rows and columns
@@ -44,14 +57,14 @@ void sobelRows(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect&
         const int32_t* a = rows[0];
         const int32_t* m = rows[1];
         const int32_t* b = rows[2];
-        T* out = reinterpret_cast<T*>(dst.pixelAddress(r.left, y));
+        MapSample<T>* out = reinterpret_cast<MapSample<T>*>(dst.pixelAddress(r.left, y));
         for (int i = 1; i <= n; ++i) {
             const int64_t gx =
                 2 * int64_t(m[i - 1] - m[i + 1]) + a[i - 1] + b[i - 1] - a[i + 1] - b[i + 1];
             const int64_t gy = 2 * int64_t(a[i] - b[i]) + a[i - 1] + a[i + 1] - b[i - 1] - b[i + 1];
             // 16-bit gradients reach 4 x 32768, whose square does not fit 32 bits.
             const int64_t g = int64_t(std::sqrt(double(gx * gx + gy * gy)));
-            out[i - 1] = T(int64_t(double(g) / 5.66));
+            out[i - 1] = MapSample<T>(int64_t(double(g) / 5.66));
         }
         int32_t* done = rows[0];
         rows[0] = rows[1];
@@ -60,23 +73,31 @@ void sobelRows(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect&
     }
 }
 
-}  // namespace
-
-fx::PixelBufferPtr SobelFilter::edgeMap(const fx::PixelBuffer& source, const fx::Rect& rect) const {
-    const int depth = source.bytesPerChannel;
-    if (source.channels != 4 || (depth != 1 && depth != 2)) return {};
-    fx::PixelBufferPtr edges(new fx::PixelBuffer(source.width, source.height, 1, depth));
+template <class S>
+fx::PixelBufferPtr mapOf(const fx::PixelBuffer& source, const fx::Rect& rect) {
+    fx::PixelBufferPtr edges(
+        new fx::PixelBuffer(source.width, source.height, 1, int(sizeof(MapSample<S>))));
     if (!edges->data) return edges;
     edges->clear();
     fx::Rect r = rect;
     if (!r.intersect(source.bounds) || r.isEmpty()) return edges;
     // Each band reads the true rows around it, so bands join without seams.
     fx::forEachRowBand(r, [&](int top, int bottom) {
-        const fx::Rect band{top, r.left, bottom, r.right};
-        if (depth == 1)
-            sobelRows<uint8_t>(source, *edges, band);
-        else
-            sobelRows<uint16_t>(source, *edges, band);
+        sobelRows<S>(source, *edges, fx::Rect{top, r.left, bottom, r.right});
     });
     return edges;
+}
+
+}  // namespace
+
+fx::PixelBufferPtr SobelFilter::edgeMap(const fx::PixelBuffer& source, const fx::Rect& rect) const {
+    const int depth = source.bytesPerChannel;
+    if (source.channels != 4 || (depth != 1 && depth != 2)) return {};
+    return depth == 1 ? mapOf<uint8_t>(source, rect) : mapOf<uint16_t>(source, rect);
+}
+
+fx::PixelBufferPtr SobelFilter::edgeMapWide(const fx::PixelBuffer& source,
+                                            const fx::Rect& rect) const {
+    if (source.channels != 4 || source.bytesPerChannel != 1) return {};
+    return mapOf<Widened8>(source, rect);
 }

@@ -11,4 +11,7 @@ public:
     // columns beyond the picture repeat its edge, so the picture's border is no edge. Null for a
     // source that is not BGRA at 1 or 2 bytes per channel.
     fx::PixelBufferPtr edgeMap(const fx::PixelBuffer& source, const fx::Rect& rect) const;
+    // The 16-bit map of an 8-bit BGRA source taken to the 16-bit scale (rounded), as edgeMap
+    // makes it of the widened picture, without widening a copy. Null for other sources.
+    fx::PixelBufferPtr edgeMapWide(const fx::PixelBuffer& source, const fx::Rect& rect) const;
 };

@@ -1,11 +1,12 @@
 // Edge Glow: the contours of the picture glow. The Sobel edge map of the picture is softened,
 // brightened and used as the selection of the glow, so that light spreads from the edges.
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "effectkit/blurFilter.h"
 #include "effectkit/glow.h"
-#include "effectkit/levelScale.h"
 #include "effectkit/lut.h"
 #include "effectkit/maskView.h"
 #include "effectkit/module.h"
@@ -14,6 +15,7 @@
 #include "effectkit/storedValue.h"
 #include "effects/mist.h"
 #include "effects/modules.h"
+#include "fx/levelTables.h"
 #include "fx/rowBands.h"
 
 namespace {
@@ -39,14 +41,12 @@ enum Record {
 const char* const kViewItems[] = {"Output", "Edge", "Original"};
 
 // The glow's records are laid out as Glow's; the edge map takes the selection's place.
-constexpr GlowLayout kLayout{kInput,      kView,  kMode,  kBlend,
-                             kBrightness, kBlurH, kColor, -1,
-                             GlowSize::ThousandthsTimesProxy};
+constexpr GlowLayout kLayout{
+    kInput, kView, kMode, kBlend, kBrightness, kBlurH, kColor, -1, GlowSize::ThousandthsTimesProxy};
 
-constexpr GlowGroupSpec kGlowGroupSpec{"glow",      "Glow",      "glowMode",     "Glow",
-                                       "glowBlend", GlowAdd,     "glowBrightness", 75,
-                                       "glowHBlur", "glowVBlur", "glowGangBlur", 20,
-                                       false,       "glowColor"};
+constexpr GlowGroupSpec kGlowGroupSpec{
+    "glow", "Glow",      "glowMode",  "Glow",         "glowBlend", GlowAdd, "glowBrightness",
+    75,     "glowHBlur", "glowVBlur", "glowGangBlur", 20,          false,   "glowColor"};
 
 class EdgeGlow : public GlowModule<&edgeGlowDescriptor, kRecordCount, kBlurH> {
 public:
@@ -98,29 +98,39 @@ fx::Reach EdgeGlow::reach(const fx::Plugin::RenderInfo& request) const {
 // weaker than a 16-bit picture's.
 fx::PixelBufferPtr EdgeGlow::edgeMap(const fx::PixelBuffer& source,
                                      fx::Plugin::RenderInfo& request) {
-    if (source.bytesPerChannel == 1 && source.channels == 4) {
-        const fx::PixelBufferPtr wide = edgeMap(*widenTo16(source, source.bounds), request);
-        if (!wide) return wide;
-        fx::PixelBufferPtr edges(new fx::PixelBuffer(source.width, source.height, 1, 1));
-        narrowTo8(*wide, *edges, edges->bounds);
-        return edges;
-    }
-    fx::PixelBufferPtr edges = SobelFilter().edgeMap(source, source.bounds);
+    const bool eight = source.bytesPerChannel == 1 && source.channels == 4;
+    fx::PixelBufferPtr edges = eight ? SobelFilter().edgeMapWide(source, source.bounds)
+                                     : SobelFilter().edgeMap(source, source.bounds);
     if (!edges) return edges;
     const float blur = edgeBlur();
+    const double gain = fx::rangeValue(*this, kEdgeBrightness);
+    std::unique_ptr<Lut16> table;
+    if (gain > 1.0) {
+        table = std::make_unique<Lut16>();
+        scaleLut16(table->entries, gain);
+    }
+    BlurFilter filter(&request);
+    filter.setIterations(request.intParam0);
+    if (blur != 0.0f) filter.setRadius(request.scaleX(blur), request.scaleY(blur));
+    if (eight) {
+        // The 16-bit map's blur writes the 8-bit map, each sample through the brightness and
+        // then rounded to the nearest level.
+        std::vector<uint8_t> levels(fx::nearestLevels(), fx::nearestLevels() + 65536);
+        if (table)
+            for (int v = 0; v < 65536; ++v)
+                levels[size_t(v)] = fx::nearestLevels()[table->entries[std::min(v, Lut16::kFull)]];
+        fx::PixelBufferPtr narrow(new fx::PixelBuffer(source.width, source.height, 1, 1));
+        // Without a blur the map is only carried over.
+        filter.blurWide(edges->bounds, nullptr, edges.get(), narrow.get(), levels.data());
+        if (filter.cancelled()) return {};
+        return narrow;
+    }
     if (blur != 0.0f) {
-        BlurFilter filter(&request);
-        filter.setIterations(request.intParam0);
-        filter.setRadius(request.scaleX(blur), request.scaleY(blur));
         filter.blur(*edges, edges->bounds);
         if (filter.cancelled()) return {};
     }
-    const double gain = fx::rangeValue(*this, kEdgeBrightness);
-    if (gain > 1.0) {
-        // Only 16-bit maps come here.
+    if (table) {
         fx::PixelBuffer& e = *edges;
-        auto table = std::make_unique<Lut16>();
-        scaleLut16(table->entries, gain);
         fx::forEachRowBand(e.bounds, [&](int top, int bottom) {
             applyLutInPlace16(*table, e, fx::Rect{top, 0, bottom, e.width});
         });

@@ -10,7 +10,6 @@
 
 #include "effectkit/blurFilter.h"
 #include "effectkit/colorKernels.h"
-#include "effectkit/levelScale.h"
 #include "effectkit/lights.h"
 #include "effectkit/lut.h"
 #include "effectkit/maskView.h"
@@ -21,6 +20,7 @@
 #include "effectkit/toneCurve.h"
 #include "effects/modules.h"
 #include "effects/softRecords.h"
+#include "fx/levelTables.h"
 #include "fx/rowBands.h"
 
 namespace {
@@ -174,6 +174,27 @@ void maskBySpread(fx::PixelBuffer& image, const fx::PixelBuffer& matte,
     });
 }
 
+// maskBySpread for an 8-bit picture and matte taken to the 16-bit scale, rounded: the 16-bit
+// `out` gets the weighted colours and the widened fourth channel, without widened copies.
+void maskBySpreadWide(const fx::PixelBuffer& image, const fx::PixelBuffer& matte,
+                      const fx::PixelBuffer& blurred, fx::PixelBuffer& out, const fx::Rect& rect) {
+    const uint16_t* wide = fx::widenedLevels();
+    fx::forEachRowBand(rect, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const uint8_t* p = image.scanLine(y) + 4 * rect.left;
+            const uint8_t* m = matte.scanLine(y);
+            const uint16_t* b = reinterpret_cast<const uint16_t*>(blurred.scanLine(y));
+            uint16_t* o = reinterpret_cast<uint16_t*>(out.scanLine(y)) + 4 * rect.left;
+            for (int x = rect.left; x < rect.right; ++x, p += 4, o += 4) {
+                const int64_t d = ring<32768>(wide[m[x]], b[x]);
+                for (int c = 0; c < 3; ++c)
+                    o[c] = uint16_t(std::min<int64_t>(wide[p[c]], 32768) * d / 32768);
+                o[3] = wide[p[3]];
+            }
+        }
+    });
+}
+
 // The light screened onto the picture at a brightness (1.0 = one screen pass).
 template <class T, class Screen>
 void screenLightImage(fx::PixelBuffer& image, const fx::PixelBuffer& light, const fx::Rect& rect,
@@ -252,16 +273,14 @@ void LowContrast::render(fx::Plugin::RenderInfo& request) {
     // An 8-bit picture's light is made at 16-bit precision and reduced to 8 bits once: the two
     // blurs' truncated passes, weighted by the ring and screened at up to several times, would
     // leave it visibly darker than a 16-bit picture's.
-    const fx::PixelBufferPtr m16 = widenTo16(*m, m->bounds);
-    const fx::PixelBufferPtr b16 = m16->clone();
-    blur.blur(*b16, r);
+    const fx::PixelBufferPtr b16(new fx::PixelBuffer(m->width, m->height, 1, 2));
+    blur.blurWide(r, m.get(), b16.get(), nullptr);
     if (blur.cancelled()) return;
-    const fx::PixelBufferPtr c16 = widenTo16(dst, dst.bounds);
-    maskBySpread<uint16_t, 32768>(*c16, *m16, *b16, r);
-    blur.blur(*c16, r);
+    const fx::PixelBufferPtr c16(new fx::PixelBuffer(dst.width, dst.height, 4, 2));
+    maskBySpreadWide(dst, *m, *b16, *c16, r);
+    const fx::PixelBufferPtr c(new fx::PixelBuffer(dst.width, dst.height, 4, 1));
+    blur.blurWide(r, nullptr, c16.get(), c.get());
     if (blur.cancelled()) return;
-    const fx::PixelBufferPtr c = dst.clone();
-    narrowTo8(*c16, *c, r);
     screenLightImage<uint8_t, ScreenLight8>(dst, *c, r, light);
 }
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "effectkit/blurFilter.h"
-#include "effectkit/levelScale.h"
 #include "effectkit/module.h"
 #include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"
@@ -119,11 +118,9 @@ void Overexpose::render(fx::Plugin::RenderInfo& request) {
         if (bytes == 1) {
             // An 8-bit picture's flare is blurred at 16-bit precision and rounded to 8 bits once:
             // the intensity multiplies whatever the truncated 8-bit passes would lose.
-            const fx::PixelBufferPtr wide = widenTo16(*src, src->bounds);
-            blur.blur(*wide, wide->bounds);
-            if (blur.cancelled()) return;
             glow = new fx::PixelBuffer(src->width, src->height, 4, 1);
-            narrowTo8(*wide, *glow, glow->bounds);
+            blur.blurWide(glow->bounds, src.get(), nullptr, glow.get());
+            if (blur.cancelled()) return;
         } else {
             glow = src->clone();
             blur.blur(*glow, glow->bounds);

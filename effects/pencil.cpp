@@ -5,13 +5,13 @@
 #include <cstdint>
 
 #include "effectkit/blurFilter.h"
-#include "effectkit/levelScale.h"
 #include "effectkit/module.h"
 #include "effectkit/pixelKernels.h"
 #include "effectkit/reach.h"
 #include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"
 #include "effects/modules.h"
+#include "fx/levelTables.h"
 #include "fx/rowBands.h"
 
 namespace {
@@ -65,15 +65,24 @@ void Pencil::expandRect(fx::Plugin::RenderInfo& request, fx::Rect& rect) const {
     reach(request).expand(rect);
 }
 
-// The grey of a 16-bit picture, weighted as the eye sees it.
+// The grey of the picture on the 16-bit scale, weighted as the eye sees it; an 8-bit picture's
+// levels are taken to the 16-bit scale (rounded) first.
+template <class T>
 void greyOf(const fx::PixelBuffer& src, fx::PixelBuffer& grey, int top, int bottom,
             const fx::Rect& r) {
     constexpr double bias = 0.000068359375;
+    const uint16_t* wide = fx::widenedLevels();
+    auto level = [&](T v) -> int {
+        if constexpr (sizeof(T) == 1)
+            return wide[v];
+        else
+            return v;
+    };
     for (int y = top; y < bottom; ++y) {
-        const uint16_t* p = reinterpret_cast<const uint16_t*>(src.scanLine(y)) + 4 * r.left;
+        const T* p = reinterpret_cast<const T*>(src.scanLine(y)) + 4 * r.left;
         uint16_t* g = reinterpret_cast<uint16_t*>(grey.scanLine(y)) + r.left;
         for (int x = r.left; x < r.right; ++x, p += 4) {
-            const double v = p[1] * 0.59 + p[2] * 0.3 + p[0] * 0.11 + bias;
+            const double v = level(p[1]) * 0.59 + level(p[2]) * 0.3 + level(p[0]) * 0.11 + bias;
             *g++ = uint16_t(std::min(fx::saturateInt(v), 32768));
         }
     }
@@ -107,12 +116,8 @@ void drawPencil(const fx::PixelBuffer& src, const fx::PixelBuffer& grey,
 template <class T, int Full>
 void renderDepth(Pencil& self, fx::Plugin::RenderInfo& request, const fx::PixelBuffer& src,
                  fx::PixelBuffer& dst, const fx::Rect& r) {
-    // The grey of an 8-bit picture is taken from its levels on the 16-bit scale.
-    fx::PixelBufferPtr wide;
-    if constexpr (Full == 255) wide = widenTo16(src, r);
-    const fx::PixelBuffer& greySource = wide ? *wide : src;
     fx::PixelBufferPtr grey(new fx::PixelBuffer(src.width, src.height, 1, 2));
-    fx::forEachRowBand(r, [&](int top, int bottom) { greyOf(greySource, *grey, top, bottom, r); });
+    fx::forEachRowBand(r, [&](int top, int bottom) { greyOf<T>(src, *grey, top, bottom, r); });
     if (request.isCanceled()) return;
     fx::PixelBufferPtr blurred = grey->clone();
     const double amount = fx::rangeValue(self, kAmount);

@@ -1,12 +1,17 @@
 #include "fx/blurFilter.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 
 #include "fx/blurJobs.h"
 #include "fx/blurKernels.h"
+#include "fx/levelTables.h"
+#include "fx/rowBands.h"
 
 namespace fx {
 
@@ -72,13 +77,43 @@ struct BoxBlocks {
     uint32_t* const b;
 };
 
-template <class T>
-bool boxRows(PixelBuffer& buf, const Rect& band, float radius, int passes,
+// In and Out are the sample types read and written, Bytes the depth the arithmetic runs at.
+template <class In, int Bytes>
+inline auto loadSample(In v, const Planes& p) {
+    if constexpr (sizeof(In) == 1 && Bytes == 2)
+        return uint32_t(p.widen[v]);
+    else
+        return v;
+}
+
+template <class Out, int Bytes>
+inline Out storeSample(uint32_t v, const Planes& p) {
+    if constexpr (sizeof(Out) == 1 && Bytes == 2)
+        return p.narrow[uint16_t(v)];
+    else
+        return Out(v);
+}
+
+// Whether a pass that leaves its samples as they are must still carry them over.
+template <class In, class Out, int Bytes>
+constexpr bool converts() {
+    return !std::is_same_v<In, Out> || (sizeof(In) == 1 && Bytes == 2);
+}
+
+// Samples [0, n) of a row carried over unfiltered.
+template <class In, class Out, int Bytes>
+void carryRow(const In* in, Out* out, int n, const Planes& p) {
+    for (int s = 0; s < n; ++s)
+        out[s] = storeSample<Out, Bytes>(loadSample<In, Bytes>(in[s], p), p);
+}
+
+template <class In, class Out, int Bytes>
+bool boxRows(const Planes& io, const Rect& band, float radius, int passes,
              BlurFilter::Callbacks& cb, WorkWords& work) {
     constexpr int G = kBoxLanes;
-    const int C = buf.channels == 1 ? 1 : 4;
+    const int C = io.out->channels == 1 ? 1 : 4;
     const int L = band.width(), rows = band.height();
-    BoxBlocks blocks(L, radius, passes, int(sizeof(T)), work);
+    BoxBlocks blocks(L, radius, passes, Bytes, work);
     const bool filter = blocks.active;
     const int perBlock = G / C;
     for (int y0 = band.top; y0 < band.bottom; y0 += perBlock) {
@@ -87,10 +122,11 @@ bool boxRows(PixelBuffer& buf, const Rect& band, float radius, int passes,
         if (filter) {
             // Rows become lanes: position x of row r is lane r * C + c.
             for (int r = 0; r < n; ++r) {
-                const T* row = rowAt<T>(buf, y0 + r, band.left, C);
+                const In* row = rowAt<In>(*io.in, y0 + r, band.left, C);
                 for (int x = 0; x < L; ++x)
                     for (int c = 0; c < C; ++c)
-                        blocks.a[size_t(x) * G + r * C + c] = row[x * C + c];
+                        blocks.a[size_t(x) * G + r * C + c] =
+                            loadSample<In, Bytes>(row[x * C + c], io);
             }
             // The lanes past the last row of a short block are filtered and dropped; they
             // hold zeros rather than whatever the uncleared buffer held.
@@ -101,11 +137,14 @@ bool boxRows(PixelBuffer& buf, const Rect& band, float radius, int passes,
         }
         for (int r = 0; r < n; ++r) {
             const int y = y0 + r;
+            Out* row = rowAt<Out>(*io.out, y, band.left, C);
             if (filter) {
-                T* row = rowAt<T>(buf, y, band.left, C);
                 for (int x = 0; x < L; ++x)
                     for (int c = 0; c < C; ++c)
-                        row[x * C + c] = T(result[size_t(x) * G + r * C + c]);
+                        row[x * C + c] =
+                            storeSample<Out, Bytes>(result[size_t(x) * G + r * C + c], io);
+            } else if constexpr (converts<In, Out, Bytes>()) {
+                carryRow<In, Out, Bytes>(rowAt<In>(*io.in, y, band.left, C), row, L * C, io);
             }
             if (y % 25 != 0 && cb.progress(y - band.top, rows)) return true;
         }
@@ -126,13 +165,13 @@ int reportLines(BlurFilter::Callbacks& cb, int first, int done, int n, int total
     return n;
 }
 
-template <class T>
-bool boxColumns(PixelBuffer& buf, const Rect& band, float radius, int passes,
+template <class In, class Out, int Bytes>
+bool boxColumns(const Planes& io, const Rect& band, float radius, int passes,
                 BlurFilter::Callbacks& cb, WorkWords& work) {
     constexpr int G = kBoxLanes;
-    const int C = buf.channels == 1 ? 1 : 4;
+    const int C = io.out->channels == 1 ? 1 : 4;
     const int L = band.height(), cols = band.width();
-    BoxBlocks blocks(L, radius, passes, int(sizeof(T)), work);
+    BoxBlocks blocks(L, radius, passes, Bytes, work);
     const bool filter = blocks.active;
     const int perBlock = G / C;
     for (int x0 = band.left; x0 < band.right; x0 += perBlock) {
@@ -141,20 +180,24 @@ bool boxColumns(PixelBuffer& buf, const Rect& band, float radius, int passes,
         if (filter) {
             // The block's columns are the lanes: each row of the block is one position.
             for (int y = 0; y < L; ++y) {
-                const T* row = rowAt<T>(buf, band.top + y, x0, C);
+                const In* row = rowAt<In>(*io.in, band.top + y, x0, C);
                 uint32_t* w = blocks.a + size_t(y) * G;
-                for (int s = 0; s < n * C; ++s) w[s] = row[s];
+                for (int s = 0; s < n * C; ++s) w[s] = loadSample<In, Bytes>(row[s], io);
                 std::fill(w + n * C, w + G, 0u);
             }
             result = blocks.filter();
         }
         bool stop = false;
         const int done = reportLines(cb, x0, x0 - band.left, n, cols, stop);
-        if (filter) {
-            for (int y = 0; y < L; ++y) {
-                T* row = rowAt<T>(buf, band.top + y, x0, C);
+        for (int y = 0; y < L; ++y) {
+            Out* row = rowAt<Out>(*io.out, band.top + y, x0, C);
+            if (filter) {
                 const uint32_t* w = result + size_t(y) * G;
-                for (int s = 0; s < done * C; ++s) row[s] = T(w[s]);
+                for (int s = 0; s < done * C; ++s) row[s] = storeSample<Out, Bytes>(w[s], io);
+            } else if constexpr (converts<In, Out, Bytes>()) {
+                carryRow<In, Out, Bytes>(rowAt<In>(*io.in, band.top + y, x0, C), row, done * C, io);
+            } else {
+                break;
             }
         }
         if (stop) return true;
@@ -162,40 +205,58 @@ bool boxColumns(PixelBuffer& buf, const Rect& band, float radius, int passes,
     return false;
 }
 
-template <class T>
-bool gaussRows(PixelBuffer& buf, const Rect& band, const GaussKernel& k, BlurFilter::Callbacks& cb,
+// The Gaussian's results of one line, `out` at the arithmetic's depth, into the line's row.
+template <class Out, int Bytes, class R>
+void storeLine(const R* out, Out* row, int n, const Planes& io) {
+    if constexpr (std::is_same_v<R, Out>) {
+        std::memcpy(row, out, size_t(n) * sizeof(Out));
+    } else {
+        for (int s = 0; s < n; ++s) row[s] = storeSample<Out, Bytes>(out[s], io);
+    }
+}
+
+template <class In, class Out, int Bytes>
+bool gaussRows(const Planes& io, const Rect& band, const GaussKernel& k, BlurFilter::Callbacks& cb,
                WorkWords& work, WorkBytes& result) {
+    // The samples the arithmetic works on: float, or integers of Bytes.
+    using T = std::conditional_t<std::is_same_v<In, float>, float,
+                                 std::conditional_t<Bytes == 1, uint8_t, uint16_t>>;
     using P = Padded<T>;
-    const int C = buf.channels == 1 ? 1 : 4;
+    const int C = io.out->channels == 1 ? 1 : 4;
     const int L = band.width(), rows = band.height(), h = k.half();
     P* const padded = reinterpret_cast<P*>(work.data());
     T* const out = reinterpret_cast<T*>(result.data());
     for (int i = 0; i < rows; ++i) {
+        const In* row = rowAt<In>(*io.in, band.top + i, band.left, C);
+        Out* dst = rowAt<Out>(*io.out, band.top + i, band.left, C);
         // A one-tap kernel leaves the line as it is, and so does a kernel whose weights all
         // rounded to 0 (a radius of hundreds of thousands of pixels).
         if (h > 0 && L > 0 && k.sum > 0) {
-            T* row = rowAt<T>(buf, band.top + i, band.left, C);
+            auto at = [&](int s) { return P(loadSample<In, Bytes>(row[s], io)); };
             // The line with h copies of its end pixels on either side.
             for (int j = 0; j < h; ++j)
-                for (int c = 0; c < C; ++c) padded[j * C + c] = P(row[c]);
-            for (int s = 0; s < L * C; ++s) padded[h * C + s] = P(row[s]);
+                for (int c = 0; c < C; ++c) padded[j * C + c] = at(c);
+            for (int s = 0; s < L * C; ++s) padded[h * C + s] = at(s);
             for (int j = 0; j < h; ++j)
-                for (int c = 0; c < C; ++c) padded[(h + L + j) * C + c] = P(row[(L - 1) * C + c]);
+                for (int c = 0; c < C; ++c) padded[(h + L + j) * C + c] = at((L - 1) * C + c);
             convolve(padded, C, L * C, k, out);
-            std::memcpy(row, out, size_t(L) * C * sizeof(T));
+            storeLine<Out, Bytes>(out, dst, L * C, io);
+        } else if constexpr (converts<In, Out, Bytes>()) {
+            carryRow<In, Out, Bytes>(row, dst, L * C, io);
         }
         if (i % 25 != 0 && cb.progress(i, rows)) return true;
     }
     return false;
 }
 
-template <class T>
-bool gaussColumns(PixelBuffer& buf, const Rect& band, const GaussKernel& k,
-                  BlurFilter::Callbacks& cb, WorkWords& work,
-                  WorkBytes& result) {
+template <class In, class Out, int Bytes>
+bool gaussColumns(const Planes& io, const Rect& band, const GaussKernel& k,
+                  BlurFilter::Callbacks& cb, WorkWords& work, WorkBytes& result) {
+    using T = std::conditional_t<std::is_same_v<In, float>, float,
+                                 std::conditional_t<Bytes == 1, uint8_t, uint16_t>>;
     using P = Padded<T>;
     constexpr int G = kGaussLanes;
-    const int C = buf.channels == 1 ? 1 : 4;
+    const int C = io.out->channels == 1 ? 1 : 4;
     const int L = band.height(), cols = band.width(), h = k.half();
     P* const padded = reinterpret_cast<P*>(work.data());
     T* const out = reinterpret_cast<T*>(result.data());
@@ -206,9 +267,9 @@ bool gaussColumns(PixelBuffer& buf, const Rect& band, const GaussKernel& k,
         if (filter) {
             for (int j = 0; j < L + 2 * h; ++j) {
                 const int y = band.top + std::clamp(j - h, 0, L - 1);
-                const T* row = rowAt<T>(buf, y, x0, C);
+                const In* row = rowAt<In>(*io.in, y, x0, C);
                 P* w = padded + size_t(j) * G;
-                for (int s = 0; s < n * C; ++s) w[s] = P(row[s]);
+                for (int s = 0; s < n * C; ++s) w[s] = P(loadSample<In, Bytes>(row[s], io));
             }
             // All lanes are computed; those beyond the block's columns are dropped.
             for (int i = 0; i < L; ++i)
@@ -216,10 +277,15 @@ bool gaussColumns(PixelBuffer& buf, const Rect& band, const GaussKernel& k,
         }
         bool stop = false;
         const int done = reportLines(cb, x0 - band.left, x0 - band.left, n, cols, stop);
-        if (filter)
-            for (int y = 0; y < L; ++y)
-                std::memcpy(rowAt<T>(buf, band.top + y, x0, C), out + size_t(y) * G,
-                            size_t(done) * C * sizeof(T));
+        for (int y = 0; y < L; ++y) {
+            Out* row = rowAt<Out>(*io.out, band.top + y, x0, C);
+            if (filter)
+                storeLine<Out, Bytes>(out + size_t(y) * G, row, done * C, io);
+            else if constexpr (converts<In, Out, Bytes>())
+                carryRow<In, Out, Bytes>(rowAt<In>(*io.in, band.top + y, x0, C), row, done * C, io);
+            else
+                break;
+        }
         if (stop) return true;
     }
     return false;
@@ -238,6 +304,26 @@ bool BlurProgressHandler::progress(int done, int total) {
     return user_->progress(int(v), 100);
 }
 
+namespace {
+
+// Runs f(In{}, Out{}) with the sample types a band of a pass at 16-bit precision reads and
+// writes: 8-bit where it reads or writes the 8-bit ends, 16-bit otherwise.
+template <class F>
+bool withWideTypes(const WideEnds& ends, F f) {
+    if (ends.in && ends.out) return f(uint8_t{}, uint8_t{});
+    if (ends.in) return f(uint8_t{}, uint16_t{});
+    if (ends.out) return f(uint16_t{}, uint8_t{});
+    return f(uint16_t{}, uint16_t{});
+}
+
+}  // namespace
+
+Planes BlurJob::planes() const {
+    if (!wide_) return Planes{buffer_, buffer_, nullptr, nullptr};
+    return Planes{ends_.in ? ends_.in : buffer_, ends_.out ? ends_.out : buffer_, widenedLevels(),
+                  ends_.narrow ? ends_.narrow : nearestLevels()};
+}
+
 HBlurJob::HBlurJob(PixelBuffer& buffer, const Rect& band, float radius, int passes,
                    BlurFilter::Callbacks& callbacks)
     : BlurJob(buffer, band, radius, passes, callbacks) {
@@ -245,11 +331,17 @@ HBlurJob::HBlurJob(PixelBuffer& buffer, const Rect& band, float radius, int pass
 }
 
 bool HBlurJob::runBand() {
+    const Planes io = planes();
+    if (wide_)
+        return withWideTypes(ends_, [&](auto in, auto out) {
+            return boxRows<decltype(in), decltype(out), 2>(io, band_, radius_, passes_, *callbacks_,
+                                                           work_);
+        });
     switch (buffer_->bytesPerChannel) {
         case 1:
-            return boxRows<uint8_t>(*buffer_, band_, radius_, passes_, *callbacks_, work_);
+            return boxRows<uint8_t, uint8_t, 1>(io, band_, radius_, passes_, *callbacks_, work_);
         case 2:
-            return boxRows<uint16_t>(*buffer_, band_, radius_, passes_, *callbacks_, work_);
+            return boxRows<uint16_t, uint16_t, 2>(io, band_, radius_, passes_, *callbacks_, work_);
         default:
             return false;  // the box never runs on float samples
     }
@@ -262,11 +354,18 @@ VBlurJob::VBlurJob(PixelBuffer& buffer, const Rect& band, float radius, int pass
 }
 
 bool VBlurJob::runBand() {
+    const Planes io = planes();
+    if (wide_)
+        return withWideTypes(ends_, [&](auto in, auto out) {
+            return boxColumns<decltype(in), decltype(out), 2>(io, band_, radius_, passes_,
+                                                              *callbacks_, work_);
+        });
     switch (buffer_->bytesPerChannel) {
         case 1:
-            return boxColumns<uint8_t>(*buffer_, band_, radius_, passes_, *callbacks_, work_);
+            return boxColumns<uint8_t, uint8_t, 1>(io, band_, radius_, passes_, *callbacks_, work_);
         case 2:
-            return boxColumns<uint16_t>(*buffer_, band_, radius_, passes_, *callbacks_, work_);
+            return boxColumns<uint16_t, uint16_t, 2>(io, band_, radius_, passes_, *callbacks_,
+                                                     work_);
         default:
             return false;
     }
@@ -282,13 +381,20 @@ HGaussBlurJob::HGaussBlurJob(PixelBuffer& buffer, const Rect& band, float radius
 }
 
 bool HGaussBlurJob::runBand() {
+    const Planes io = planes();
+    if (wide_)
+        return withWideTypes(ends_, [&](auto in, auto out) {
+            return gaussRows<decltype(in), decltype(out), 2>(io, band_, kernel_, *callbacks_, work_,
+                                                             result_);
+        });
     switch (buffer_->bytesPerChannel) {
         case 1:
-            return gaussRows<uint8_t>(*buffer_, band_, kernel_, *callbacks_, work_, result_);
+            return gaussRows<uint8_t, uint8_t, 1>(io, band_, kernel_, *callbacks_, work_, result_);
         case 2:
-            return gaussRows<uint16_t>(*buffer_, band_, kernel_, *callbacks_, work_, result_);
+            return gaussRows<uint16_t, uint16_t, 2>(io, band_, kernel_, *callbacks_, work_,
+                                                    result_);
         default:
-            return gaussRows<float>(*buffer_, band_, kernel_, *callbacks_, work_, result_);
+            return gaussRows<float, float, 4>(io, band_, kernel_, *callbacks_, work_, result_);
     }
 }
 
@@ -301,13 +407,21 @@ VGaussBlurJob::VGaussBlurJob(PixelBuffer& buffer, const Rect& band, float radius
 }
 
 bool VGaussBlurJob::runBand() {
+    const Planes io = planes();
+    if (wide_)
+        return withWideTypes(ends_, [&](auto in, auto out) {
+            return gaussColumns<decltype(in), decltype(out), 2>(io, band_, kernel_, *callbacks_,
+                                                                work_, result_);
+        });
     switch (buffer_->bytesPerChannel) {
         case 1:
-            return gaussColumns<uint8_t>(*buffer_, band_, kernel_, *callbacks_, work_, result_);
+            return gaussColumns<uint8_t, uint8_t, 1>(io, band_, kernel_, *callbacks_, work_,
+                                                     result_);
         case 2:
-            return gaussColumns<uint16_t>(*buffer_, band_, kernel_, *callbacks_, work_, result_);
+            return gaussColumns<uint16_t, uint16_t, 2>(io, band_, kernel_, *callbacks_, work_,
+                                                       result_);
         default:
-            return gaussColumns<float>(*buffer_, band_, kernel_, *callbacks_, work_, result_);
+            return gaussColumns<float, float, 4>(io, band_, kernel_, *callbacks_, work_, result_);
     }
 }
 
@@ -392,8 +506,6 @@ void BlurFilter::blur(PixelBuffer& buffer, const Rect& rectArg) {
     if (buffer.channels != 1 && buffer.channels != 4) return;
     const int bpc = buffer.bytesPerChannel;
     if (bpc != 1 && bpc != 2 && bpc != 4) return;
-
-    const int passCount = (radiusX_ != 0.0f) + (radiusY_ != 0.0f);
     if (bpc == 4 && gaussian_ == 0) {
         // Float samples have no box filter: the filter turns Gaussian for good.
         gaussian_ = 1;
@@ -401,53 +513,126 @@ void BlurFilter::blur(PixelBuffer& buffer, const Rect& rectArg) {
         radiusX_ = radiusY_ = 0.0f;
         setRadius(x, y);
     }
+    runPasses(buffer, rect, nullptr);
+}
+
+bool BlurFilter::runsPass(bool vertical, const Rect& rect) const {
+    const float radius = vertical ? radiusY_ : radiusX_;
+    if (!gaussian_) return radius * 0.5f > 0.0f;
+    return std::min(radius, float(vertical ? rect.height() : rect.width())) > 0.0f;
+}
+
+void BlurFilter::runPasses(PixelBuffer& buffer, const Rect& rect, const WideEnds* wide) {
+    const int passCount = (radiusX_ != 0.0f) + (radiusY_ != 0.0f);
     // A progress callback may start another blur on this filter while the bands run: the pass
     // works from its own copy of the settings and holds its kernel.
     const float radiusX = radiusX_, radiusY = radiusY_;
     const bool gaussian = gaussian_ != 0;
     const int passes = passesOf(iterations_);
+    const bool horizontal = runsPass(false, rect), vertical = runsPass(true, rect);
 
     BlurProgressHandler handler(passCount, callbacks_);
     BlurJobProgress workers;
     bool stopped = false;
     using Job = std::unique_ptr<BlurJob>;
+    // At 16-bit precision the first pass reads the 8-bit source and the last writes the 8-bit
+    // destination.
+    auto made = [&](BlurJob* job, bool first, bool last) {
+        Job j(job);
+        if (wide)
+            j->setWide(
+                WideEnds{first ? wide->in : nullptr, last ? wide->out : nullptr, wide->narrow});
+        return j;
+    };
     if (!gaussian) {
         const float bx = radiusX * 0.5f, by = radiusY * 0.5f;
-        if (bx > 0.0f) {
+        if (horizontal) {
             handler.beginPass();
             stopped =
                 runPass(rect, false, 120, handler, workers, [&](const Rect& band, Callbacks& cb) {
-                    return Job(new HBlurJob(buffer, band, bx, passes, cb));
+                    return made(new HBlurJob(buffer, band, bx, passes, cb), true, !vertical);
                 });
         }
-        if (by > 0.0f && !stopped) {
+        if (vertical && !stopped) {
             handler.beginPass();
             stopped =
                 runPass(rect, true, 120, handler, workers, [&](const Rect& band, Callbacks& cb) {
-                    return Job(new VBlurJob(buffer, band, by, passes, cb));
+                    return made(new VBlurJob(buffer, band, by, passes, cb), !horizontal, true);
                 });
         }
     } else {
         const float rx = std::min(radiusX, float(rect.width()));
         const float ry = std::min(radiusY, float(rect.height()));
-        if (rx > 0.0f) {
+        if (horizontal) {
             const GaussKernelPtr kernel = kernelFor(0, int(rx * 0.5f), rx);
             handler.beginPass();
             stopped =
                 runPass(rect, false, 120, handler, workers, [&](const Rect& band, Callbacks& cb) {
-                    return Job(new HGaussBlurJob(buffer, band, rx, *kernel, cb));
+                    return made(new HGaussBlurJob(buffer, band, rx, *kernel, cb), true, !vertical);
                 });
         }
-        if (ry > 0.0f && !stopped) {
+        if (vertical && !stopped) {
             const GaussKernelPtr kernel = kernelFor(1, int(ry * 0.5f), ry);
             handler.beginPass();
             stopped =
                 runPass(rect, true, 120, handler, workers, [&](const Rect& band, Callbacks& cb) {
-                    return Job(new VGaussBlurJob(buffer, band, ry, *kernel, cb));
+                    return made(new VGaussBlurJob(buffer, band, ry, *kernel, cb), !horizontal,
+                                true);
                 });
         }
     }
     cancelled_ = stopped;
+}
+
+void BlurFilter::blurWide(const Rect& rectArg, const PixelBuffer* from, PixelBuffer* work,
+                          PixelBuffer* to, const uint8_t* narrow) {
+    cancelled_ = false;
+    const PixelBuffer* source = from ? from : work;
+    PixelBuffer* destination = to ? to : work;
+    if (!source || !destination || !source->origin || !destination->origin) return;
+    const int channels = source->channels;
+    if ((channels != 1 && channels != 4) || destination->channels != channels) return;
+    if ((from && from->bytesPerChannel != 1) || (to && to->bytesPerChannel != 1)) return;
+    if (work && (!work->origin || work->bytesPerChannel != 2 || work->channels != channels)) return;
+    Rect rect = rectArg;
+    if (!rect.intersect(source->bounds) || !rect.intersect(destination->bounds) ||
+        (work && !rect.intersect(work->bounds)) || rect.isEmpty())
+        return;
+    if (!narrow) narrow = nearestLevels();
+    const bool horizontal = runsPass(false, rect), vertical = runsPass(true, rect);
+    if (!horizontal && !vertical) {
+        // No pass: the destination gets the source on its scale.
+        if (!from && !to) return;
+        const uint16_t* widen = widenedLevels();
+        const int n = rect.width() * channels;
+        forEachRowBand(rect, [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                const uint8_t* s8 = source->pixelAddress(rect.left, y);
+                const uint16_t* s16 = reinterpret_cast<const uint16_t*>(s8);
+                uint8_t* d8 = destination->pixelAddress(rect.left, y);
+                uint16_t* d16 = reinterpret_cast<uint16_t*>(d8);
+                for (int i = 0; i < n; ++i) {
+                    const uint16_t v = from ? widen[s8[i]] : s16[i];
+                    if (to)
+                        d8[i] = narrow[v];
+                    else
+                        d16[i] = v;
+                }
+            }
+        });
+        return;
+    }
+    // The 16-bit samples between the passes. With one pass and both ends 8-bit the passes
+    // read and write the ends alone, and the buffer only gives them their sample format.
+    PixelBufferPtr between;
+    if (!work) {
+        between = horizontal && vertical
+                      ? new PixelBuffer(source->width, source->height, channels, 2)
+                      : new PixelBuffer(1, 1, channels, 2);
+        work = between.get();
+    }
+    const WideEnds ends{from, to, narrow};
+    runPasses(*work, rect, &ends);
 }
 
 }  // namespace fx

@@ -14,6 +14,8 @@
 
 namespace fx {
 
+struct WideEnds;
+
 class BlurFilter {
 public:
     class Callbacks {
@@ -55,6 +57,17 @@ public:
     // Gaussian mode also for float samples (a box filter asked for a float buffer switches the
     // filter to Gaussian for good). The rectangle is clipped to the buffer.
     void blur(PixelBuffer& buffer, const Rect& rect);
+    // The blur of 8-bit samples at 16-bit precision, for steps whose truncated 8-bit passes a
+    // later gain would magnify: bit for bit what taking the samples to the 16-bit scale
+    // (rounded), blur() there and reducing the results through `narrow` give, without the
+    // copies. The samples blurred are from's (8-bit) over the rectangle, or else work's
+    // (16-bit); the results go to `to` (8-bit), each 16-bit result through `narrow` (65536
+    // entries; null: fx::nearestLevels()), or else to work. Between two passes the samples are held
+    // in work, or in a buffer of the source's size made here when work is null. Buffers have 1
+    // or 4 channels, all alike, and share row and column numbers; from and to may be one buffer.
+    // With no pass to run the destination gets the source on its scale. Box and Gaussian modes.
+    void blurWide(const Rect& rect, const PixelBuffer* from, PixelBuffer* work, PixelBuffer* to,
+                  const uint8_t* narrow = nullptr);
     // Blurs with a radius per pixel: depth full scale gives the stored radius, depth 0 leaves
     // the pixel as it is. The depth buffer has one channel and the image's sample type, and is
     // addressed with the image's row and column numbers.
@@ -75,8 +88,10 @@ public:
     static int margin(float radius, bool gaussian, int iterations);
 
 private:
-    struct Settings;
-    void runBlur(PixelBuffer& buffer, const Rect& rect, const Settings& s);
+    // Whether a pass of this axis runs over the rectangle with the stored radii.
+    bool runsPass(bool vertical, const Rect& rect) const;
+    // The passes over a checked rectangle; at 16-bit precision with 8-bit ends when `wide`.
+    void runPasses(PixelBuffer& buffer, const Rect& rect, const WideEnds* wide);
     void clearTable(std::vector<GaussKernelPtr>& table);
 
     float radiusX_ = 0.0f;

@@ -3,6 +3,7 @@
 // The band jobs of the blurs and the progress plumbing between bands and the caller. Internal
 // to the blur: nothing outside fx/ includes this.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -32,13 +33,15 @@ private:
     BlurFilter::Callbacks* user_;
 };
 
-// What worker bands see: never asks to stop, so they always run to their end.
+// What worker bands see: asks them to stop once the caller's callbacks have asked the pass to
+// (the pass is then abandoned), so that a stop does not wait for the workers' bands to end.
 class BlurJobProgress final : public BlurFilter::Callbacks {
 public:
-    bool progress(int, int) override { return stop_; }
+    bool progress(int, int) override { return stop_.load(std::memory_order_relaxed); }
+    void stop() { stop_.store(true, std::memory_order_relaxed); }
 
 private:
-    bool stop_ = false;
+    std::atomic<bool> stop_{false};
 };
 
 // Work words that a resize leaves as they come: the box passes write every word they read
@@ -70,6 +73,25 @@ struct UninitAllocator : std::allocator<T> {
 using WorkWords = std::vector<uint32_t, UninitAllocator<uint32_t>>;
 using WorkBytes = std::vector<uint8_t, UninitAllocator<uint8_t>>;
 
+// Where one band of a pass reads its samples and writes its results. A plain pass reads and
+// writes the buffer it blurs. A pass at 16-bit precision over 8-bit samples (blurWide) may read
+// 8-bit samples, taken to the 16-bit scale through `widen`, and may write 8-bit results through
+// `narrow`; between its passes the samples are 16-bit.
+struct Planes {
+    const PixelBuffer* in;
+    PixelBuffer* out;
+    const uint16_t* widen;  // 256 entries
+    const uint8_t* narrow;  // 65536 entries, indexed by the 16-bit result
+};
+
+// The 8-bit ends of one pass at 16-bit precision: where it reads (widened) and writes
+// (narrowed) instead of the 16-bit buffer it blurs. Null ends are that buffer's.
+struct WideEnds {
+    const PixelBuffer* in = nullptr;
+    PixelBuffer* out = nullptr;
+    const uint8_t* narrow = nullptr;  // null: nearestLevels()
+};
+
 // One band of one pass. Work memory is allocated when the job is made, on the calling thread,
 // so that a failure to allocate happens before any band of the pass has started.
 class BlurJob : public ThreadJob {
@@ -83,10 +105,17 @@ public:
         return cancelled_;
     }
     bool cancelled() const { return cancelled_; }
+    // Makes the band's pass one at 16-bit precision over the 16-bit buffer it was made for,
+    // with these 8-bit ends. The box and Gaussian bands only.
+    void setWide(const WideEnds& ends) {
+        wide_ = true;
+        ends_ = ends;
+    }
 
 protected:
     virtual bool runBand() = 0;
     int channelCount() const { return buffer_->channels == 1 ? 1 : 4; }
+    Planes planes() const;
 
     WorkWords work_;
     PixelBuffer* buffer_;
@@ -94,6 +123,8 @@ protected:
     int passes_;
     float radius_;
     bool cancelled_ = false;
+    bool wide_ = false;
+    WideEnds ends_;
     BlurFilter::Callbacks* callbacks_;
 };
 
@@ -193,11 +224,13 @@ private:
 
 // Runs one pass over the rectangle: rows (horizontal) or columns (vertical) cut into one band
 // per pool thread when the extent is above `singleBandLimit`, the last band on the calling
-// thread with the caller's callbacks. Returns whether that band was stopped. Every started band
+// thread with the caller's callbacks. Once that band is done the caller goes on asking its
+// callbacks while it waits for the others; a stop asked in its band or while it waits stops the
+// workers' bands at their next line. Returns whether the pass was stopped. Every started band
 // is waited for before this returns or throws.
 template <class MakeJob>
 bool runPass(const Rect& rect, bool vertical, int singleBandLimit, BlurFilter::Callbacks& caller,
-             BlurFilter::Callbacks& workers, MakeJob makeJob) {
+             BlurJobProgress& workers, MakeJob makeJob) {
     ThreadPool::Lease lease(ThreadPool::instance());
     const int extent = vertical ? rect.width() : rect.height();
     const int m = extent > singleBandLimit ? int(lease.threads()) : 1;
@@ -209,9 +242,19 @@ bool runPass(const Rect& rect, bool vertical, int singleBandLimit, BlurFilter::C
     if (s > 0)
         for (int k = 0; k < m - 1; ++k)
             lease.start(unsigned(k), makeJob(band(k * s, (k + 1) * s), workers));
+    // While it waits the caller reports its band as all but done: the pass is not over yet.
+    const int lastLines = extent - (m - 1) * s;
     std::unique_ptr<BlurJob> last = makeJob(band((m - 1) * s, extent), caller);
-    const bool stopped = last->run() != 0;
-    lease.waitAll();
+    bool stopped = last->run() != 0;
+    if (stopped) workers.stop();
+    lease.waitAll(
+        [&] {
+            if (!stopped && caller.progress(std::max(lastLines - 1, 0), lastLines)) {
+                stopped = true;
+                workers.stop();
+            }
+        },
+        kWaitPollInterval);
     return stopped;
 }
 

@@ -132,6 +132,23 @@ VX_INLINE void gaussFloatImpl(const float* p, ptrdiff_t ts, int count, const Gau
     }
 }
 
+// Output i of a box line near its ends: the window is cut, and the divisor shrinks with it. The
+// sums (in Acc) stay below 2^53, so the double quotient truncates to the exact integer quotient.
+template <class Acc, class Inner>
+VX_INLINE void boxEnd(const Inner* inner, const uint32_t* o1, const uint32_t* o2, uint32_t* o,
+                      int i, const BoxLine& b) {
+    const int L = b.length, a = b.a;
+    const Acc unit = b.unit, w = b.w;
+    const int innerCount = std::min(i + a - 1, L - 1) - std::max(i - a + 1, 0) + 1;
+    const int outerCount = (i - a >= 0) + (i + a < L);
+    const double divisor =
+        double(uint64_t(unit) * uint64_t(innerCount) + uint64_t(w) * uint64_t(outerCount));
+    for (int g = 0; g < kBoxLanes; ++g) {
+        const Acc s = unit * Acc(inner[g]) + w * (Acc(o1[g]) + Acc(o2[g]));
+        o[g] = uint32_t(uint64_t(double(int64_t(s)) / divisor));
+    }
+}
+
 // Box filter of kBoxLanes lines at once with incremental window sums. Acc is the type of the
 // sums: 32 bits while they cannot overflow (8-bit samples, short windows), else 64 bits.
 template <class Acc>
@@ -156,16 +173,7 @@ VX_INLINE void boxImpl(const uint32_t* in, uint32_t* out, const BoxLine& b) {
                 o[g] = uint32_t((s * recip + offset) >> shift);
             }
         } else {
-            // Near the ends the window is cut, and the divisor shrinks with it. The sums stay
-            // below 2^53, so the double quotient truncates to the exact integer quotient.
-            const int innerCount = std::min(i + a - 1, L - 1) - std::max(i - a + 1, 0) + 1;
-            const int outerCount = (lo >= 0) + (hi < L);
-            const double divisor =
-                double(uint64_t(unit) * uint64_t(innerCount) + uint64_t(w) * uint64_t(outerCount));
-            for (int g = 0; g < G; ++g) {
-                const Acc s = unit * inner[g] + w * (Acc(o1[g]) + Acc(o2[g]));
-                o[g] = uint32_t(uint64_t(double(int64_t(s)) / divisor));
-            }
+            boxEnd<Acc>(inner, o1, o2, o, i, b);
         }
         if (hi < L)
             for (int g = 0; g < G; ++g) inner[g] += in[ptrdiff_t(hi) * G + g];
@@ -271,8 +279,64 @@ VX_WIDE void pairCentred(const PairSpan& p, uint16_t* out) {
     const __m128i v = _mm256_cvttpd_epi32(_mm256_div_pd(s, _mm256_set1_pd(p.sum)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(v, v));
 }
+// (s * reciprocal + offset) >> 47 of the 16-bit box, s = 65536 * inner + w * t, in the low
+// halves of four 64-bit lanes: s * reciprocal = (inner * reciprocal) << 16 + t * w * reciprocal,
+// each product of 32-bit halves (vpmuludq). Exact: s * reciprocal stays below 2^63.
+inline __attribute__((always_inline, target("avx2"))) __m256i boxQuotients16(
+    __m256i inner, __m256i t, __m256i recip, __m256i wrLow, __m256i wrHigh, __m256i offset) {
+    const __m256i p = _mm256_slli_epi64(_mm256_mul_epu32(inner, recip), 16);
+    const __m256i q = _mm256_add_epi64(_mm256_mul_epu32(t, wrLow),
+                                       _mm256_slli_epi64(_mm256_mul_epu32(t, wrHigh), 32));
+    return _mm256_srli_epi64(_mm256_add_epi64(_mm256_add_epi64(p, q), offset), 47);
+}
+
+// The box of 16-bit samples whose window sums fit 32 bits (BoxLine::narrowSums): the sums kept
+// in 32-bit lanes and the quotients from 32-bit products, instead of 64-bit arithmetic
+// throughout. The same integers as boxImpl<uint64_t>, so the same results.
+VX_WIDE void box16(const uint32_t* in, uint32_t* out, const BoxLine& b) {
+    constexpr int G = kBoxLanes;
+    static const uint32_t zeros[G] = {};
+    const int L = b.length, a = b.a;
+    const uint64_t wr = uint64_t(b.w) * b.reciprocal;
+    const __m256i recip = _mm256_set1_epi64x(int64_t(b.reciprocal));
+    const __m256i wrLow = _mm256_set1_epi64x(int64_t(wr & 0xffffffffu));
+    const __m256i wrHigh = _mm256_set1_epi64x(int64_t(wr >> 32));
+    const __m256i offset = _mm256_set1_epi64x(int64_t(b.offset));
+    alignas(32) uint32_t inner[G] = {};
+    for (int j = 0; j < std::min(a, L); ++j)
+        for (int g = 0; g < G; ++g) inner[g] += in[ptrdiff_t(j) * G + g];
+    for (int i = 0; i < L; ++i) {
+        const int lo = i - a, hi = i + a;
+        const uint32_t* o1 = lo >= 0 ? in + ptrdiff_t(lo) * G : zeros;
+        const uint32_t* o2 = hi < L ? in + ptrdiff_t(hi) * G : zeros;
+        uint32_t* o = out + ptrdiff_t(i) * G;
+        if (i > a && i < L - a) {
+            for (int g = 0; g < G; g += 8) {
+                const __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(inner + g));
+                const __m256i t =
+                    _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(o1 + g)),
+                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o2 + g)));
+                const __m256i even = boxQuotients16(s, t, recip, wrLow, wrHigh, offset);
+                const __m256i odd =
+                    boxQuotients16(_mm256_srli_epi64(s, 32), _mm256_srli_epi64(t, 32), recip, wrLow,
+                                   wrHigh, offset);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + g),
+                                    _mm256_or_si256(even, _mm256_slli_epi64(odd, 32)));
+            }
+        } else {
+            boxEnd<uint64_t>(inner, o1, o2, o, i, b);
+        }
+        if (hi < L)
+            for (int g = 0; g < G; ++g) inner[g] += in[ptrdiff_t(hi) * G + g];
+        if (lo + 1 >= 0)
+            for (int g = 0; g < G; ++g) inner[g] -= in[ptrdiff_t(lo + 1) * G + g];
+    }
+}
 VX_WIDE void box(const uint32_t* in, uint32_t* out, const BoxLine& b) {
-    boxDispatch(in, out, b);
+    if (b.narrowSums)
+        box16(in, out, b);
+    else
+        boxDispatch(in, out, b);
 }
 VX_WIDE void gauss8(const uint32_t* p, ptrdiff_t ts, int n, const GaussKernel& k, uint8_t* out) {
     gaussIntImpl(p, ts, n, k, out);
@@ -393,6 +457,10 @@ BoxLine BoxLine::make(float radius, int length, int bytesPerSample) {
     // levels and reaches 0 for half radii above 16384, which turned every output white: wider
     // windows take the 47-bit reciprocal in 64-bit arithmetic that 16-bit samples use.
     b.shift = (bytesPerSample == 1 && b.full * 255 <= (uint64_t(1) << 23)) ? 23 : 47;
+    // A 16-bit window of up to 2a samples sums below 2^32: the AVX2 build keeps such sums in
+    // 32-bit lanes.
+    b.narrowSums =
+        bytesPerSample == 2 && uint64_t(2 * int64_t(a)) * maxSample < (uint64_t(1) << 32);
     const uint64_t one = uint64_t(1) << b.shift;
     b.reciprocal = one / b.full;
     b.offset = (one - b.reciprocal * b.full) * maxSample;

@@ -24,8 +24,9 @@ struct BoxLine {
     uint64_t full = 0;  // the whole window's weight
     uint64_t reciprocal = 0;
     uint64_t offset = 0;
-    int shift = 0;          // 23: 32-bit sums and reciprocal; 47: 64-bit
-    bool identity = false;  // lines too short for a window are left as they are
+    int shift = 0;            // 23: 32-bit sums and reciprocal; 47: 64-bit
+    bool identity = false;    // lines too short for a window are left as they are
+    bool narrowSums = false;  // 16-bit samples whose window sums fit 32 bits
 
     // radius: the half radius; bytesPerSample 1 or 2.
     static BoxLine make(float radius, int length, int bytesPerSample);

@@ -118,7 +118,17 @@ bool runPass(ThreadPool::Lease& lease, const Rect& rect, int bands, int chunk,
         error = std::current_exception();
     }
     try {
-        lease.waitAll();
+        // The chunks the workers took last may take a while: the caller goes on asking.
+        lease.waitAll(
+            [&] {
+                if (error || stopped || !callbacks) return;
+                const int done = pass.rowsDone.load(std::memory_order_relaxed);
+                if (callbacks->progress(done, rect.height())) {
+                    pass.stop.store(true, std::memory_order_relaxed);
+                    stopped = true;
+                }
+            },
+            kWaitPollInterval);
     } catch (...) {
         if (!error) error = std::current_exception();
     }

@@ -21,8 +21,9 @@ namespace fx {
 // kRowBandMinimumPixels per band) and a call made while the pool is held by another pass (a
 // band of another pass, or a callback) run on the calling thread alone.
 //
-// `callbacks` (may be null) is polled on the calling thread after each chunk it has done, with
-// the rows done so far by all threads; when it asks to stop, the chunks not yet begun are
+// `callbacks` (may be null) is polled on the calling thread after each chunk it has done, and
+// every few milliseconds while it waits for the other threads' last chunks, with the rows done
+// so far by all threads; when it asks to stop, the chunks not yet begun are
 // skipped and true is returned once all bands have ended. An exception a band throws stops the
 // other bands at their next chunk and is rethrown on the calling thread after every band has
 // ended.

@@ -44,6 +44,12 @@ std::exception_ptr Thread::wait() {
     return error;  // `finished` deletes the job here, on the waiting thread
 }
 
+bool Thread::waitFor(std::chrono::milliseconds timeout) {
+    if (!hasJob_) return true;
+    std::unique_lock<std::mutex> lock(mutex_);
+    return done_.wait_for(lock, timeout, [this] { return !running_; });
+}
+
 void Thread::loop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -119,6 +125,12 @@ void ThreadPool::waitAll() {
         if (e && !first) first = e;
     }
     if (first) std::rethrow_exception(first);
+}
+
+void ThreadPool::waitAll(const std::function<void()>& poll, std::chrono::milliseconds interval) {
+    for (auto& t : threads_)
+        while (!t->waitFor(interval)) poll();
+    waitAll();
 }
 
 ThreadPool::Lease::Lease(ThreadPool& pool) : pool_(pool) {

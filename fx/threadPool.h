@@ -5,15 +5,21 @@
 // for all. Threads are made on first use and live until the library unloads.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace fx {
+
+// How often a caller whose own share of a pass is done asks whether to stop while it waits for
+// the pool's threads: well within the 50 ms a render may go without asking.
+constexpr std::chrono::milliseconds kWaitPollInterval{10};
 
 // One unit of work for one thread. The result belongs to the job (the blur bands answer whether
 // they were cancelled).
@@ -35,6 +41,8 @@ public:
     void start(std::unique_ptr<ThreadJob> job);
     // Waits for the job's end and deletes it. An exception the job threw is handed back.
     std::exception_ptr wait();
+    // Waits at most `timeout` for the job's end; true when it has ended (or there is none).
+    bool waitFor(std::chrono::milliseconds timeout);
     bool hasJob() const { return hasJob_; }
 
 private:
@@ -68,6 +76,9 @@ public:
     // Waits for every thread that holds a job, deletes the jobs and makes the threads idle.
     // The first exception a job threw is rethrown after all of them have ended.
     void waitAll();
+    // As waitAll, calling `poll` on the waiting thread every `interval` while a job still runs,
+    // so that a pass whose own share is done keeps asking its caller whether to stop.
+    void waitAll(const std::function<void()>& poll, std::chrono::milliseconds interval);
 
     // Rebuilds the pool with n threads (0: one per processor). Only while no pass holds it;
     // tests use this to check that results do not depend on the processor count.
@@ -93,6 +104,9 @@ public:
         // threads belong to another pass (perhaps the one this call runs in) and are not waited.
         void waitAll() {
             if (held_) pool_.waitAll();
+        }
+        void waitAll(const std::function<void()>& poll, std::chrono::milliseconds interval) {
+            if (held_) pool_.waitAll(poll, interval);
         }
 
     private:

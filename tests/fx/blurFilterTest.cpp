@@ -4,8 +4,11 @@
 #include <cmath>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "fx/blurJobs.h"
+#include "fx/levelTables.h"
 #include "tests/fx/blurTestSupport.h"
 
 using vblur::difference;
@@ -303,7 +306,11 @@ TEST(BlurFilter, BandsFollowTheExtentLimits) {
         filter.setGaussian(1);
         filter.setRadius(1.0f, 0.0f);
         filter.blur(*picture, picture->bounds);
-        EXPECT_EQ(callbacks.calls, c.calls) << c.height << " rows, " << c.threads << " threads";
+        // With workers, the caller asks again while it waits for them.
+        if (c.height > 120 && c.threads > 1)
+            EXPECT_GE(callbacks.calls, c.calls) << c.height << " rows, " << c.threads;
+        else
+            EXPECT_EQ(callbacks.calls, c.calls) << c.height << " rows, " << c.threads << " threads";
     }
 }
 
@@ -342,7 +349,7 @@ TEST(BlurFilter, UnsupportedBuffersAndOutsideRectanglesChangeNothing) {
     EXPECT_EQ(difference(*clipped, *inside), "");
 }
 
-TEST(BlurFilter, CancellingAtRandomPointsMatchesThePlainVersion) {
+TEST(BlurFilter, CancellingAtRandomPointsEndsEveryBandAtALineEnd) {
     std::mt19937 rng(42);
     const Setting settings[] = {{false, 6.5f, 9.0f, 1}, {true, 3.3f, 2.0f, 0}};
     for (unsigned threads : {1u, 3u, 4u}) {
@@ -368,20 +375,20 @@ TEST(BlurFilter, CancellingAtRandomPointsMatchesThePlainVersion) {
                 EXPECT_EQ(callbacks.foreignCalls, 0);
                 EXPECT_EQ(callbacks.badValues, 0);
                 EXPECT_EQ(callbacks.backwards, 0);
-                fx::PixelBufferPtr expected = picture->clone();
-                EXPECT_TRUE(
-                    vref::blur(*expected, expected->bounds, s.stored(), int(threads), stopAfter));
-                EXPECT_EQ(difference(*out, *expected), "")
+                // The worker bands stop too, each at the end of a line: every row is as the
+                // horizontal pass found or left it, and a stop there leaves the vertical pass
+                // undone; a stop in the vertical pass leaves every column so.
+                fx::PixelBufferPtr rowsOnly = picture->clone();
+                vref::BlurSettings h = s.stored();
+                h.radiusY = 0.0f;
+                vref::blur(*rowsOnly, rowsOnly->bounds, h, 1);
+                fx::PixelBufferPtr both = picture->clone();
+                vref::blur(*both, both->bounds, s.stored(), 1);
+                const bool inRows = callbacks.lastDone < 50;
+                EXPECT_EQ(inRows ? vblur::wholeLines(*out, *picture, *rowsOnly, false)
+                                 : vblur::wholeLines(*out, *rowsOnly, *both, true),
+                          "")
                     << "threads " << threads << " gaussian " << s.gaussian << " stop " << stopAfter;
-                // A stop in the horizontal pass leaves the vertical pass undone: progress
-                // never reached the second half.
-                if (callbacks.lastDone < 50) {
-                    fx::PixelBufferPtr rowsOnly = picture->clone();
-                    vref::BlurSettings h = s.stored();
-                    h.radiusY = 0.0f;
-                    vref::blur(*rowsOnly, rowsOnly->bounds, h, int(threads), stopAfter);
-                    EXPECT_EQ(difference(*out, *rowsOnly), "");
-                }
             }
         }
     }
@@ -516,6 +523,146 @@ TEST(BlurFilter, MarginsCoverWhatEachModeReads) {
     EXPECT_EQ(fx::BlurFilter::margin(20.0f, false, 1), 23);
     EXPECT_EQ(fx::BlurFilter::margin(3.0f, false, 2), 10);
     EXPECT_GT(fx::BlurFilter::margin(1e30f, true, 0), 1 << 28);
+}
+
+}  // namespace
+
+namespace {
+
+fx::PixelBufferPtr widenTo16ForTest(const fx::PixelBuffer& picture8) {
+    fx::PixelBufferPtr wide(
+        new fx::PixelBuffer(picture8.width, picture8.height, picture8.channels, 2));
+    for (int y = 0; y < picture8.height; ++y)
+        for (int i = 0; i < picture8.width * picture8.channels; ++i)
+            reinterpret_cast<uint16_t*>(wide->scanLine(y))[i] =
+                uint16_t((picture8.scanLine(y)[i] * 32768u + 127u) / 255u);
+    return wide;
+}
+
+// What blurWide stands for: the 8-bit samples taken to the 16-bit scale (rounded), blurred
+// there, each result put through the table.
+fx::PixelBufferPtr widenBlurNarrow(const fx::PixelBuffer& picture8, const fx::Rect& rect,
+                                   const Setting& s, const uint8_t* table) {
+    fx::PixelBufferPtr wide = widenTo16ForTest(picture8);
+    fx::BlurFilter filter;
+    s.apply(filter);
+    filter.blur(*wide, rect);
+    fx::PixelBufferPtr out = picture8.clone();
+    fx::Rect r = rect;
+    r.intersect(picture8.bounds);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int i = r.left * picture8.channels; i < r.right * picture8.channels; ++i)
+            out->scanLine(y)[i] = table[reinterpret_cast<const uint16_t*>(wide->scanLine(y))[i]];
+    return out;
+}
+
+TEST(BlurFilter, WideBlursOfEightBitSamplesMatchWideningBlurringAndNarrowing) {
+    // Box and Gaussian, both axes, one axis and none, a window too long for the line.
+    const Setting settings[] = {{false, 7.3f, 5.0f, 1}, {false, 10.0f, 0.0f, 0},
+                                {false, 0.0f, 3.0f, 2}, {false, 3.0f, 301.0f, 0},
+                                {true, 4.7f, 2.0f, 0},  {true, 0.0f, 3.1f, 0},
+                                {false, 0.0f, 0.0f, 0}};
+    // A table other than the nearest level, as a step after the blur would fold in.
+    std::vector<uint8_t> doubled(65536);
+    for (int v = 0; v < 65536; ++v) doubled[size_t(v)] = uint8_t(std::min(v / 64, 255));
+    const uint8_t* tables[] = {nullptr, doubled.data()};
+    uint32_t seed = 500;
+    for (const Shape& shape : kShapes) {
+        for (int channels : {1, 4}) {
+            for (const Setting& s : settings) {
+                for (const uint8_t* table : tables) {
+                    fx::PixelBufferPtr picture =
+                        vblur::randomPicture(shape.width, shape.height, channels, 1, ++seed);
+                    const fx::PixelBufferPtr expected = widenBlurNarrow(
+                        *picture, shape.rect, s, table ? table : fx::nearestLevels());
+                    for (unsigned threads : {1u, 4u}) {
+                        PoolSize pool(threads);
+                        for (bool portable : {false, true}) {
+                            vblur::PortableKernels kernels(portable);
+                            fx::BlurFilter filter;
+                            s.apply(filter);
+                            // In place, 8-bit in and out.
+                            fx::PixelBufferPtr inPlace = picture->clone();
+                            filter.blurWide(shape.rect, inPlace.get(), nullptr, inPlace.get(),
+                                            table);
+                            // From a 16-bit picture of the widened samples into another buffer.
+                            fx::PixelBufferPtr wide = widenTo16ForTest(*picture);
+                            fx::PixelBufferPtr into = picture->clone();
+                            filter.blurWide(shape.rect, nullptr, wide.get(), into.get(), table);
+                            const std::string what =
+                                "shape " + std::to_string(shape.width) + " channels " +
+                                std::to_string(channels) + " radius " + std::to_string(s.x) + "," +
+                                std::to_string(s.y) + " gaussian " + std::to_string(s.gaussian) +
+                                (portable ? " portable" : " wide") + " threads " +
+                                std::to_string(threads);
+                            EXPECT_EQ(difference(*inPlace, *expected), "") << what;
+                            EXPECT_EQ(difference(*into, *expected), "") << what;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(BlurFilter, AWideBlurMayKeepItsResultsOnTheSixteenBitScale) {
+    PoolSize pool(3);
+    fx::PixelBufferPtr picture = vblur::randomPicture(131, 127, 1, 1, 77);
+    fx::PixelBufferPtr expected = widenTo16ForTest(*picture);
+    const Setting s{false, 9.5f, 4.0f, 1};
+    fx::BlurFilter filter;
+    s.apply(filter);
+    filter.blur(*expected, fx::Rect{3, 5, 124, 126});
+    fx::PixelBufferPtr out(new fx::PixelBuffer(131, 127, 1, 2));
+    out->copyPixels(*expected);  // outside the rectangle the buffer is not written
+    filter.blurWide(fx::Rect{3, 5, 124, 126}, picture.get(), out.get(), nullptr);
+    EXPECT_EQ(difference(*out, *expected), "");
+}
+
+// A worker band that polls its callbacks between short naps, a line at a time, until it has
+// done `lines` of them or is asked to stop.
+class NappingJob : public fx::BlurJob {
+public:
+    NappingJob(fx::PixelBuffer& b, fx::BlurFilter::Callbacks& cb, int lines, std::atomic<int>& done)
+        : BlurJob(b, b.bounds, 1.0f, 0, cb), lines_(lines), done_(done) {}
+
+private:
+    bool runBand() override {
+        for (int i = 0; i < lines_; ++i) {
+            if (callbacks_->progress(i, lines_)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ++done_;
+        }
+        return false;
+    }
+    int lines_;
+    std::atomic<int>& done_;
+};
+
+class StopAtOnce : public fx::BlurFilter::Callbacks {
+public:
+    bool progress(int, int) override {
+        ++calls;
+        return true;
+    }
+    int calls = 0;
+};
+
+TEST(BlurFilter, AStopAskedWhileTheCallerWaitsStopsTheWorkersBands) {
+    PoolSize pool(3);
+    fx::PixelBuffer buffer(10, 400, 1, 1);
+    fx::BlurJobProgress workers;
+    StopAtOnce caller;
+    std::atomic<int> workerLines{0};
+    int made = 0;
+    // The caller's band (the last) has nothing to do; the workers' would take seconds.
+    auto makeJob = [&](const fx::Rect&,
+                       fx::BlurFilter::Callbacks& cb) -> std::unique_ptr<fx::BlurJob> {
+        return std::make_unique<NappingJob>(buffer, cb, ++made == 3 ? 0 : 1000, workerLines);
+    };
+    EXPECT_TRUE(fx::runPass(buffer.bounds, false, 120, caller, workers, makeJob));
+    EXPECT_GE(caller.calls, 1);  // asked while it waited
+    EXPECT_LT(workerLines.load(), 2000);
 }
 
 }  // namespace

@@ -68,6 +68,30 @@ inline std::string difference(const fx::PixelBuffer& a, const fx::PixelBuffer& b
     return "";
 }
 
+// After a stopped pass every line (a row of a horizontal pass, a column of a vertical one) of
+// `out` is that line as the pass found it (`before`) or as it leaves it (`after`): a stop ends
+// each band at a line's end, and the bands that had not reached a line leave it as it was.
+// An empty string when that holds.
+inline std::string wholeLines(const fx::PixelBuffer& out, const fx::PixelBuffer& before,
+                              const fx::PixelBuffer& after, bool vertical) {
+    const int lines = vertical ? out.width : out.height;
+    const int length = vertical ? out.height : out.width;
+    auto same = [&](const fx::PixelBuffer& other, int line) {
+        for (int i = 0; i < length; ++i) {
+            const int x = vertical ? line : i, y = vertical ? i : line;
+            if (std::memcmp(out.pixelAddress(x, y), other.pixelAddress(x, y),
+                            size_t(out.bytesPerPixel)) != 0)
+                return false;
+        }
+        return true;
+    };
+    for (int line = 0; line < lines; ++line)
+        if (!same(before, line) && !same(after, line))
+            return std::string(vertical ? "column " : "row ") + std::to_string(line) +
+                   " is neither as before nor as after the pass";
+    return "";
+}
+
 using vtest::PoolSize;
 
 // Runs the portable inner loops for a scope.

@@ -123,8 +123,8 @@ TEST(DepthBlur, VaryingKernelsMatchThePlainVersionInBothKernelBuilds) {
         float radiusX, radiusY;
     };
     const Case cases[] = {
-        {1, 0, 0, 40.0f, 25.0f},     {1, 1, 255, 40.0f, 25.0f},   {1, 2, 255, 300.0f, 8.0f},
-        {2, 0, 0, 40.0f, 25.0f},     {2, 1, 65535, 300.0f, 8.0f}, {2, 2, 65535, 40.0f, 120.0f},
+        {1, 0, 0, 40.0f, 25.0f},     {1, 1, 255, 40.0f, 25.0f},    {1, 2, 255, 300.0f, 8.0f},
+        {2, 0, 0, 40.0f, 25.0f},     {2, 1, 65535, 300.0f, 8.0f},  {2, 2, 65535, 40.0f, 120.0f},
         {2, 1, 32768, 300.0f, 8.0f}, {2, 2, 32768, 40.0f, 120.0f},
     };
     for (const bool portable : {false, true}) {
@@ -209,7 +209,7 @@ TEST(DepthBlur, SmallDepthStillUsesThreeTaps) {
     EXPECT_EQ(picture->scanLine(0)[2], 0);
 }
 
-TEST(DepthBlur, CancellingLeavesTheVerticalPassUndone) {
+TEST(DepthBlur, CancellingEndsEveryBandAtALineEnd) {
     std::mt19937 rng(9);
     for (unsigned threads : {1u, 4u}) {
         PoolSize pool(threads);
@@ -226,10 +226,15 @@ TEST(DepthBlur, CancellingLeavesTheVerticalPassUndone) {
             filter.depthBlur(*out, out->bounds, *depth);
             EXPECT_TRUE(filter.cancelled());
             EXPECT_EQ(callbacks.foreignCalls, 0);
-            fx::PixelBufferPtr expected = picture->clone();
-            EXPECT_TRUE(vref::depthBlur(*expected, expected->bounds, *depth, 9.0f, 9.0f,
-                                        int(threads), stopAfter));
-            EXPECT_EQ(difference(*out, *expected), "")
+            // Every band, the workers' too, stops at the end of a line: a stop in the
+            // horizontal pass leaves the vertical one undone.
+            fx::PixelBufferPtr rowsOnly = picture->clone();
+            vref::depthBlur(*rowsOnly, rowsOnly->bounds, *depth, 9.0f, 0.0f, 1);
+            fx::PixelBufferPtr both = picture->clone();
+            vref::depthBlur(*both, both->bounds, *depth, 9.0f, 9.0f, 1);
+            EXPECT_EQ(callbacks.lastDone < 50 ? vblur::wholeLines(*out, *picture, *rowsOnly, false)
+                                              : vblur::wholeLines(*out, *rowsOnly, *both, true),
+                      "")
                 << "threads " << threads << " stop " << stopAfter;
         }
     }

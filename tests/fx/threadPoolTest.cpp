@@ -112,4 +112,38 @@ TEST(ThreadPool, TheSharedPoolOutlivesItsUsers) {
     EXPECT_GE(a.size(), 1u);
 }
 
+// A job that ends only once the waiting thread's poll has let it.
+class GatedJob : public fx::ThreadJob {
+public:
+    explicit GatedJob(std::atomic<bool>& open) : open_(open) {}
+    uint8_t run() override {
+        while (!open_.load()) std::this_thread::yield();
+        return 0;
+    }
+
+private:
+    std::atomic<bool>& open_;
+};
+
+TEST(ThreadPool, AWaitWithAPollCallsItOnTheWaitingThreadUntilTheJobsEnd) {
+    fx::ThreadPool pool(3);
+    std::atomic<bool> open{false};
+    for (unsigned i = 0; i < pool.size(); ++i) pool.start(i, std::make_unique<GatedJob>(open));
+    const std::thread::id waiter = std::this_thread::get_id();
+    int polls = 0, foreign = 0;
+    pool.waitAll(
+        [&] {
+            if (std::this_thread::get_id() != waiter) ++foreign;
+            if (++polls == 3) open.store(true);
+        },
+        std::chrono::milliseconds(1));
+    EXPECT_GE(polls, 3);
+    EXPECT_EQ(foreign, 0);
+    // Idle threads again: they take new jobs.
+    std::atomic<int> runs{0}, deletions{0};
+    pool.start(0, std::make_unique<CountingJob>(runs, deletions, 0));
+    pool.waitAll([] {}, std::chrono::milliseconds(1));
+    EXPECT_EQ(runs.load(), 1);
+}
+
 }  // namespace
