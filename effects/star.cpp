@@ -5,7 +5,9 @@
 // The diagonal rays blur the matte along the diagonals in picture coordinates: each row is
 // shifted sideways by its own row number, so that a diagonal becomes a column, the columns are
 // blurred, and the rows are shifted back. Shifts by whole pixels are undone exactly, and a
-// band's rays are those of the whole picture.
+// band's rays are those of the whole picture. The sheared picture is never held whole: it is
+// made and blurred a strip of columns at a time, each strip only as tall as its diagonals and
+// the blur's reach beyond them, so that memory and time follow the picture's area.
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +23,7 @@
 #include "effectkit/storedValue.h"
 #include "effects/modules.h"
 #include "effects/softRecords.h"
+#include "effects/starDiagonal.h"
 #include "fx/numeric.h"
 #include "fx/rowBands.h"
 
@@ -96,36 +99,6 @@ fx::PixelBufferPtr blankMask(int width, int height, int bytesPerChannel) {
     return b;
 }
 
-// The matte blurred along one diagonal over rect: down-right (rising = false) or up-right, as
-// far as a straight ray of `straight` pixels reaches. Row y of rect moves to start at column
-// (h - 1 - y) or y of a sheared buffer, where the diagonal through a pixel is a column; the
-// columns are box-blurred by straight / sqrt 2 diagonal steps and the rows moved back. Null when
-// the blur was stopped.
-fx::PixelBufferPtr diagonalBlur(const fx::PixelBuffer& m, const fx::Rect& rect, bool rising,
-                                float straight, BlurFilter& blur) {
-    // A ray of length s along a diagonal spans s / sqrt 2 pixels along each axis.
-    const float radius = float(straight * kSqrtHalf);
-    const int w = rect.width(), h = rect.height();
-    const size_t bytes = size_t(m.bytesPerChannel);
-    const fx::PixelBufferPtr sheared = blankMask(w + h - 1, h, m.bytesPerChannel);
-    auto shift = [&](int row) { return rising ? row : h - 1 - row; };
-    for (int y = 0; y < h; ++y)
-        std::memcpy(sheared->pixelAddress(shift(y), y), m.pixelAddress(rect.left, rect.top + y),
-                    size_t(w) * bytes);
-    blur.setRadius(0, radius);
-    blur.blur(*sheared, sheared->bounds);
-    if (blur.cancelled()) return nullptr;
-    const fx::PixelBufferPtr out = blankMask(m.width, m.height, m.bytesPerChannel);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(out->pixelAddress(rect.left, rect.top + y), sheared->pixelAddress(shift(y), y),
-                    size_t(w) * bytes);
-    // The box spreads a highlight over its window: radius + 1 samples along a straight ray, but
-    // radius / sqrt 2 + 1 steps along a diagonal one of the same length. Weighed by the straight
-    // ray's window instead, a diagonal ray is as bright as a straight one at the same distance.
-    scaleMask(*out, rect, (double(radius) + 1.0) / (double(straight) + 1.0));
-    return out;
-}
-
 class Star : public fx::Plugin {
 public:
     Star() : fx::Plugin(&starDescriptor) {
@@ -199,9 +172,9 @@ fx::PixelBufferPtr Star::rays(fx::Plugin::RenderInfo& request, const fx::PixelBu
     blur.blur(*d, r);
     if (blur.cancelled()) return nullptr;
     screenInto(*u, *d, r);
-    const fx::PixelBufferPtr falling = diagonalBlur(*m, r, false, x, blur);
+    const fx::PixelBufferPtr falling = starDiagonalBlur(*m, r, false, x, blur);
     if (!falling) return nullptr;
-    const fx::PixelBufferPtr rising = diagonalBlur(*m, r, true, y, blur);
+    const fx::PixelBufferPtr rising = starDiagonalBlur(*m, r, true, y, blur);
     if (!rising) return nullptr;
     screenInto(*falling, *rising, r);
     screenInto(*u, *falling, r);
@@ -265,3 +238,57 @@ const char* description() {
 }  // namespace
 
 const fx::PluginDescriptor starDescriptor = fx::module::describe<Star>(name, category, description);
+
+// Column c of the sheared picture is the diagonal through the samples (x, y) of rect with
+// shift(y) + x = c, where shift(y) is y for rising diagonals and h - 1 - y for falling ones;
+// below and above its samples the column holds zeros. Columns are blurred on their own, so the
+// columns are taken a strip at a time; a strip's rows are those its diagonals cross, and the
+// blur's margin beyond them (zeros, or the sheared picture's end), which is all the blur of
+// those samples reads.
+fx::PixelBufferPtr starDiagonalBlur(const fx::PixelBuffer& m, const fx::Rect& rect, bool rising,
+                                    float straight, BlurFilter& blur) {
+    // A ray of length s along a diagonal spans s / sqrt 2 pixels along each axis.
+    const float radius = float(straight * kSqrtHalf);
+    const int w = rect.width(), h = rect.height();
+    const size_t bytes = size_t(m.bytesPerChannel);
+    const fx::PixelBufferPtr out = blankMask(m.width, m.height, m.bytesPerChannel);
+    if (w <= 0 || h <= 0) return out;
+    blur.setRadius(0, radius);
+    const int64_t margin = BlurFilter::margin(radius, blur.gaussian() != 0, blur.iterations());
+    const int64_t columns = int64_t(w) + h - 1;
+    // Strips about as wide as rect (at least a few hundred columns for thin pictures), so that
+    // a strip holds some w x (2w + 2 margin) samples at most.
+    const int64_t stripWidth = std::min<int64_t>(columns, std::max<int64_t>(w, 256));
+    auto shift = [&](int64_t row) { return rising ? row : h - 1 - row; };
+    for (int64_t c0 = 0; c0 < columns; c0 += stripWidth) {
+        const int64_t c1 = std::min(columns, c0 + stripWidth);
+        // The rows whose samples fall in columns [c0, c1): shift(y) < c1 and shift(y) + w > c0.
+        const int64_t y0 = std::max<int64_t>(0, rising ? c0 - w + 1 : h - c1);
+        const int64_t y1 = std::min<int64_t>(h, rising ? c1 : h - 1 + w - c0);
+        const int64_t top = std::max<int64_t>(0, y0 - margin);
+        const int64_t bottom = std::min<int64_t>(h, y1 + margin);
+        const fx::PixelBufferPtr strip =
+            blankMask(int(c1 - c0), int(bottom - top), m.bytesPerChannel);
+        for (int64_t y = y0; y < y1; ++y) {
+            const int64_t s = shift(y);
+            const int64_t from = std::max(s, c0), to = std::min(s + w, c1);
+            std::memcpy(strip->pixelAddress(int(from - c0), int(y - top)),
+                        m.pixelAddress(int(rect.left + from - s), int(rect.top + y)),
+                        size_t(to - from) * bytes);
+        }
+        blur.blur(*strip, strip->bounds);
+        if (blur.cancelled()) return nullptr;
+        for (int64_t y = y0; y < y1; ++y) {
+            const int64_t s = shift(y);
+            const int64_t from = std::max(s, c0), to = std::min(s + w, c1);
+            std::memcpy(out->pixelAddress(int(rect.left + from - s), int(rect.top + y)),
+                        strip->pixelAddress(int(from - c0), int(y - top)),
+                        size_t(to - from) * bytes);
+        }
+    }
+    // The box spreads a highlight over its window: radius + 1 samples along a straight ray, but
+    // radius / sqrt 2 + 1 steps along a diagonal one of the same length. Weighed by the straight
+    // ray's window instead, a diagonal ray is as bright as a straight one at the same distance.
+    scaleMask(*out, rect, (double(radius) + 1.0) / (double(straight) + 1.0));
+    return out;
+}
