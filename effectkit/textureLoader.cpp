@@ -129,8 +129,9 @@ private:
 };
 
 FailedFiles& failedFiles() {
-    static FailedFiles* const files = new FailedFiles;  // outlives every render
-    return *files;
+    // Destroyed with the plug-in, when no render runs any more.
+    static FailedFiles files;
+    return files;
 }
 
 FileStamp stampOf(const struct stat& info) {

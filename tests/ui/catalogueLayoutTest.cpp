@@ -41,6 +41,7 @@ protected:
     }
     void TearDown() override {
         Globals::instance()->parameterModel()->setEffect(EffectRef());
+        effect = EffectPtr();
         window.reset();
         CatalogueTest::TearDown();
     }
