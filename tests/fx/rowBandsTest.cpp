@@ -78,11 +78,12 @@ TEST(RowBands, EveryRowOnceAndTheLastBandOnTheCaller) {
         if (!c.spread) {
             EXPECT_EQ(log.distinctThreads(), std::set<std::thread::id>{std::this_thread::get_id()});
         }
-        // Progress only ever on the caller, rising with the rows done; alone, up to the whole.
+        // Progress only ever on the caller, never falling as rows are done (it asks again, at the
+        // same count, while it waits for the workers' bands); alone, up to the whole.
         ASSERT_FALSE(callbacks.calls.empty());
         EXPECT_EQ(callbacks.threads, std::set<std::thread::id>{std::this_thread::get_id()});
         for (size_t i = 1; i < callbacks.calls.size(); ++i)
-            EXPECT_GT(callbacks.calls[i].first, callbacks.calls[i - 1].first);
+            EXPECT_GE(callbacks.calls[i].first, callbacks.calls[i - 1].first);
         for (const auto& [done, total] : callbacks.calls) {
             EXPECT_EQ(total, c.rect.height());
             EXPECT_LE(done, total);
