@@ -19,10 +19,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <execinfo.h>
 #include <sys/resource.h>
 #include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -42,6 +44,8 @@
 #include "tests/support/effectHarness.h"
 #include "tests/support/pictures.h"
 #include "tests/support/qtApp.h"
+
+extern "C" char __executable_start;  // where the linker placed the program: addresses as offsets
 
 namespace {
 
@@ -188,15 +192,38 @@ private:
     bool poll() {
         if (!stop_) return false;
         const Clock::time_point now = Clock::now();
-        if (stop_->lastPoll != Clock::time_point{})
-            stop_->longestGap = std::max(
-                stop_->longestGap, std::chrono::duration<double>(now - stop_->lastPoll).count());
+        if (stop_->lastPoll != Clock::time_point{}) {
+            const double gap = std::chrono::duration<double>(now - stop_->lastPoll).count();
+            stop_->longestGap = std::max(stop_->longestGap, gap);
+            traceGap(gap);
+        }
         stop_->lastPoll = now;
         if (now < stop_->at) return false;
         stop_->asked = true;
         return true;
     }
+    // With VORLIX_BENCH_GAP_TRACE=<ms> set, every gap between two polls longer than that is
+    // written to standard error with the call stacks of the polls on either side (offsets in
+    // the program; `addr2line -f -C -i -e vorlix_bench` names them), to find the unpolled step.
+    void traceGap(double gap) {
+        static const double threshold = qEnvironmentVariableIntValue("VORLIX_BENCH_GAP_TRACE") / 1000.0;
+        if (threshold <= 0.0) return;
+        void* frames[24];
+        const int count = backtrace(frames, 24);
+        if (gap > threshold) {
+            fprintf(stderr, "gap %.1f ms\n  before:", gap * 1000.0);
+            for (int i = 0; i < lastCount_; ++i) fprintf(stderr, " 0x%tx", static_cast<char*>(last_[i]) - &__executable_start);
+            fprintf(stderr, "\n  after: ");
+            for (int i = 0; i < count; ++i) fprintf(stderr, " 0x%tx", static_cast<char*>(frames[i]) - &__executable_start);
+            fprintf(stderr, "\n");
+        }
+        std::copy(frames, frames + count, last_);
+        lastCount_ = count;
+    }
+
     Stop* stop_;
+    void* last_[24] = {};
+    int lastCount_ = 0;
 };
 
 // The bench's stand-in for the host's layer: bands are read from the picture and their output
