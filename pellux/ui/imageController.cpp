@@ -29,6 +29,8 @@ void ImageController::refresh() {
     if (edit_ && parameter()) {
         const QString text = parameter()->value().toString();
         edit_->setText(text.isNull() ? tr("None") : text);
+        // A long path shows only its end in the field: the whole of it on hovering.
+        edit_->setToolTip(text);
     }
     ParamController::refresh();
 }
