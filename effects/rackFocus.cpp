@@ -439,10 +439,10 @@ void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::Pixe
     // Each reduction and widening is one pass over the pool that does not poll: the request
     // is asked between them.
     const fx::Rect window = fx::halfWindow(rect, origin);
-    fx::PixelBufferPtr a = fx::reduceToHalf(matte, rect, origin, window);
-    if (!a || request.isCanceled()) return;
-    fx::PixelBufferPtr e = fx::reduceToHalf(dst, rect, origin, window);
-    if (!e || request.isCanceled()) return;
+    fx::PixelBufferPtr a = fx::reduceToHalf(matte, rect, origin, window, &callbacks);
+    if (!a) return;
+    fx::PixelBufferPtr e = fx::reduceToHalf(dst, rect, origin, window, &callbacks);
+    if (!e) return;
     if (sizeof(T) == 1) {
         a = widenTo16(*a, a->bounds);
         if (request.isCanceled()) return;
