@@ -114,20 +114,24 @@ Rect halfWindow(const Rect& rect, const Point& origin) {
 }
 
 PixelBufferPtr reduceToHalf(const PixelBuffer& source, const Rect& rect, const Point& origin,
-                            const Rect& window) {
+                            const Rect& window, BlurFilter::Callbacks* callbacks) {
     if (rect.isEmpty() || window.isEmpty() || (source.channels != 1 && source.channels != 4) ||
         (source.bytesPerChannel != 1 && source.bytesPerChannel != 2))
         return PixelBufferPtr();
     PixelBufferPtr out(
         new PixelBuffer(window.width(), window.height(), source.channels, source.bytesPerChannel));
-    const Rect rows{0, 0, window.height(), 1};
-    forEachRowBand(rows, [&](int top, int bottom) {
-        if (source.bytesPerChannel == 1)
-            reduceRows<uint8_t>(source, rect, origin, window, *out, top, bottom);
-        else
-            reduceRows<uint16_t>(source, rect, origin, window, *out, top, bottom);
-    });
-    return out;
+    // The output's rows, at their width: the pass is spread by the pixels it makes.
+    const Rect rows{0, 0, window.height(), window.width()};
+    const bool stopped = forEachRowBand(
+        rows,
+        [&](int top, int bottom) {
+            if (source.bytesPerChannel == 1)
+                reduceRows<uint8_t>(source, rect, origin, window, *out, top, bottom);
+            else
+                reduceRows<uint16_t>(source, rect, origin, window, *out, top, bottom);
+        },
+        callbacks);
+    return stopped ? PixelBufferPtr() : out;
 }
 
 HalfEnlarger::HalfEnlarger(const PixelBuffer& half, const Rect& window, const Point& origin)

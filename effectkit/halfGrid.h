@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "fx/blurFilter.h"
 #include "fx/pixelBuffer.h"
 #include "fx/rect.h"
 
@@ -21,9 +22,10 @@ Rect halfWindow(const Rect& rect, const Point& origin);
 
 // A new buffer of the window's size and the source's format (1 or 4 channels of 1 or 2 bytes)
 // holding rect of the source reduced to half size; only rect is read. Null for other formats or
-// an empty rectangle.
+// an empty rectangle, and when `callbacks` (polled on the calling thread as the rows are done)
+// asked to stop.
 PixelBufferPtr reduceToHalf(const PixelBuffer& source, const Rect& rect, const Point& origin,
-                            const Rect& window);
+                            const Rect& window, BlurFilter::Callbacks* callbacks = nullptr);
 
 // Enlarges a half-size window image back to full size, row by row.
 class HalfEnlarger {

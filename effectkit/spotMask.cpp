@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"
 #include "fx/numeric.h"
-#include "fx/rowBands.h"
 
 namespace {
 
@@ -18,13 +18,14 @@ double columnScale(const fx::Plugin::RenderInfo& request) {
     return std::isfinite(k) && k > 0.0 ? k : 1.0;
 }
 
+// Draws the mask in row bands, asking the request as it goes; false when it was stopped.
 template <class T, int Full>
-void buildRows(fx::PixelBuffer& mask, const SpotShape& s, fx::Point origin, double half,
-               double scale) {
+bool buildRows(fx::PixelBuffer& mask, const SpotShape& s, fx::Point origin, double half,
+               double scale, fx::Plugin::RenderInfo& request) {
     const double rowUnit = half;
     const double columnUnit = half * s.aspect / scale;
     const double span = s.outer - s.radius;
-    fx::forEachRowBand(mask.bounds, [&](int top, int bottom) {
+    return renderRows(request, mask.bounds, [&](int top, int bottom) {
         for (int i = top; i < bottom; ++i) {
             T* m = reinterpret_cast<T*>(mask.scanLine(i));
             const double dy = (double(s.centre.y) - origin.y - i) / rowUnit;
@@ -78,7 +79,7 @@ bool SpotMask::Key::operator==(const Key& o) const {
 }
 
 const fx::PixelBuffer& SpotMask::get(const SpotShape& shape, const fx::PixelBuffer& like,
-                                     const fx::Plugin::RenderInfo& request, fx::Point origin) {
+                                     fx::Plugin::RenderInfo& request, fx::Point origin) {
     Key key;
     key.shape = shape;
     key.origin = origin;
@@ -87,7 +88,7 @@ const fx::PixelBuffer& SpotMask::get(const SpotShape& shape, const fx::PixelBuff
     key.scale = columnScale(request);
     const bool fits = mask_ && mask_->width == like.width && mask_->height == like.height &&
                       mask_->bytesPerChannel == like.bytesPerChannel;
-    if (fits && key == key_) return *mask_;
+    if (fits && whole_ && key == key_) return *mask_;
     key_ = key;
     if (!fits)
         mask_ = fx::PixelBufferPtr(
@@ -98,9 +99,9 @@ const fx::PixelBuffer& SpotMask::get(const SpotShape& shape, const fx::PixelBuff
     SpotShape s = shape;
     if (!(half > 0.0)) s.radius = s.outer = -1.0;
     const double unit = half > 0.0 ? half : 1.0;
-    if (like.bytesPerChannel == 1)
-        buildRows<uint8_t, 255>(*mask_, s, origin, unit, key.scale);
-    else
-        buildRows<uint16_t, 0x8000>(*mask_, s, origin, unit, key.scale);
+    // A mask cut short by a stop is not kept as if it were whole: the next call draws it again.
+    whole_ = like.bytesPerChannel == 1
+                 ? buildRows<uint8_t, 255>(*mask_, s, origin, unit, key.scale, request)
+                 : buildRows<uint16_t, 0x8000>(*mask_, s, origin, unit, key.scale, request);
     return *mask_;
 }

@@ -33,8 +33,10 @@ public:
     SpotMask& operator=(const SpotMask&) = delete;
 
     // The mask for a buffer like `like` whose pixel (0, 0) lies at `origin` in the picture.
+    // It is drawn in row bands that ask the request whether to stop; a mask that a stop cut
+    // short is returned part-drawn and forgotten, so that the next call draws it again.
     const fx::PixelBuffer& get(const SpotShape& shape, const fx::PixelBuffer& like,
-                               const fx::Plugin::RenderInfo& request, fx::Point origin);
+                               fx::Plugin::RenderInfo& request, fx::Point origin);
 
 private:
     struct Key {
@@ -46,4 +48,5 @@ private:
     };
     fx::PixelBufferPtr mask_;
     Key key_;
+    bool whole_ = false;  // the mask was drawn to the end
 };

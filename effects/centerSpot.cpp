@@ -124,7 +124,10 @@ void CenterSpot::render(fx::Plugin::RenderInfo& request) {
         fx::showGreyView(mask, dst, r);
         return;
     }
-    dst.copyRect(src, r);
+    if (!renderRows(request, r, [&](int top, int bottom) {
+            dst.copyRect(src, fx::Rect{top, r.left, bottom, r.right});
+        }))
+        return;
     double x, y;
     sizes(x, y);
     // A stop asked while the spot was drawn: the blur is not begun.

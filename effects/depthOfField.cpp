@@ -3,6 +3,7 @@
 // depth file of the user's stretched over the picture.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -165,8 +166,13 @@ fx::PixelBufferPtr DepthOfField::depthMap(fx::Plugin::RenderInfo& request,
             fx::PixelBufferPtr m(
                 new fx::PixelBuffer(src.width, src.height, 1, src.bytesPerChannel));
             m->clear();
-            renderGradMask(*m, corners, fx::rangeValue(*this, kGradSize) / 100.0, offset, size,
-                           rect, fx::listIndex(*this, kDirection));
+            // Each pixel is drawn on its own: the grad runs in row bands that poll. A stop
+            // asked while it was drawn ends the render before the blur.
+            renderRows(request, rect, [&](int top, int bottom) {
+                renderGradMask(*m, corners, fx::rangeValue(*this, kGradSize) / 100.0, offset, size,
+                               fx::Rect{top, rect.left, bottom, rect.right},
+                               fx::listIndex(*this, kDirection));
+            });
             return m;
         }
         case kSourceInput: {
@@ -186,8 +192,16 @@ fx::PixelBufferPtr DepthOfField::depthMap(fx::Plugin::RenderInfo& request,
             fx::PixelBufferPtr m(
                 new fx::PixelBuffer(dst.width, dst.height, 1, dst.bytesPerChannel));
             const double quad[8] = {0, 0, double(W), 0, double(W), double(H), 0, double(H)};
-            if (warpCornerPin(depthImage.get(), m.get(), &m->bounds, offset, size, quad, 1.0) < 0)
-                return fx::PixelBufferPtr();
+            // Each pixel is mapped on its own: the warp runs in row bands that poll.
+            std::atomic<bool> failed{false};
+            const bool whole = renderRows(request, m->bounds, [&](int top, int bottom) {
+                const fx::Rect band{top, 0, bottom, m->width};
+                if (warpCornerPin(depthImage.get(), m.get(), &band, offset, size, quad, 1.0) < 0)
+                    failed = true;
+            });
+            if (failed) return fx::PixelBufferPtr();
+            // A stop asked while the depth was drawn: the render ends before the blur.
+            (void)whole;
             return m;
         }
         default: {
@@ -204,7 +218,12 @@ void DepthOfField::render(fx::Plugin::RenderInfo& request) {
     fx::PixelBuffer& dst = *in.destination;
     const fx::PixelBuffer& src = *in.source;
     const fx::Rect rect = in.rect;
-    dst.copyRect(src, rect);
+    auto rows = [&rect](int top, int bottom) {
+        return fx::Rect{top, rect.left, bottom, rect.right};
+    };
+    if (!renderRows(request, rect,
+                    [&](int top, int bottom) { dst.copyRect(src, rows(top, bottom)); }))
+        return;
     const int view = fx::listIndex(*this, kView);
     if (view == kViewOriginal || (dst.bytesPerChannel != 1 && dst.bytesPerChannel != 2)) return;
     // An unreadable depth file passes the picture through.
@@ -225,7 +244,8 @@ void DepthOfField::render(fx::Plugin::RenderInfo& request) {
     // The filter must not keep a request that ends with this render.
     filter.setRenderInfo(nullptr);
     // The layer mask stays the source's: the defocus is a look of the picture, not a move of it.
-    fx::keepLayerMask(src, dst, rect);
+    renderRows(request, rect,
+               [&](int top, int bottom) { fx::keepLayerMask(src, dst, rows(top, bottom)); });
 }
 
 const char* name() {

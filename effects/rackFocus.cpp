@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -61,6 +62,55 @@ enum View { kViewOutput = 0, kViewSelection = 1, kViewAperture = 2, kViewOrigina
 const char* const kViewItems[] = {"Output", "Selection", "Aperture", "Original"};
 constexpr uint32_t kAngleSlider = 0x1000, kGreySlider = 0x4000;
 
+// The aperture as runs of covered columns, row by row.
+struct ApertureRuns {
+    struct Run {
+        int begin, end;  // columns [begin, end)
+        int level;       // the largest power of two within the run's width, as an exponent
+    };
+    int width = 0, height = 0;
+    std::vector<std::vector<Run>> rows;
+    int levels = 1;  // sparse-table levels the runs need
+
+    // Read in row bands that ask the request whether to stop; null when it was stopped.
+    static std::unique_ptr<ApertureRuns> read(const fx::PixelBuffer& a,
+                                              fx::Plugin::RenderInfo& request) {
+        std::unique_ptr<ApertureRuns> runs(new ApertureRuns(a.width, a.height));
+        std::vector<int> rowLevels(size_t(a.height), 1);
+        if (!renderRows(request, a.bounds, [&](int top, int bottom) {
+                for (int y = top; y < bottom; ++y) rowLevels[size_t(y)] = runs->readRow(a, y);
+            }))
+            return nullptr;
+        for (const int l : rowLevels) runs->levels = std::max(runs->levels, l);
+        return runs;
+    }
+
+private:
+    ApertureRuns(int w, int h) : width(w), height(h), rows(size_t(h)) {}
+
+    // The runs of row y; returns the levels they need.
+    int readRow(const fx::PixelBuffer& a, int y) {
+        int need = 1;
+        int start = -1;
+        for (int x = 0; x <= a.width; ++x) {
+            bool on = false;
+            if (x < a.width)
+                on = a.bytesPerChannel == 1
+                         ? a.scanLine(y)[x] != 0
+                         : reinterpret_cast<const uint16_t*>(a.scanLine(y))[x] != 0;
+            if (on && start < 0) start = x;
+            if (!on && start >= 0) {
+                int level = 0;
+                while ((2 << level) <= x - start) ++level;
+                rows[size_t(y)].push_back(Run{start, x, level});
+                need = std::max(need, level + 1);
+                start = -1;
+            }
+        }
+        return need;
+    }
+};
+
 class RackFocus : public fx::Plugin {
 public:
     RackFocus() : fx::Plugin(&rackFocusDescriptor) {
@@ -81,13 +131,16 @@ public:
     SrgbConverter converter;
     fx::ApertureShape cached;
     fx::PixelBufferPtr aperture;
+    std::unique_ptr<ApertureRuns> runs;  // of the aperture
 
     // The aperture's extent for this request: the size (percent of the picture height) grown
     // with the blur. Held to twice the picture's diagonal (an aperture that large covers the
     // whole picture from any highlight already) and to the aperture limit.
     float extent(const fx::Plugin::RenderInfo& request) const;
     fx::Reach reach(const fx::Plugin::RenderInfo& request) const;
-    void ensureAperture(const fx::Plugin::RenderInfo& request);
+    // Draws the aperture and reads its runs unless they are kept from an earlier render; false
+    // when the request asked to stop first (what a stop cut short is not kept).
+    bool ensureAperture(fx::Plugin::RenderInfo& request);
     void configureMatte(Matte& matte) const;
 
 private:
@@ -162,7 +215,7 @@ fx::Reach RackFocus::reach(const fx::Plugin::RenderInfo& request) const {
         .then(half);
 }
 
-void RackFocus::ensureAperture(const fx::Plugin::RenderInfo& request) {
+bool RackFocus::ensureAperture(fx::Plugin::RenderInfo& request) {
     fx::ApertureShape shape;
     shape.facets = std::clamp(fx::saturateInt(fx::rangeValue(*this, kFacets)), 3, 15);
     shape.curvature = fx::rangeValueF(*this, kCurvature) / 100.0f;
@@ -177,48 +230,26 @@ void RackFocus::ensureAperture(const fx::Plugin::RenderInfo& request) {
                       shape.angle == cached.angle && shape.extent == cached.extent &&
                       shape.scaleX == cached.scaleX && shape.scaleY == cached.scaleY;
     if (!same || (aperture && (aperture->width != w || aperture->height != h ||
-                               aperture->bytesPerChannel != depth)))
+                               aperture->bytesPerChannel != depth))) {
         aperture = fx::PixelBufferPtr();
-    cached = shape;
-    if (aperture) return;
-    fx::PixelBufferPtr image(new fx::PixelBuffer(w, h, 1, depth));
-    image->clear();
-    fx::drawAperture(*image, shape);
-    aperture = image;
-}
-
-// The aperture as runs of covered columns, row by row.
-struct ApertureRuns {
-    struct Run {
-        int begin, end;  // columns [begin, end)
-        int level;       // the largest power of two within the run's width, as an exponent
-    };
-    int width = 0, height = 0;
-    std::vector<std::vector<Run>> rows;
-    int levels = 1;  // sparse-table levels the runs need
-
-    explicit ApertureRuns(const fx::PixelBuffer& a)
-        : width(a.width), height(a.height), rows(a.height) {
-        for (int y = 0; y < a.height; ++y) {
-            int start = -1;
-            for (int x = 0; x <= a.width; ++x) {
-                bool on = false;
-                if (x < a.width)
-                    on = a.bytesPerChannel == 1
-                             ? a.scanLine(y)[x] != 0
-                             : reinterpret_cast<const uint16_t*>(a.scanLine(y))[x] != 0;
-                if (on && start < 0) start = x;
-                if (!on && start >= 0) {
-                    int level = 0;
-                    while ((2 << level) <= x - start) ++level;
-                    rows[size_t(y)].push_back(Run{start, x, level});
-                    levels = std::max(levels, level + 1);
-                    start = -1;
-                }
-            }
-        }
+        runs.reset();
     }
-};
+    cached = shape;
+    if (!aperture) {
+        // The largest apertures take hundreds of megabytes: the clearing, which touches their
+        // pages first, runs in row bands that ask the request as they go.
+        fx::PixelBufferPtr image(new fx::PixelBuffer(w, h, 1, depth));
+        const size_t rowBytes = image->pixelRowBytes();
+        if (!renderRows(request, image->bounds, [&](int top, int bottom) {
+                for (int y = top; y < bottom; ++y) std::memset(image->scanLine(y), 0, rowBytes);
+            }))
+            return false;
+        fx::drawAperture(*image, shape);
+        aperture = image;
+    }
+    if (!runs) runs = ApertureRuns::read(*aperture, request);
+    return runs != nullptr;
+}
 
 // Full scale of a sample type.
 template <class T>
@@ -345,12 +376,14 @@ private:
 
 // The noise that breaks up the selection, fixed to the whole picture. It is only sampled where
 // the selection is not 0 (elsewhere the product is 0 whatever the noise) and left 0 there.
+// False when the request asked to stop.
 template <class T>
-void noiseMask(fx::PixelBuffer& mask, const fx::PixelBuffer& selection, const fx::Rect& rect,
-               const fx::Point& origin, double t, double density, double sx, double sy) {
+bool noiseMask(fx::PixelBuffer& mask, const fx::PixelBuffer& selection, const fx::Rect& rect,
+               const fx::Point& origin, double t, double density, double sx, double sy,
+               fx::Plugin::RenderInfo& request) {
     constexpr int full = fullOf<T>();
     static const PerlinNoise perlin;
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
+    return renderRows(request, rect, [&](int top, int bottom) {
         for (int j = top; j < bottom; ++j) {
             T* row = reinterpret_cast<T*>(mask.scanLine(j));
             const T* s = reinterpret_cast<const T*>(selection.scanLine(j));
@@ -369,6 +402,27 @@ void noiseMask(fx::PixelBuffer& mask, const fx::PixelBuffer& selection, const fx
     });
 }
 
+// The stamping's progress, on the scale of the source rows all bands read, and its stop: asked
+// by the calling thread as it stamps and, through the callbacks, while it waits for the others.
+struct StampPoll final : fx::BlurFilter::Callbacks {
+    explicit StampPoll(fx::Plugin::RenderInfo& r) : request(r) {}
+    bool progress(int, int) override { return ask(); }
+    // Asks the request once, unless it has already asked to stop; true when it has.
+    bool ask() {
+        if (!stopped.load()) {
+            const int64_t n = std::min<int64_t>(done.load(std::memory_order_relaxed), total);
+            if (!request.progress(int(n * 1000 / std::max<int64_t>(total, 1)), 1000))
+                stopped = true;
+        }
+        return stopped.load();
+    }
+
+    fx::Plugin::RenderInfo& request;
+    int64_t total = 1;
+    std::atomic<int64_t> done{0};
+    std::atomic<bool> stopped{false};
+};
+
 template <class T>
 void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::PixelBuffer& dst,
                       const fx::PixelBuffer& matte, const fx::Rect& rect, const fx::Point& origin,
@@ -382,12 +436,16 @@ void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::Pixe
     callbacks.request = &request;
 
     // The half-size matte and picture on the picture's own grid.
+    // Each reduction and widening is one pass over the pool that does not poll: the request
+    // is asked between them.
     const fx::Rect window = fx::halfWindow(rect, origin);
-    fx::PixelBufferPtr a = fx::reduceToHalf(matte, rect, origin, window);
-    fx::PixelBufferPtr e = fx::reduceToHalf(dst, rect, origin, window);
-    if (!a || !e) return;
+    fx::PixelBufferPtr a = fx::reduceToHalf(matte, rect, origin, window, &callbacks);
+    if (!a) return;
+    fx::PixelBufferPtr e = fx::reduceToHalf(dst, rect, origin, window, &callbacks);
+    if (!e) return;
     if (sizeof(T) == 1) {
         a = widenTo16(*a, a->bounds);
+        if (request.isCanceled()) return;
         e = widenTo16(*e, e->bounds);
     }
     fx::PixelBufferPtr colours(new fx::PixelBuffer(window.width(), window.height(), 4, 2));
@@ -402,34 +460,32 @@ void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::Pixe
 
     fx::PixelBufferPtr layer(new fx::PixelBuffer(window.width(), window.height(), 4, 2));
     layer->clear();
-    self.ensureAperture(request);
-    if (self.aperture) {
-        const ApertureRuns runs(*self.aperture);
+    if (!self.ensureAperture(request)) return;
+    {
+        const ApertureRuns& runs = *self.runs;
         const Stamper<uint16_t> stamper(*colours, litBegin, litEnd, runs);
         // Bands of a few dozen rows over the worker pool: each band reads the source rows its
         // aperture rows reach, so small ones would read them over and over, and a few per
         // thread keep the threads busy to the end. The calling thread polls the request every
-        // source row it reads; the others stop when it has.
+        // source row it reads, and while it waits for the other threads' last bands; the
+        // others stop when it has been asked to.
         const std::thread::id caller = std::this_thread::get_id();
-        std::atomic<bool> stopped{false};
-        std::atomic<int64_t> done{0};
+        StampPoll poll(request);
         const int bands = std::min(window.height(), 32);
         auto bandTop = [&](int b) { return int(int64_t(window.height()) * b / bands); };
-        const int64_t total = int64_t(bands) * (runs.height - 1) + window.height();
-        fx::forEachItem(bands, [&](int firstBand, int lastBand) {
-            for (int b = firstBand; b < lastBand; ++b)
-                stamper.stampRows(*layer, bandTop(b), bandTop(b + 1), [&](int, int) {
-                    const int64_t n = done.fetch_add(1, std::memory_order_relaxed) + 1;
-                    if (std::this_thread::get_id() == caller && !stopped.load() &&
-                        !request.progress(
-                            int(std::min<int64_t>(n, total) * 1000 / std::max<int64_t>(total, 1)),
-                            1000))
-                        stopped = true;
-                    return stopped.load();
-                });
-        });
+        poll.total = int64_t(bands) * (runs.height - 1) + window.height();
+        fx::forEachItem(
+            bands,
+            [&](int firstBand, int lastBand) {
+                for (int b = firstBand; b < lastBand; ++b)
+                    stamper.stampRows(*layer, bandTop(b), bandTop(b + 1), [&](int, int) {
+                        poll.done.fetch_add(1, std::memory_order_relaxed);
+                        if (std::this_thread::get_id() == caller) poll.ask();
+                        return poll.stopped.load();
+                    });
+            },
+            &poll);
         // What was stamped is kept and finished, as the request asked to stop only.
-        (void)stopped;
     }
     colours = fx::PixelBufferPtr();
 
@@ -499,10 +555,10 @@ void RackFocus::render(fx::Plugin::RenderInfo& request) {
         const double sy = request.proxyScaleY > 0.0f ? request.proxyScaleY : 1.0;
         fx::PixelBufferPtr n(new fx::PixelBuffer(m->width, m->height, 1, m->bytesPerChannel));
         if (sixteen) {
-            noiseMask<uint16_t>(*n, *m, rect, origin, t, density, sx, sy);
+            if (!noiseMask<uint16_t>(*n, *m, rect, origin, t, density, sx, sy, request)) return;
             multiplyMask16(*m, *n, rect);
         } else {
-            noiseMask<uint8_t>(*n, *m, rect, origin, t, density, sx, sy);
+            if (!noiseMask<uint8_t>(*n, *m, rect, origin, t, density, sx, sy, request)) return;
             multiplyMask8(*m, *n, rect);
         }
     }
@@ -525,19 +581,22 @@ void RackFocus::render(fx::Plugin::RenderInfo& request) {
         auto rows = [&rect](int top, int bottom) {
             return fx::Rect{top, rect.left, bottom, rect.right};
         };
-        fx::forEachRowBand(
-            rect, [&](int top, int bottom) { converter.toLinear(dst, *work, rows(top, bottom)); });
+        if (!renderRows(request, rect, [&](int top, int bottom) {
+                converter.toLinear(dst, *work, rows(top, bottom));
+            }))
+            return;
         BlurFilter filter(&request);
         filter.setIterations(request.intParam0);
         filter.setRadius(request.scaleX(blur), request.scaleY(blur));
         filter.blur(*work, rect);
         if (filter.cancelled()) return;
-        fx::forEachRowBand(rect, [&](int top, int bottom) {
-            converter.fromLinear(*work, dst, rows(top, bottom));
-        });
         // The layer mask stays the source's: the defocus is a look of the picture, not a move
         // of it.
-        fx::keepLayerMask(src, dst, rect);
+        if (!renderRows(request, rect, [&](int top, int bottom) {
+                converter.fromLinear(*work, dst, rows(top, bottom));
+                fx::keepLayerMask(src, dst, rows(top, bottom));
+            }))
+            return;
     }
 
     if (request.isCanceled()) return;

@@ -107,7 +107,7 @@ void SplitField::define() {
 
 // The side to blur: full on the positive-y side of the line through the position at the angle,
 // softened by the split blur; drawn over a padding that the softening reads, so that a band's
-// mask is the whole picture's.
+// mask is the whole picture's. Null when the request asked to stop while it was drawn.
 fx::PixelBufferPtr SplitField::splitMask(fx::Plugin::RenderInfo& request,
                                          const fx::PixelBuffer& src) {
     const int W = request.fullWidth, H = request.fullHeight;
@@ -125,7 +125,12 @@ fx::PixelBufferPtr SplitField::splitMask(fx::Plugin::RenderInfo& request,
     if (soft)
         work = new fx::PixelBuffer(src.width + 2 * padX, src.height + 2 * padY, 1,
                                    src.bytesPerChannel);
-    work->clear();
+    // Cleared in row bands that poll: this touches the mask's pages first.
+    const size_t rowBytes = work->pixelRowBytes();
+    if (!renderRows(request, work->bounds, [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) std::memset(work->scanLine(y), 0, rowBytes);
+        }))
+        return fx::PixelBufferPtr();
 
     // Long and wide enough to cover the whole picture from the position, whatever the angle.
     double reachOut = 0.0;
@@ -155,6 +160,7 @@ fx::PixelBufferPtr SplitField::splitMask(fx::Plugin::RenderInfo& request,
     renderer.maskTarget = true;
     ZColorStencil white(255, 255, 255, 255);
     renderer.render(path, &transform, &white);
+    if (request.isCanceled()) return fx::PixelBufferPtr();
 
     if (soft) {
         maskFilter.setGaussian(0);
@@ -163,8 +169,12 @@ fx::PixelBufferPtr SplitField::splitMask(fx::Plugin::RenderInfo& request,
         maskFilter.setRadius(mx, my);
         maskFilter.blur(*work, work->bounds);
         maskFilter.setRenderInfo(nullptr);
-        mask->blit(*work, fx::Rect{padY, padX, padY + src.height, padX + src.width},
-                   fx::Point{0, 0});
+        if (maskFilter.cancelled()) return fx::PixelBufferPtr();
+        if (!renderRows(request, mask->bounds, [&](int top, int bottom) {
+                mask->blit(*work, fx::Rect{padY + top, padX, padY + bottom, padX + src.width},
+                           fx::Point{0, top});
+            }))
+            return fx::PixelBufferPtr();
     }
     return mask;
 }
@@ -175,10 +185,16 @@ void SplitField::render(fx::Plugin::RenderInfo& request) {
     fx::PixelBuffer& dst = *in.destination;
     const fx::PixelBuffer& src = *in.source;
     const fx::Rect rect = in.rect;
-    dst.copyRect(src, rect);
+    auto rows = [&rect](int top, int bottom) {
+        return fx::Rect{top, rect.left, bottom, rect.right};
+    };
+    if (!renderRows(request, rect,
+                    [&](int top, int bottom) { dst.copyRect(src, rows(top, bottom)); }))
+        return;
     const int view = fx::listIndex(*this, kView);
     if (view == kViewOriginal || (dst.bytesPerChannel != 1 && dst.bytesPerChannel != 2)) return;
     fx::PixelBufferPtr mask = splitMask(request, src);
+    if (!mask) return;
     if (view == kViewSplit) {
         fx::showGreyView(*mask, dst, rect);
         return;
@@ -194,7 +210,8 @@ void SplitField::render(fx::Plugin::RenderInfo& request) {
     // The filter must not keep a request that ends with this render.
     depthFilter.setRenderInfo(nullptr);
     // The layer mask stays the source's: the defocus is a look of the picture, not a move of it.
-    fx::keepLayerMask(src, dst, rect);
+    renderRows(request, rect,
+               [&](int top, int bottom) { fx::keepLayerMask(src, dst, rows(top, bottom)); });
 }
 
 const char* name() {

@@ -4,6 +4,7 @@
 // blur and the amount of a colour blended over the picture.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -186,9 +187,15 @@ fx::PixelBufferPtr Vignette::shapeMask(fx::Plugin::RenderInfo& request,
     const int32_t offset[2] = {origin.x, origin.y};
     const int32_t size[2] = {W, H};
     const double quad[8] = {0, 0, double(W), 0, double(W), double(H), 0, double(H)};
-    if (warpCornerPin(p.get(), q.get(), &q->bounds, offset, size, quad, 1.0, 1, 0, 1.0f) < 0) {
-        q->clear();
-    }
+    // Each pixel is mapped on its own: the warp runs in row bands that poll.
+    std::atomic<bool> failed{false};
+    if (!renderRows(request, q->bounds, [&](int top, int bottom) {
+            const fx::Rect band{top, 0, bottom, q->width};
+            if (warpCornerPin(p.get(), q.get(), &band, offset, size, quad, 1.0, 1, 0, 1.0f) < 0)
+                failed = true;
+        }))
+        return fx::PixelBufferPtr();
+    if (failed) q->clear();
     return q;
 }
 
@@ -198,20 +205,23 @@ fx::PixelBufferPtr Vignette::shapeMask(fx::Plugin::RenderInfo& request,
 // any other depth at least its smallest kernel, and steps to the next kernel where the radius
 // times the depth crosses a whole number, so a shape drawn at 8 bits ended at 0 a pixel or more
 // before the 16-bit one (a ring that only 16-bit pictures blurred).
-fx::PixelBufferPtr eightBitDepth(const fx::PixelBuffer& q16, const fx::Rect& rect) {
+// Null when the request asked to stop.
+fx::PixelBufferPtr eightBitDepth(const fx::PixelBuffer& q16, const fx::Rect& rect,
+                                 fx::Plugin::RenderInfo& request) {
     fx::PixelBufferPtr out(new fx::PixelBuffer(q16.width, q16.height, 1, 1));
     out->clear();
     const fx::Rect r = clipRect(rect, q16.bounds);
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const uint16_t* in = reinterpret_cast<const uint16_t*>(q16.scanLine(y));
-            uint8_t* level = out->scanLine(y);
-            for (int x = r.left; x < r.right; ++x) {
-                const uint32_t v = std::min<uint32_t>(in[x], 32768);
-                level[x] = uint8_t(v == 0 ? 0 : std::max<uint32_t>((v * 255 + 16384) >> 15, 1));
+    if (!renderRows(request, r, [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                const uint16_t* in = reinterpret_cast<const uint16_t*>(q16.scanLine(y));
+                uint8_t* level = out->scanLine(y);
+                for (int x = r.left; x < r.right; ++x) {
+                    const uint32_t v = std::min<uint32_t>(in[x], 32768);
+                    level[x] = uint8_t(v == 0 ? 0 : std::max<uint32_t>((v * 255 + 16384) >> 15, 1));
+                }
             }
-        }
-    });
+        }))
+        return fx::PixelBufferPtr();
     return out;
 }
 
@@ -247,19 +257,28 @@ void Vignette::render(fx::Plugin::RenderInfo& request) {
     fx::PixelBuffer& dst = *in.destination;
     const fx::PixelBuffer& src = *in.source;
     const fx::Rect rect = in.rect;
-    dst.copyRect(src, rect);
+    auto rows = [&rect](int top, int bottom) {
+        return fx::Rect{top, rect.left, bottom, rect.right};
+    };
+    if (!renderRows(request, rect,
+                    [&](int top, int bottom) { dst.copyRect(src, rows(top, bottom)); }))
+        return;
     const int view = fx::listIndex(*this, kView);
     if (view == kViewOriginal || (dst.bytesPerChannel != 1 && dst.bytesPerChannel != 2)) return;
     place();
     fx::PixelBufferPtr q = shapeMask(request, dst);
+    if (!q) return;
     const bool eight = dst.bytesPerChannel == 1;
     if (view == kViewShape && !eight) {
         fx::showGreyView(*q, dst, rect);
         return;
     }
     if (view != kViewShape && request.isCanceled()) return;
-    MatteMorphology::invert(*q, rect);
-    if (eight) q = eightBitDepth(*q, rect);
+    if (!renderRows(request, rect,
+                    [&](int top, int bottom) { MatteMorphology::invert(*q, rows(top, bottom)); }))
+        return;
+    if (eight) q = eightBitDepth(*q, rect, request);
+    if (!q) return;
     if (view == kViewShape) {
         // What the 8-bit render keeps: white only where its depth is 0.
         MatteMorphology::invert(*q, rect);
@@ -278,9 +297,12 @@ void Vignette::render(fx::Plugin::RenderInfo& request) {
         filter.depthBlur(dst, rect, *q);
         // The filter must not keep a request that ends with this render.
         filter.setRenderInfo(nullptr);
-        // The layer mask stays the source's: the vignette is a look of the picture.
-        fx::keepLayerMask(src, dst, rect);
         if (filter.cancelled()) return;
+        // The layer mask stays the source's: the vignette is a look of the picture.
+        if (!renderRows(request, rect, [&](int top, int bottom) {
+                fx::keepLayerMask(src, dst, rows(top, bottom));
+            }))
+            return;
     }
 
     if (request.isCanceled()) return;
@@ -288,7 +310,7 @@ void Vignette::render(fx::Plugin::RenderInfo& request) {
     if (opacity == 0.0) return;
     double colour[3];
     fx::unitColor(*this, kColor, colour);
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
+    renderRows(request, rect, [&](int top, int bottom) {
         if (dst.bytesPerChannel == 1)
             tint<uint8_t>(dst, *q, rect, colour, opacity, top, bottom);
         else

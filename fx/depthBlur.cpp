@@ -85,15 +85,48 @@ struct LineWork {
     }
 };
 
+// Taps a line works through between two polls: about a millisecond of the plain loop, so that
+// a line of the widest kernels (thousands of pixels of a thousand taps each) does not keep its
+// band from asking whether to stop for tens of milliseconds.
+constexpr int64_t kTapsPerPoll = int64_t(1) << 18;
+
+// Counts the taps a line has worked through and asks `stop` once a poll's worth is done.
+template <class Stop>
+class LinePoll {
+public:
+    explicit LinePoll(Stop& stop) : stop_(stop) {}
+    // Whether the line must stop, after `taps` more taps.
+    bool spent(int64_t taps) {
+        taps_ += taps;
+        if (taps_ < kTapsPerPoll) return false;
+        taps_ = 0;
+        return stop_();
+    }
+    // The pixels of a kernel of `taps` taps that make up a poll's worth.
+    static int pixelsPerPoll(int taps) {
+        return int(std::max<int64_t>(kTapsPerPoll / std::max(taps, 1), 1));
+    }
+
+private:
+    Stop& stop_;
+    int64_t taps_ = 0;
+};
+
 // One line of L pixels of C channels with L depth samples, from `in` to `out`. Neighbouring
 // pixels mostly share a kernel: runs of them away from the line's ends go through the Gaussian's
 // fixed-kernel loops, and pixels of four channels between them through the pair sums; both add
 // integers and divide exactly, so they give the same pixels as the plain loop below, only faster.
-template <class T, int C>
-void depthLine(const T* in, const T* depth, ptrdiff_t depthStep, int L, float radius,
-               DepthKernelTable& table, T* out, LineWork& work) {
+// `stop` is asked every kTapsPerPoll taps or so; false when it asked the line to stop (`out`
+// is then part-written and must not be used).
+template <class T, int C, class Stop>
+bool depthLine(const T* in, const T* depth, ptrdiff_t depthStep, int L, float radius,
+               DepthKernelTable& table, T* out, LineWork& work, Stop& stop) {
     using S = DepthSum<T>;
     const int maxIndex = int(table.size()) - 1;
+    LinePoll<Stop> poll(stop);
+    auto taps = [](const DepthKernel* kernel) {
+        return kernel ? int64_t(kernel->gauss.weights.size()) * C : int64_t(C);
+    };
     auto one = [&](int i, const GaussKernel* kernel) {
         // Depth 0 keeps the pixel; so does a kernel whose weights all rounded to 0.
         if (!kernel || kernel->sum <= 0) {
@@ -120,6 +153,7 @@ void depthLine(const T* in, const T* depth, ptrdiff_t depthStep, int L, float ra
         for (int i = 0; i < L; ++i) {
             const DepthKernel* kernel = kernelFor(depth[i * depthStep], radius, table, maxIndex);
             one(i, kernel ? &kernel->gauss : nullptr);
+            if (poll.spent(taps(kernel))) return false;
         }
     } else {
         uint32_t* wide = work.wide.data();
@@ -201,28 +235,40 @@ void depthLine(const T* in, const T* depth, ptrdiff_t depthStep, int L, float ra
                 last = std::max(first, std::min(j, L - h));
             }
             if (last - first < kLeastFixedRun) first = last = j;
-            for (int k = i; k < first; ++k) single(k, kernel);
-            if (last > first) {
-                const GaussKernel& g = kernel->gauss;
-                const uint32_t* p = wide + ptrdiff_t(first - g.half()) * C;
-                if constexpr (std::is_same_v<T, uint8_t>)
-                    fixed.gauss8(p, C, (last - first) * C, g, out + ptrdiff_t(first) * C);
-                else
-                    fixed.gauss16(p, C, (last - first) * C, g, out + ptrdiff_t(first) * C);
+            const int64_t each = taps(kernel);
+            for (int k = i; k < first; ++k) {
+                single(k, kernel);
+                if (poll.spent(each)) return false;
             }
-            for (int k = last; k < j; ++k) single(k, kernel);
+            // The fixed loops work out every pixel on its own: the run is cut into pieces of
+            // a poll's worth each, which gives the same pixels.
+            const int piece = LinePoll<Stop>::pixelsPerPoll(int(each));
+            for (int from = first; from < last; from += piece) {
+                const int to = std::min(last, from + piece);
+                const GaussKernel& g = kernel->gauss;
+                const uint32_t* p = wide + ptrdiff_t(from - g.half()) * C;
+                if constexpr (std::is_same_v<T, uint8_t>)
+                    fixed.gauss8(p, C, (to - from) * C, g, out + ptrdiff_t(from) * C);
+                else
+                    fixed.gauss16(p, C, (to - from) * C, g, out + ptrdiff_t(from) * C);
+                if (poll.spent(each * (to - from))) return false;
+            }
+            for (int k = last; k < j; ++k) {
+                single(k, kernel);
+                if (poll.spent(each)) return false;
+            }
             i = j;
         }
     }
+    return true;
 }
 
-template <class T>
-void depthLineAny(int channels, const T* in, const T* depth, ptrdiff_t depthStep, int L,
-                  float radius, DepthKernelTable& table, T* out, LineWork& work) {
+template <class T, class Stop>
+bool depthLineAny(int channels, const T* in, const T* depth, ptrdiff_t depthStep, int L,
+                  float radius, DepthKernelTable& table, T* out, LineWork& work, Stop& stop) {
     if (channels == 1)
-        depthLine<T, 1>(in, depth, depthStep, L, radius, table, out, work);
-    else
-        depthLine<T, 4>(in, depth, depthStep, L, radius, table, out, work);
+        return depthLine<T, 1>(in, depth, depthStep, L, radius, table, out, work, stop);
+    return depthLine<T, 4>(in, depth, depthStep, L, radius, table, out, work, stop);
 }
 
 template <class T>
@@ -235,7 +281,11 @@ bool depthRows(PixelBuffer& buf, const PixelBuffer& depth, const Rect& band, flo
     for (int i = 0; i < rows; ++i) {
         const int y = band.top + i;
         T* row = rowAt<T>(buf, y, band.left, C);
-        depthLineAny<T>(C, row, rowAt<T>(depth, y, band.left, 1), 1, L, radius, table, out, line);
+        // A line stopped part-way is left as it was: every line is whole or untouched.
+        auto stop = [&] { return cb.progress(i, rows); };
+        if (!depthLineAny<T>(C, row, rowAt<T>(depth, y, band.left, 1), 1, L, radius, table, out,
+                             line, stop))
+            return true;
         std::memcpy(row, out, size_t(L) * C * sizeof(T));
         if (i % 25 != 0 && cb.progress(i, rows)) return true;
     }
@@ -256,7 +306,9 @@ bool depthColumns(PixelBuffer& buf, const PixelBuffer& depth, const Rect& band, 
             std::memcpy(column + size_t(y) * C, rowAt<T>(buf, band.top + y, x, C), C * sizeof(T));
             depthColumn[y] = *rowAt<T>(depth, band.top + y, x, 1);
         }
-        depthLineAny<T>(C, column, depthColumn, 1, L, radius, table, out, line);
+        auto stop = [&] { return cb.progress(x - band.left, cols); };
+        if (!depthLineAny<T>(C, column, depthColumn, 1, L, radius, table, out, line, stop))
+            return true;
         for (int y = 0; y < L; ++y)
             std::memcpy(rowAt<T>(buf, band.top + y, x, C), out + size_t(y) * C, C * sizeof(T));
         if (x % 25 != 0 && cb.progress(x - band.left, cols)) return true;

@@ -86,4 +86,48 @@ TEST(CancelPolling, LongStepsPollEveryRowAndStopSoonAfterTheyAreAsked) {
     }
 }
 
+// A render stopped at any of its polls may leave its output as it likes, but nothing it made on
+// the way (a spot mask, an aperture and its runs) may be kept as if whole: the next render of
+// the same instance must come out as a fresh instance's does.
+TEST(CancelPolling, AStoppedRenderLeavesNothingHalfMadeForTheNext) {
+    const LongRender renders[] = {
+        {"rack focus, large aperture",
+         &rackFocusDescriptor,
+         {{"size", 50}, {"blur", 60}, {"density", 0}, {"mattePosition", 50}, {"matteRange", 100}},
+         0},
+        {"center spot, spot and falloff", &centerSpotDescriptor, {{"sRadius", 30}}, 0},
+    };
+    vtest::PoolSize oneThread(1);
+    // Tall enough that the masks are drawn in several chunks of rows, each followed by a poll.
+    const fx::PixelBufferPtr picture = vtest::makeScene(40, 400, 1);
+    // The render's output, told to stop after `stopAfter` polls (-1: never).
+    auto render = [&](const vtest::EffectInstance& e, int stopAfter, fx::PixelBuffer& out) {
+        out.copyPixels(*picture);
+        vtest::PictureCaller caller(*picture, 1);
+        caller.stopAfterProgress(stopAfter);
+        RenderInfo request(&caller);
+        request.setImage(&out, out.bounds);
+        request.regionRect = picture->bounds;
+        request.fullWidth = picture->width;
+        request.fullHeight = picture->height;
+        fx::renderInstance(e.get(), request);
+        return caller.progressCalls();
+    };
+    const fx::PixelBufferPtr expected = picture->clone(), out = picture->clone();
+    for (const LongRender& r : renders) {
+        SCOPED_TRACE(r.what);
+        vtest::EffectInstance fresh(*r.descriptor);
+        for (const auto& [key, value] : r.settings) fresh.set(key, value);
+        const int polls = render(fresh, -1, *expected);
+        for (int stopAt = 0; stopAt < polls; stopAt += 1 + stopAt / 8) {
+            vtest::EffectInstance e(*r.descriptor);
+            for (const auto& [key, value] : r.settings) e.set(key, value);
+            render(e, stopAt, *out);
+            render(e, -1, *out);
+            EXPECT_EQ(vtest::maxDifference(*out, *expected), 0)
+                << "stopped after " << stopAt << " of " << polls << " polls";
+        }
+    }
+}
+
 }  // namespace

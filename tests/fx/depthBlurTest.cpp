@@ -240,6 +240,42 @@ TEST(DepthBlur, CancellingEndsEveryBandAtALineEnd) {
     }
 }
 
+// A line of wide kernels is long work: it asks whether to stop as it goes, not only at its end,
+// and a line stopped part-way is left as it was. One pass at a time, each pass on its own.
+TEST(DepthBlur, WideKernelsAskWithinALineAndAStoppedLineIsLeftWhole) {
+    PoolSize pool(1);
+    constexpr int kWidth = 1500, kHeight = 5;
+    for (const Format f : {Format{4, 1}, Format{4, 2}, Format{4, 4}}) {
+        for (const bool vertical : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << f.channels << "x" << f.bytes << " vertical " << vertical);
+            const int w = vertical ? kHeight : kWidth, h = vertical ? kWidth : kHeight;
+            fx::PixelBufferPtr picture = vblur::randomPicture(w, h, f.channels, f.bytes, 5);
+            fx::PixelBufferPtr depth = depthMap(w, h, f.bytes, 6);
+            auto blur = [&](fx::PixelBuffer& out, vblur::RecordingCallbacks& callbacks) {
+                fx::BlurFilter filter;
+                filter.setGaussian(1);
+                filter.setRadius(vertical ? 0.0f : 100.0f, vertical ? 100.0f : 0.0f);
+                filter.setCallbacks(&callbacks);
+                filter.depthBlur(out, out.bounds, *depth);
+                return filter.cancelled();
+            };
+            fx::PixelBufferPtr after = picture->clone();
+            vblur::RecordingCallbacks all;
+            ASSERT_FALSE(blur(*after, all));
+            EXPECT_GE(all.calls, 2 * kHeight);
+            for (int stopAfter = 1; stopAfter < all.calls; stopAfter += 3) {
+                fx::PixelBufferPtr out = picture->clone();
+                vblur::RecordingCallbacks callbacks(stopAfter);
+                EXPECT_TRUE(blur(*out, callbacks));
+                EXPECT_EQ(callbacks.calls, stopAfter);
+                EXPECT_EQ(vblur::wholeLines(*out, *picture, *after, vertical), "")
+                    << "stop " << stopAfter;
+            }
+        }
+    }
+}
+
 TEST(DepthBlur, ADepthBufferOfAnotherFormatIsRefused) {
     fx::PixelBufferPtr picture = vblur::randomPicture(40, 40, 4, 2, 1);
     fx::PixelBufferPtr depth8 = vblur::constantPicture(40, 40, 1, 1, 255);
