@@ -7,29 +7,47 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-bash scripts/install-deps.sh
+# Each step's wall, user and system time on stderr: where the CI's time goes.
+step() {
+  local TIMEFORMAT="[time] $1: %R s wall, %U s user, %S s sys"
+  shift
+  time "$@"
+}
+
+step "packages" bash scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+# The gold linker where the toolchain has it (binutils ships it): it links the test programs in
+# about a third of the default linker's time, and the code it links is the same.
+linker=()
+probe=$(mktemp -d)
+if echo 'int main() {}' | c++ -x c++ -fuse-ld=gold -o "$probe/a.out" - 2>/dev/null; then
+  linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=gold -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=gold
+    -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=gold)
+fi
+rm -rf "$probe"
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${linker[@]}"
+step "release build" cmake --build build -j "$jobs"
+step "release tests" ctest --test-dir build --output-on-failure -j "$jobs"
 
 if [ "${VORLIX_SKIP_SANITIZERS:-0}" != 1 ]; then
   # Line tables only (-g1): the sanitizers' reports name file and line, and the build takes far
   # less time than with full debugging information.
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIX_SANITIZE=ON \
     -DVORLIX_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
-  cmake --build build-asan -j "$jobs"
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "${linker[@]}"
+  step "sanitizer build" cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+    step "sanitizer tests" ctest --test-dir build-asan --output-on-failure -j "$jobs"
 fi
 
 if [ "${VORLIX_SKIP_SANITIZERS:-0}" != 1 ] && [ "${VORLIX_SKIP_TSAN:-0}" != 1 ]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIX_TSAN=ON \
     -DVORLIX_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "${linker[@]}"
   # Only the pool and blur tests run under ThreadSanitizer: build just their program.
-  cmake --build build-tsan -j "$jobs" --target fx_blur_tests
-  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs"
+  step "thread sanitizer build" cmake --build build-tsan -j "$jobs" --target fx_blur_tests
+  TSAN_OPTIONS=halt_on_error=1 step "thread sanitizer tests" \
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 fi
