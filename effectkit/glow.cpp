@@ -7,6 +7,7 @@
 #include "effectkit/levelScale.h"
 #include "effectkit/lights.h"
 #include "effectkit/pixelKernels.h"
+#include "effectkit/renderSource.h"
 #include "fx/blurFilter.h"
 #include "fx/numeric.h"
 #include "fx/rowBands.h"
@@ -41,10 +42,21 @@ bool blurWide(const fx::PixelBuffer* from, fx::PixelBuffer* work, fx::PixelBuffe
     return !blur.cancelled();
 }
 
+// A per-pixel pass over rect in row bands, polling the glow's request when there is one; false
+// when the render was stopped.
+bool glowRows(const GlowParams& g, const fx::Rect& rect,
+              const std::function<void(int top, int bottom)>& body) {
+    if (!g.request) {
+        fx::forEachRowBand(rect, body);
+        return true;
+    }
+    return renderRows(*g.request, rect, body);
+}
+
 template <class T>
-void premultiplyWhole(const fx::PixelBuffer& target, const fx::PixelBuffer& mask,
-                      fx::PixelBuffer& work) {
-    fx::forEachRowBand(work.bounds, [&](int top, int bottom) {
+bool premultiplyWhole(const GlowParams& g, const fx::PixelBuffer& target,
+                      const fx::PixelBuffer& mask, fx::PixelBuffer& work) {
+    return glowRows(g, work.bounds, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             const T* src = reinterpret_cast<const T*>(target.scanLine(y));
             const T* m = reinterpret_cast<const T*>(mask.scanLine(y));
@@ -57,10 +69,10 @@ void premultiplyWhole(const fx::PixelBuffer& target, const fx::PixelBuffer& mask
     });
 }
 
-// Runs a kernel over rect in row bands.
+// Runs a kernel over rect in row bands; false when the render was stopped.
 template <class Kernel>
-void inBands(const fx::Rect& rect, Kernel kernel) {
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
+bool inBands(const GlowParams& g, const fx::Rect& rect, Kernel kernel) {
+    return glowRows(g, rect, [&](int top, int bottom) {
         kernel(fx::Rect{top, rect.left, bottom, rect.right});
     });
 }
@@ -74,12 +86,14 @@ fx::PixelBufferPtr spreadLight(const GlowParams& g) {
     const fx::PixelBuffer& light = g.light ? *g.light : *g.target;
     fx::PixelBufferPtr work(new fx::PixelBuffer(light.width, light.height, 4, sizeof(T)));
     if constexpr (sizeof(T) == 1) {
-        fx::PixelBufferPtr work16(new fx::PixelBuffer(light.width, light.height, 4, 2));
-        premultiplyWide(light, *g.mask, *work16, work16->bounds);
-        if (!blurWide(nullptr, work16.get(), *work, g)) return fx::PixelBufferPtr();
+        // Premultiplied as the blur's first pass reads it: no 16-bit copy of the picture.
+        const PremultipliedRows rows(light, *g.mask);
+        GlowBlur blur(g);
+        blur.blurWide(work->bounds, rows, light, nullptr, work.get());
+        if (blur.cancelled()) return fx::PixelBufferPtr();
     } else {
-        premultiplyWhole<T>(light, *g.mask, *work);
-        if (!blurWhole(*work, g)) return fx::PixelBufferPtr();
+        if (!premultiplyWhole<T>(g, light, *g.mask, *work) || !blurWhole(*work, g))
+            return fx::PixelBufferPtr();
     }
     return work;
 }
@@ -94,7 +108,7 @@ bool spreadGlow(const GlowParams& g, const fx::Rect& r) {
     const AddLight add(g.color, brightness);
     using Screen = std::conditional_t<sizeof(T) == 1, ScreenLight8, ScreenLight16>;
     const Screen screen(g.color, brightness);
-    fx::forEachRowBand(r, [&](int top, int bottom) {
+    return glowRows(g, r, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             T* p = reinterpret_cast<T*>(target.scanLine(y)) + 4 * r.left;
             const T* light = reinterpret_cast<const T*>(work->scanLine(y)) + 4 * r.left;
@@ -110,7 +124,6 @@ bool spreadGlow(const GlowParams& g, const fx::Rect& r) {
             }
         }
     });
-    return true;
 }
 
 // Subtle: the (blurred) mask weighs light of the picture's own colour, filtered by the colour.
@@ -131,12 +144,12 @@ bool subtleGlow(const GlowParams& g, const fx::Rect& r) {
     const fx::PixelBuffer& w = *weight;
     if (white) {
         if (g.blend == GlowScreen)
-            inBands(r, [&](const fx::Rect& b) {
+            return inBands(g, r, [&](const fx::Rect& b) {
                 eight ? selfScreen8(target, w, b, brightness)
                       : selfScreen16(target, w, b, brightness);
             });
         else if (g.blend == GlowAdd)
-            inBands(r, [&](const fx::Rect& b) {
+            return inBands(g, r, [&](const fx::Rect& b) {
                 eight ? selfAdd8(target, w, b, brightness) : selfAdd16(target, w, b, brightness);
             });
         return true;
@@ -146,17 +159,21 @@ bool subtleGlow(const GlowParams& g, const fx::Rect& r) {
                               uint8_t(fx::truncToInt(g.color[1] * 255.0)),
                               uint8_t(fx::truncToInt(g.color[0] * 255.0)), 255};
         if (g.blend == GlowScreen)
-            inBands(r, [&](const fx::Rect& b) { screenMaskColor8(target, w, b, c, brightness); });
+            return inBands(
+                g, r, [&](const fx::Rect& b) { screenMaskColor8(target, w, b, c, brightness); });
         else if (g.blend == GlowAdd)
-            inBands(r, [&](const fx::Rect& b) { addMaskColor8(target, w, b, c, brightness); });
+            return inBands(g, r,
+                           [&](const fx::Rect& b) { addMaskColor8(target, w, b, c, brightness); });
     } else {
         const uint16_t c[4] = {uint16_t(fx::truncToInt(g.color[2] * 32768.0)),
                                uint16_t(fx::truncToInt(g.color[1] * 32768.0)),
                                uint16_t(fx::truncToInt(g.color[0] * 32768.0)), 0x8000};
         if (g.blend == GlowScreen)
-            inBands(r, [&](const fx::Rect& b) { screenMaskColor16(target, w, b, c, brightness); });
+            return inBands(
+                g, r, [&](const fx::Rect& b) { screenMaskColor16(target, w, b, c, brightness); });
         else if (g.blend == GlowAdd)
-            inBands(r, [&](const fx::Rect& b) { addMaskColor16(target, w, b, c, brightness); });
+            return inBands(g, r,
+                           [&](const fx::Rect& b) { addMaskColor16(target, w, b, c, brightness); });
     }
     return true;
 }

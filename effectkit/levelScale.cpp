@@ -48,23 +48,29 @@ void blurInPlace(fx::BlurFilter& blur, fx::PixelBuffer& image, const fx::Rect& r
     blur.blurWide(rect, &image, nullptr, &image);
 }
 
+void premultiplyWideRow(const uint8_t* picture, const uint8_t* mask, uint16_t* out, int n) {
+    constexpr uint32_t kSquare = 255u * 255u;
+    for (int x = 0; x < n; ++x, picture += 4, out += 4) {
+        const uint32_t w = mask[x];
+        for (int c = 0; c < 3; ++c)
+            out[c] = uint16_t((picture[c] * w * 32768u + kSquare / 2) / kSquare);
+        out[3] = uint16_t((w * 32768u + 127u) / 255u);
+    }
+}
+
 void premultiplyWide(const fx::PixelBuffer& picture, const fx::PixelBuffer& mask,
                      fx::PixelBuffer& work, const fx::Rect& rect) {
-    constexpr uint32_t kSquare = 255u * 255u;
     const fx::Rect r = clipRect(clipRect(rect, picture.bounds), work.bounds);
     fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const uint8_t* src = picture.pixelAddress(r.left, y);
-            const uint8_t* m = mask.scanLine(y) + r.left;
-            uint16_t* dst = reinterpret_cast<uint16_t*>(work.pixelAddress(r.left, y));
-            for (int x = 0; x < r.width(); ++x, src += 4, dst += 4) {
-                const uint32_t w = m[x];
-                for (int c = 0; c < 3; ++c)
-                    dst[c] = uint16_t((src[c] * w * 32768u + kSquare / 2) / kSquare);
-                dst[3] = uint16_t((w * 32768u + 127u) / 255u);
-            }
-        }
+        for (int y = top; y < bottom; ++y)
+            premultiplyWideRow(picture.pixelAddress(r.left, y), mask.scanLine(y) + r.left,
+                               reinterpret_cast<uint16_t*>(work.pixelAddress(r.left, y)),
+                               r.width());
     });
+}
+
+void PremultipliedRows::row(int y, int x, int n, uint16_t* out) const {
+    premultiplyWideRow(picture_.pixelAddress(x, y), mask_.scanLine(y) + x, out, n);
 }
 
 void narrowRow(const uint16_t* source16, uint8_t* destination8, int count) {

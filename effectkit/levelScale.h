@@ -28,6 +28,21 @@ void narrowRow(const uint16_t* source16, uint8_t* destination8, int count);
 // fraction, and the mask becomes the alpha. The rest of the buffer is left as it is.
 void premultiplyWide(const fx::PixelBuffer& picture, const fx::PixelBuffer& mask,
                      fx::PixelBuffer& work, const fx::Rect& rect);
+// One row of premultiplyWide: n pixels of the picture and the mask into out.
+void premultiplyWideRow(const uint8_t* picture, const uint8_t* mask, uint16_t* out, int n);
+
+// premultiplyWide's samples made row by row as a blur's first pass reads them, instead of
+// written to a 16-bit copy first. The picture and the mask must outlive the blur.
+class PremultipliedRows final : public fx::BlurFilter::RowSource {
+public:
+    PremultipliedRows(const fx::PixelBuffer& picture, const fx::PixelBuffer& mask)
+        : picture_(picture), mask_(mask) {}
+    void row(int y, int x, int n, uint16_t* out) const override;
+
+private:
+    const fx::PixelBuffer& picture_;
+    const fx::PixelBuffer& mask_;
+};
 
 // Blurs rect of the image in place through the filter; an 8-bit image is blurred on the 16-bit
 // scale and rounded to 8 bits once, since every truncating 8-bit pass would leave it darker than

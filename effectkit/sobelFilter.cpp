@@ -74,7 +74,8 @@ void sobelRows(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect&
 }
 
 template <class S>
-fx::PixelBufferPtr mapOf(const fx::PixelBuffer& source, const fx::Rect& rect) {
+fx::PixelBufferPtr mapOf(const fx::PixelBuffer& source, const fx::Rect& rect,
+                         fx::BlurFilter::Callbacks* callbacks) {
     fx::PixelBufferPtr edges(
         new fx::PixelBuffer(source.width, source.height, 1, int(sizeof(MapSample<S>))));
     if (!edges->data) return edges;
@@ -82,22 +83,27 @@ fx::PixelBufferPtr mapOf(const fx::PixelBuffer& source, const fx::Rect& rect) {
     fx::Rect r = rect;
     if (!r.intersect(source.bounds) || r.isEmpty()) return edges;
     // Each band reads the true rows around it, so bands join without seams.
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        sobelRows<S>(source, *edges, fx::Rect{top, r.left, bottom, r.right});
-    });
-    return edges;
+    const bool stopped = fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            sobelRows<S>(source, *edges, fx::Rect{top, r.left, bottom, r.right});
+        },
+        callbacks);
+    return stopped ? fx::PixelBufferPtr() : edges;
 }
 
 }  // namespace
 
-fx::PixelBufferPtr SobelFilter::edgeMap(const fx::PixelBuffer& source, const fx::Rect& rect) const {
+fx::PixelBufferPtr SobelFilter::edgeMap(const fx::PixelBuffer& source, const fx::Rect& rect,
+                                        fx::BlurFilter::Callbacks* callbacks) const {
     const int depth = source.bytesPerChannel;
     if (source.channels != 4 || (depth != 1 && depth != 2)) return {};
-    return depth == 1 ? mapOf<uint8_t>(source, rect) : mapOf<uint16_t>(source, rect);
+    return depth == 1 ? mapOf<uint8_t>(source, rect, callbacks)
+                      : mapOf<uint16_t>(source, rect, callbacks);
 }
 
-fx::PixelBufferPtr SobelFilter::edgeMapWide(const fx::PixelBuffer& source,
-                                            const fx::Rect& rect) const {
+fx::PixelBufferPtr SobelFilter::edgeMapWide(const fx::PixelBuffer& source, const fx::Rect& rect,
+                                            fx::BlurFilter::Callbacks* callbacks) const {
     if (source.channels != 4 || source.bytesPerChannel != 1) return {};
-    return mapOf<Widened8>(source, rect);
+    return mapOf<Widened8>(source, rect, callbacks);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fx/blurFilter.h"
 #include "fx/pixelBuffer.h"
 #include "fx/rect.h"
 
@@ -9,9 +10,12 @@ public:
     // A new 1-channel image of the source's size and depth (1 or 2 bytes) whose pixels of rect
     // hold |gradient| / 5.66, which stays within the sample range; the others are 0. Rows and
     // columns beyond the picture repeat its edge, so the picture's border is no edge. Null for a
-    // source that is not BGRA at 1 or 2 bytes per channel.
-    fx::PixelBufferPtr edgeMap(const fx::PixelBuffer& source, const fx::Rect& rect) const;
+    // source that is not BGRA at 1 or 2 bytes per channel. The callbacks, when given, are polled
+    // on the calling thread as the rows are done; null when they stopped the map.
+    fx::PixelBufferPtr edgeMap(const fx::PixelBuffer& source, const fx::Rect& rect,
+                               fx::BlurFilter::Callbacks* callbacks = nullptr) const;
     // The 16-bit map of an 8-bit BGRA source taken to the 16-bit scale (rounded), as edgeMap
     // makes it of the widened picture, without widening a copy. Null for other sources.
-    fx::PixelBufferPtr edgeMapWide(const fx::PixelBuffer& source, const fx::Rect& rect) const;
+    fx::PixelBufferPtr edgeMapWide(const fx::PixelBuffer& source, const fx::Rect& rect,
+                                   fx::BlurFilter::Callbacks* callbacks = nullptr) const;
 };

@@ -99,8 +99,10 @@ fx::Reach EdgeGlow::reach(const fx::Plugin::RenderInfo& request) const {
 fx::PixelBufferPtr EdgeGlow::edgeMap(const fx::PixelBuffer& source,
                                      fx::Plugin::RenderInfo& request) {
     const bool eight = source.bytesPerChannel == 1 && source.channels == 4;
-    fx::PixelBufferPtr edges = eight ? SobelFilter().edgeMapWide(source, source.bounds)
-                                     : SobelFilter().edgeMap(source, source.bounds);
+    BlurFilter::BlurCallbacks polled;
+    polled.request = &request;
+    fx::PixelBufferPtr edges = eight ? SobelFilter().edgeMapWide(source, source.bounds, &polled)
+                                     : SobelFilter().edgeMap(source, source.bounds, &polled);
     if (!edges) return edges;
     const float blur = edgeBlur();
     const double gain = fx::rangeValue(*this, kEdgeBrightness);
@@ -131,9 +133,10 @@ fx::PixelBufferPtr EdgeGlow::edgeMap(const fx::PixelBuffer& source,
     }
     if (table) {
         fx::PixelBuffer& e = *edges;
-        fx::forEachRowBand(e.bounds, [&](int top, int bottom) {
+        const bool done = renderRows(request, e.bounds, [&](int top, int bottom) {
             applyLutInPlace16(*table, e, fx::Rect{top, 0, bottom, e.width});
         });
+        if (!done) return {};
     }
     return edges;
 }

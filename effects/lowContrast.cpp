@@ -119,14 +119,16 @@ void LowContrast::define() {
 }
 
 // table[i] = min(full, i + k base[i] / full), k = trunc(s full), on the colour channels.
+// False when the render was stopped.
 template <class Lut, int Full>
-void liftShadows(fx::PixelBuffer& image, const fx::Rect& rect, const Lut& base, double s) {
+bool liftShadows(fx::Plugin::RenderInfo& request, fx::PixelBuffer& image, const fx::Rect& rect,
+                 const Lut& base, double s) {
     const int64_t k = fx::saturateInt(s * Full);
     using Entry = std::remove_reference_t<decltype(base.entries[0])>;
     auto table = std::make_unique<Lut>();
     for (int i = 0; i <= Full; ++i)
         table->entries[i] = Entry(std::min<int64_t>(Full, i + k * base.entries[i] / Full));
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
+    return renderRows(request, rect, [&](int top, int bottom) {
         const fx::Rect rows{top, rect.left, bottom, rect.right};
         if constexpr (Full == 255)
             applyLut8(image, *table, rows);
@@ -159,9 +161,10 @@ void spreadRing(fx::PixelBuffer& matte, const fx::PixelBuffer& blurred, const fx
 
 // The picture's colours weighted by the ring: channel x d / full.
 template <class T, int Full>
-void maskBySpread(fx::PixelBuffer& image, const fx::PixelBuffer& matte,
-                  const fx::PixelBuffer& blurred, const fx::Rect& rect) {
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
+bool maskBySpread(fx::Plugin::RenderInfo& request, fx::PixelBuffer& image,
+                  const fx::PixelBuffer& matte, const fx::PixelBuffer& blurred,
+                  const fx::Rect& rect) {
+    return renderRows(request, rect, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             T* p = reinterpret_cast<T*>(image.scanLine(y)) + 4 * rect.left;
             const T* m = reinterpret_cast<const T*>(matte.scanLine(y));
@@ -174,34 +177,41 @@ void maskBySpread(fx::PixelBuffer& image, const fx::PixelBuffer& matte,
     });
 }
 
-// maskBySpread for an 8-bit picture and matte taken to the 16-bit scale, rounded: the 16-bit
-// `out` gets the weighted colours and the widened fourth channel, without widened copies.
-void maskBySpreadWide(const fx::PixelBuffer& image, const fx::PixelBuffer& matte,
-                      const fx::PixelBuffer& blurred, fx::PixelBuffer& out, const fx::Rect& rect) {
-    const uint16_t* wide = fx::widenedLevels();
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const uint8_t* p = image.scanLine(y) + 4 * rect.left;
-            const uint8_t* m = matte.scanLine(y);
-            const uint16_t* b = reinterpret_cast<const uint16_t*>(blurred.scanLine(y));
-            uint16_t* o = reinterpret_cast<uint16_t*>(out.scanLine(y)) + 4 * rect.left;
-            for (int x = rect.left; x < rect.right; ++x, p += 4, o += 4) {
-                const int64_t d = ring<32768>(wide[m[x]], b[x]);
-                for (int c = 0; c < 3; ++c)
-                    o[c] = uint16_t(std::min<int64_t>(wide[p[c]], 32768) * d / 32768);
-                o[3] = wide[p[3]];
-            }
+// maskBySpread for an 8-bit picture and matte taken to the 16-bit scale, rounded: the weighted
+// colours and the widened fourth channel, made row by row as the light's blur reads them,
+// without widened copies.
+class RingedRows final : public fx::BlurFilter::RowSource {
+public:
+    RingedRows(const fx::PixelBuffer& image, const fx::PixelBuffer& matte,
+               const fx::PixelBuffer& blurred)
+        : image_(image), matte_(matte), blurred_(blurred) {}
+
+    void row(int y, int x, int n, uint16_t* o) const override {
+        const uint16_t* wide = fx::widenedLevels();
+        const uint8_t* p = image_.pixelAddress(x, y);
+        const uint8_t* m = matte_.scanLine(y) + x;
+        const uint16_t* b = reinterpret_cast<const uint16_t*>(blurred_.scanLine(y)) + x;
+        for (int i = 0; i < n; ++i, p += 4, o += 4) {
+            const int64_t d = ring<32768>(wide[m[i]], b[i]);
+            for (int c = 0; c < 3; ++c)
+                o[c] = uint16_t(std::min<int64_t>(wide[p[c]], 32768) * d / 32768);
+            o[3] = wide[p[3]];
         }
-    });
-}
+    }
+
+private:
+    const fx::PixelBuffer& image_;
+    const fx::PixelBuffer& matte_;
+    const fx::PixelBuffer& blurred_;
+};
 
 // The light screened onto the picture at a brightness (1.0 = one screen pass).
 template <class T, class Screen>
-void screenLightImage(fx::PixelBuffer& image, const fx::PixelBuffer& light, const fx::Rect& rect,
-                      float brightness) {
+void screenLightImage(fx::Plugin::RenderInfo& request, fx::PixelBuffer& image,
+                      const fx::PixelBuffer& light, const fx::Rect& rect, float brightness) {
     static const double white[3] = {1.0, 1.0, 1.0};
     const Screen screen(white, brightness);
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
+    renderRows(request, rect, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             T* p = reinterpret_cast<T*>(image.scanLine(y)) + 4 * rect.left;
             const T* l = reinterpret_cast<const T*>(light.scanLine(y)) + 4 * rect.left;
@@ -235,10 +245,9 @@ void LowContrast::render(fx::Plugin::RenderInfo& request) {
         dst.copyRect(src, r);
         const double s = fx::rangeValue(*this, kShadowBrightness) / 100.0;
         if (s > 0) {
-            if (eight)
-                liftShadows<Lut8, 255>(dst, r, liftBase8(), s);
-            else
-                liftShadows<Lut16, 32768>(dst, r, liftBase16(), s);
+            const bool done = eight ? liftShadows<Lut8, 255>(request, dst, r, liftBase8(), s)
+                                    : liftShadows<Lut16, 32768>(request, dst, r, liftBase16(), s);
+            if (!done) return;
         }
     }
 
@@ -264,10 +273,10 @@ void LowContrast::render(fx::Plugin::RenderInfo& request) {
 
     if (!eight) {
         const fx::PixelBufferPtr c = dst.clone();
-        maskBySpread<uint16_t, 32768>(*c, *m, *b, r);
+        if (!maskBySpread<uint16_t, 32768>(request, *c, *m, *b, r)) return;
         blur.blur(*c, r);
         if (blur.cancelled()) return;
-        screenLightImage<uint16_t, ScreenLight16>(dst, *c, r, light);
+        screenLightImage<uint16_t, ScreenLight16>(request, dst, *c, r, light);
         return;
     }
     // An 8-bit picture's light is made at 16-bit precision and reduced to 8 bits once: the two
@@ -276,12 +285,10 @@ void LowContrast::render(fx::Plugin::RenderInfo& request) {
     const fx::PixelBufferPtr b16(new fx::PixelBuffer(m->width, m->height, 1, 2));
     blur.blurWide(r, m.get(), b16.get(), nullptr);
     if (blur.cancelled()) return;
-    const fx::PixelBufferPtr c16(new fx::PixelBuffer(dst.width, dst.height, 4, 2));
-    maskBySpreadWide(dst, *m, *b16, *c16, r);
     const fx::PixelBufferPtr c(new fx::PixelBuffer(dst.width, dst.height, 4, 1));
-    blur.blurWide(r, nullptr, c16.get(), c.get());
+    blur.blurWide(r, RingedRows(dst, *m, *b16), dst, nullptr, c.get());
     if (blur.cancelled()) return;
-    screenLightImage<uint8_t, ScreenLight8>(dst, *c, r, light);
+    screenLightImage<uint8_t, ScreenLight8>(request, dst, *c, r, light);
 }
 
 const char* name() {

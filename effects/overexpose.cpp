@@ -76,10 +76,11 @@ void Overexpose::define() {
 
 // Every colour channel of rect: v = min(full, int(gain x glow + v)), then washed towards white
 // by the weight w (0..full): (w full + v (full - w)) / full. The fourth channel stays.
+// False when the render was stopped.
 template <class T, int Full>
-void expose(fx::PixelBuffer& dst, const fx::PixelBuffer& glow, const fx::Rect& rect, double gain,
-            int64_t w) {
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
+bool expose(fx::Plugin::RenderInfo& request, fx::PixelBuffer& dst, const fx::PixelBuffer& glow,
+            const fx::Rect& rect, double gain, int64_t w) {
+    return renderRows(request, rect, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             T* d = reinterpret_cast<T*>(dst.scanLine(y)) + 4 * rect.left;
             const T* g = reinterpret_cast<const T*>(glow.scanLine(y)) + 4 * rect.left;
@@ -131,9 +132,9 @@ void Overexpose::render(fx::Plugin::RenderInfo& request) {
     const int full = bytes == 1 ? 255 : 32768;
     const int64_t w = std::clamp<int64_t>(fx::saturateInt(white * full), 0, full);
     if (bytes == 1)
-        expose<uint8_t, 255>(dst, *glow, r, gain, w);
+        expose<uint8_t, 255>(request, dst, *glow, r, gain, w);
     else
-        expose<uint16_t, 32768>(dst, *glow, r, gain, w);
+        expose<uint16_t, 32768>(request, dst, *glow, r, gain, w);
 }
 
 const char* name() {

@@ -83,7 +83,9 @@ public:
     // Null when the edge blur was cancelled.
     fx::PixelBufferPtr edges(fx::Plugin::RenderInfo& request, const fx::PixelBuffer& src,
                              const fx::Rect& rect) {
-        fx::PixelBufferPtr e = SobelFilter().edgeMap(src, rect);
+        BlurFilter::BlurCallbacks polled;
+        polled.request = &request;
+        fx::PixelBufferPtr e = SobelFilter().edgeMap(src, rect, &polled);
         if (!e) return e;
         if (settings.edgeBlur != 0.0f) {
             if (!blurred(request, *e, rect, settings.edgeBlur, settings.edgeBlur))
@@ -115,7 +117,7 @@ public:
         dst.copyRect(src, rect);
         if (!blurred(request, dst, rect, settings.blurX, settings.blurY)) return;
         const float opacity = settings.edgeOpacity / 100.0f;
-        fx::forEachRowBand(rect, [&](int top, int bottom) {
+        const bool mixed = renderRows(request, rect, [&](int top, int bottom) {
             for (int y = top; y < bottom; ++y) {
                 if (dst.bytesPerChannel == 1)
                     mixRow<uint8_t>(src, dst, *m, e.get(), opacity, rect, y);
@@ -123,6 +125,7 @@ public:
                     mixRow<uint16_t>(src, dst, *m, e.get(), opacity, rect, y);
             }
         });
+        if (!mixed) return;
         // Every output pixel keeps its source pixel's alpha (the host's layer mask).
         fx::keepLayerMask(src, dst, rect);
     }

@@ -153,7 +153,7 @@ void WarmSoftEffects::render(fx::Plugin::RenderInfo& request) {
         fx::rangeValue(*this, kWarmingHighlights) > 0 && in.source->sameFormat(*in.destination);
     const fx::PixelBufferPtr mask =
         protect ? makeHighlightMask(*in.source, r) : fx::PixelBufferPtr();
-    fx::forEachRowBand(r, [&](int top, int bottom) {
+    renderRows(request, r, [&](int top, int bottom) {
         apply(*in.destination, fx::Rect{top, r.left, bottom, r.right}, in.source.get(), mask.get());
     });
 }

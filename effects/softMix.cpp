@@ -2,6 +2,7 @@
 
 #include "effectkit/levelScale.h"
 #include "effectkit/pixelKernels.h"
+#include "effectkit/renderSource.h"
 #include "fx/rowBands.h"
 
 namespace {
@@ -40,7 +41,7 @@ bool softMix(BlurFilter& blur, fx::Plugin::RenderInfo& request, fx::PixelBuffer&
     if (blur.cancelled()) return false;
     const float w = 1.0f - opacity;  // the weight of the source
     const bool eight = destination.bytesPerChannel == 1;
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
+    return renderRows(request, rect, [&](int top, int bottom) {
         const fx::Rect rows{top, rect.left, bottom, rect.right};
         if (eight) {
             mixImages8(destination, source, rows, w);
@@ -50,5 +51,4 @@ bool softMix(BlurFilter& blur, fx::Plugin::RenderInfo& request, fx::PixelBuffer&
             keepAlpha<uint16_t>(destination, source, rows);
         }
     });
-    return true;
 }

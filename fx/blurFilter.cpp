@@ -94,6 +94,75 @@ inline Out storeSample(uint32_t v, const Planes& p) {
         return Out(v);
 }
 
+// nearestLevels()'s entry for a result, computed.
+inline uint8_t nearestLevel(uint32_t v) {
+    return uint8_t((std::min(uint32_t(uint16_t(v)), 32768u) * 255u + 16384u) >> 15);
+}
+
+// Results src[x * stride + c] (x < n, c < C) into out[x * C + c]. The nearest levels are
+// computed, which vectorises where the table lookups would not.
+template <class Out, int Bytes, class R>
+void storeSamples(const R* src, ptrdiff_t stride, int C, int n, Out* out, const Planes& io) {
+    if constexpr (sizeof(Out) == 1 && Bytes == 2) {
+        if (io.nearest) {
+            if (stride == C) {
+                for (int s = 0; s < n * C; ++s) out[s] = nearestLevel(src[s]);
+            } else {
+                for (int x = 0; x < n; ++x)
+                    for (int c = 0; c < C; ++c) out[x * C + c] = nearestLevel(src[x * stride + c]);
+            }
+            return;
+        }
+    }
+    if (stride == C) {
+        for (int s = 0; s < n * C; ++s) out[s] = storeSample<Out, Bytes>(src[s], io);
+    } else {
+        for (int x = 0; x < n; ++x)
+            for (int c = 0; c < C; ++c)
+                out[x * C + c] = storeSample<Out, Bytes>(src[x * stride + c], io);
+    }
+}
+
+// Pixels [x, x + n) of row y as a pass reads them: from the buffer, made by the row source, or
+// joined from the two halves of split samples.
+template <class In>
+const In* inRow(const Planes& io, int y, int x, int n, int C) {
+    if constexpr (std::is_same_v<In, uint16_t>) {
+        if (io.source) {
+            io.source->row(y, x, n, io.scratch);
+            return io.scratch;
+        }
+        if (io.splitIn) {
+            const uint8_t* high = rowAt<uint8_t>(*io.high, y, x, C);
+            const uint8_t* low = rowAt<uint8_t>(*io.low, y, x, C);
+            for (int s = 0; s < n * C; ++s) io.scratch[s] = uint16_t(high[s] << 8 | low[s]);
+            return io.scratch;
+        }
+    }
+    return rowAt<In>(*io.in, y, x, C);
+}
+
+// Where a pass writes pixels [x, x + n) of row y; flushRow then stores them when they are split.
+template <class Out>
+Out* outRow(const Planes& io, int y, int x, int C) {
+    if constexpr (std::is_same_v<Out, uint16_t>)
+        if (io.splitOut) return io.scratchOut;
+    return rowAt<Out>(*io.out, y, x, C);
+}
+
+template <class Out>
+void flushRow(const Planes& io, int y, int x, int n, int C) {
+    if constexpr (std::is_same_v<Out, uint16_t>) {
+        if (!io.splitOut) return;
+        uint8_t* high = rowAt<uint8_t>(*io.high, y, x, C);
+        uint8_t* low = rowAt<uint8_t>(*io.low, y, x, C);
+        for (int s = 0; s < n * C; ++s) {
+            high[s] = uint8_t(io.scratchOut[s] >> 8);
+            low[s] = uint8_t(io.scratchOut[s]);
+        }
+    }
+}
+
 // Whether a pass that leaves its samples as they are must still carry them over.
 template <class In, class Out, int Bytes>
 constexpr bool converts() {
@@ -105,6 +174,12 @@ template <class In, class Out, int Bytes>
 void carryRow(const In* in, Out* out, int n, const Planes& p) {
     for (int s = 0; s < n; ++s)
         out[s] = storeSample<Out, Bytes>(loadSample<In, Bytes>(in[s], p), p);
+}
+
+// Whether a pass that leaves its samples as they are must carry them to where it writes.
+template <class In, class Out, int Bytes>
+bool carries(const Planes& io) {
+    return converts<In, Out, Bytes>() || io.source || io.splitIn || io.splitOut;
 }
 
 template <class In, class Out, int Bytes>
@@ -122,7 +197,7 @@ bool boxRows(const Planes& io, const Rect& band, float radius, int passes,
         if (filter) {
             // Rows become lanes: position x of row r is lane r * C + c.
             for (int r = 0; r < n; ++r) {
-                const In* row = rowAt<In>(*io.in, y0 + r, band.left, C);
+                const In* row = inRow<In>(io, y0 + r, band.left, L, C);
                 for (int x = 0; x < L; ++x)
                     for (int c = 0; c < C; ++c)
                         blocks.a[size_t(x) * G + r * C + c] =
@@ -137,15 +212,13 @@ bool boxRows(const Planes& io, const Rect& band, float radius, int passes,
         }
         for (int r = 0; r < n; ++r) {
             const int y = y0 + r;
-            Out* row = rowAt<Out>(*io.out, y, band.left, C);
+            Out* row = outRow<Out>(io, y, band.left, C);
             if (filter) {
-                for (int x = 0; x < L; ++x)
-                    for (int c = 0; c < C; ++c)
-                        row[x * C + c] =
-                            storeSample<Out, Bytes>(result[size_t(x) * G + r * C + c], io);
-            } else if constexpr (converts<In, Out, Bytes>()) {
-                carryRow<In, Out, Bytes>(rowAt<In>(*io.in, y, band.left, C), row, L * C, io);
+                storeSamples<Out, Bytes>(result + r * C, G, C, L, row, io);
+            } else if (carries<In, Out, Bytes>(io)) {
+                carryRow<In, Out, Bytes>(inRow<In>(io, y, band.left, L, C), row, L * C, io);
             }
+            flushRow<Out>(io, y, band.left, L, C);
             if (y % 25 != 0 && cb.progress(y - band.top, rows)) return true;
         }
     }
@@ -180,7 +253,7 @@ bool boxColumns(const Planes& io, const Rect& band, float radius, int passes,
         if (filter) {
             // The block's columns are the lanes: each row of the block is one position.
             for (int y = 0; y < L; ++y) {
-                const In* row = rowAt<In>(*io.in, band.top + y, x0, C);
+                const In* row = inRow<In>(io, band.top + y, x0, n, C);
                 uint32_t* w = blocks.a + size_t(y) * G;
                 for (int s = 0; s < n * C; ++s) w[s] = loadSample<In, Bytes>(row[s], io);
                 std::fill(w + n * C, w + G, 0u);
@@ -190,15 +263,16 @@ bool boxColumns(const Planes& io, const Rect& band, float radius, int passes,
         bool stop = false;
         const int done = reportLines(cb, x0, x0 - band.left, n, cols, stop);
         for (int y = 0; y < L; ++y) {
-            Out* row = rowAt<Out>(*io.out, band.top + y, x0, C);
+            Out* row = outRow<Out>(io, band.top + y, x0, C);
             if (filter) {
-                const uint32_t* w = result + size_t(y) * G;
-                for (int s = 0; s < done * C; ++s) row[s] = storeSample<Out, Bytes>(w[s], io);
-            } else if constexpr (converts<In, Out, Bytes>()) {
-                carryRow<In, Out, Bytes>(rowAt<In>(*io.in, band.top + y, x0, C), row, done * C, io);
+                storeSamples<Out, Bytes>(result + size_t(y) * G, 1, 1, done * C, row, io);
+            } else if (carries<In, Out, Bytes>(io)) {
+                carryRow<In, Out, Bytes>(inRow<In>(io, band.top + y, x0, done, C), row, done * C,
+                                         io);
             } else {
                 break;
             }
+            flushRow<Out>(io, band.top + y, x0, done, C);
         }
         if (stop) return true;
     }
@@ -211,7 +285,7 @@ void storeLine(const R* out, Out* row, int n, const Planes& io) {
     if constexpr (std::is_same_v<R, Out>) {
         std::memcpy(row, out, size_t(n) * sizeof(Out));
     } else {
-        for (int s = 0; s < n; ++s) row[s] = storeSample<Out, Bytes>(out[s], io);
+        storeSamples<Out, Bytes>(out, 1, 1, n, row, io);
     }
 }
 
@@ -227,8 +301,8 @@ bool gaussRows(const Planes& io, const Rect& band, const GaussKernel& k, BlurFil
     P* const padded = reinterpret_cast<P*>(work.data());
     T* const out = reinterpret_cast<T*>(result.data());
     for (int i = 0; i < rows; ++i) {
-        const In* row = rowAt<In>(*io.in, band.top + i, band.left, C);
-        Out* dst = rowAt<Out>(*io.out, band.top + i, band.left, C);
+        const In* row = inRow<In>(io, band.top + i, band.left, L, C);
+        Out* dst = outRow<Out>(io, band.top + i, band.left, C);
         // A one-tap kernel leaves the line as it is, and so does a kernel whose weights all
         // rounded to 0 (a radius of hundreds of thousands of pixels).
         if (h > 0 && L > 0 && k.sum > 0) {
@@ -241,9 +315,10 @@ bool gaussRows(const Planes& io, const Rect& band, const GaussKernel& k, BlurFil
                 for (int c = 0; c < C; ++c) padded[(h + L + j) * C + c] = at((L - 1) * C + c);
             convolve(padded, C, L * C, k, out);
             storeLine<Out, Bytes>(out, dst, L * C, io);
-        } else if constexpr (converts<In, Out, Bytes>()) {
+        } else if (carries<In, Out, Bytes>(io)) {
             carryRow<In, Out, Bytes>(row, dst, L * C, io);
         }
+        flushRow<Out>(io, band.top + i, band.left, L, C);
         if (i % 25 != 0 && cb.progress(i, rows)) return true;
     }
     return false;
@@ -267,7 +342,7 @@ bool gaussColumns(const Planes& io, const Rect& band, const GaussKernel& k,
         if (filter) {
             for (int j = 0; j < L + 2 * h; ++j) {
                 const int y = band.top + std::clamp(j - h, 0, L - 1);
-                const In* row = rowAt<In>(*io.in, y, x0, C);
+                const In* row = inRow<In>(io, y, x0, n, C);
                 P* w = padded + size_t(j) * G;
                 for (int s = 0; s < n * C; ++s) w[s] = P(loadSample<In, Bytes>(row[s], io));
             }
@@ -278,13 +353,15 @@ bool gaussColumns(const Planes& io, const Rect& band, const GaussKernel& k,
         bool stop = false;
         const int done = reportLines(cb, x0 - band.left, x0 - band.left, n, cols, stop);
         for (int y = 0; y < L; ++y) {
-            Out* row = rowAt<Out>(*io.out, band.top + y, x0, C);
+            Out* row = outRow<Out>(io, band.top + y, x0, C);
             if (filter)
                 storeLine<Out, Bytes>(out + size_t(y) * G, row, done * C, io);
-            else if constexpr (converts<In, Out, Bytes>())
-                carryRow<In, Out, Bytes>(rowAt<In>(*io.in, band.top + y, x0, C), row, done * C, io);
+            else if (carries<In, Out, Bytes>(io))
+                carryRow<In, Out, Bytes>(inRow<In>(io, band.top + y, x0, done, C), row, done * C,
+                                         io);
             else
                 break;
+            flushRow<Out>(io, band.top + y, x0, done, C);
         }
         if (stop) return true;
     }
@@ -310,6 +387,8 @@ namespace {
 // writes: 8-bit where it reads or writes the 8-bit ends, 16-bit otherwise.
 template <class F>
 bool withWideTypes(const WideEnds& ends, F f) {
+    if (ends.source || ends.splitIn)
+        return ends.out ? f(uint16_t{}, uint8_t{}) : f(uint16_t{}, uint16_t{});
     if (ends.in && ends.out) return f(uint8_t{}, uint8_t{});
     if (ends.in) return f(uint8_t{}, uint16_t{});
     if (ends.out) return f(uint16_t{}, uint8_t{});
@@ -320,8 +399,18 @@ bool withWideTypes(const WideEnds& ends, F f) {
 
 Planes BlurJob::planes() const {
     if (!wide_) return Planes{buffer_, buffer_, nullptr, nullptr};
-    return Planes{ends_.in ? ends_.in : buffer_, ends_.out ? ends_.out : buffer_, widenedLevels(),
-                  ends_.narrow ? ends_.narrow : nearestLevels()};
+    const uint8_t* narrow = ends_.narrow ? ends_.narrow : nearestLevels();
+    Planes p{ends_.in && !ends_.source ? ends_.in : buffer_, ends_.out ? ends_.out : buffer_,
+             widenedLevels(), narrow};
+    p.nearest = narrow == nearestLevels();
+    p.source = ends_.source;
+    p.splitIn = ends_.splitIn;
+    p.splitOut = ends_.splitOut;
+    p.high = ends_.high;
+    p.low = ends_.low;
+    p.scratch = const_cast<uint16_t*>(scratch_.data());
+    p.scratchOut = const_cast<uint16_t*>(scratch_.data()) + scratch_.size() / 2;
+    return p;
 }
 
 HBlurJob::HBlurJob(PixelBuffer& buffer, const Rect& band, float radius, int passes,
@@ -540,8 +629,9 @@ void BlurFilter::runPasses(PixelBuffer& buffer, const Rect& rect, const WideEnds
     auto made = [&](BlurJob* job, bool first, bool last) {
         Job j(job);
         if (wide)
-            j->setWide(
-                WideEnds{first ? wide->in : nullptr, last ? wide->out : nullptr, wide->narrow});
+            j->setWide(WideEnds{first ? wide->in : nullptr, last ? wide->out : nullptr,
+                                wide->narrow, first ? wide->source : nullptr, wide->high, wide->low,
+                                !first && wide->high, !last && wide->high});
         return j;
     };
     if (!gaussian) {
@@ -584,12 +674,26 @@ void BlurFilter::runPasses(PixelBuffer& buffer, const Rect& rect, const WideEnds
     cancelled_ = stopped;
 }
 
-void BlurFilter::blurWide(const Rect& rectArg, const PixelBuffer* from, PixelBuffer* work,
+void BlurFilter::blurWide(const Rect& rect, const PixelBuffer* from, PixelBuffer* work,
                           PixelBuffer* to, const uint8_t* narrow) {
     cancelled_ = false;
     const PixelBuffer* source = from ? from : work;
+    if (!source) return;
+    blurWideFrom(rect, from, nullptr, *source, work, to, narrow);
+}
+
+void BlurFilter::blurWide(const Rect& rect, const RowSource& source, const PixelBuffer& shape,
+                          PixelBuffer* work, PixelBuffer* to, const uint8_t* narrow) {
+    cancelled_ = false;
+    blurWideFrom(rect, nullptr, &source, shape, work, to, narrow);
+}
+
+void BlurFilter::blurWideFrom(const Rect& rectArg, const PixelBuffer* from, const RowSource* rows,
+                              const PixelBuffer& shape, PixelBuffer* work, PixelBuffer* to,
+                              const uint8_t* narrow) {
+    const PixelBuffer* source = &shape;
     PixelBuffer* destination = to ? to : work;
-    if (!source || !destination || !source->origin || !destination->origin) return;
+    if (!destination || !source->origin || !destination->origin) return;
     const int channels = source->channels;
     if ((channels != 1 && channels != 4) || destination->channels != channels) return;
     if ((from && from->bytesPerChannel != 1) || (to && to->bytesPerChannel != 1)) return;
@@ -602,13 +706,18 @@ void BlurFilter::blurWide(const Rect& rectArg, const PixelBuffer* from, PixelBuf
     const bool horizontal = runsPass(false, rect), vertical = runsPass(true, rect);
     if (!horizontal && !vertical) {
         // No pass: the destination gets the source on its scale.
-        if (!from && !to) return;
+        if (!from && !to && !rows) return;
         const uint16_t* widen = widenedLevels();
         const int n = rect.width() * channels;
         forEachRowBand(rect, [&](int top, int bottom) {
+            std::vector<uint16_t> made(rows ? size_t(n) : 0);
             for (int y = top; y < bottom; ++y) {
-                const uint8_t* s8 = source->pixelAddress(rect.left, y);
+                const uint8_t* s8 = rows ? nullptr : source->pixelAddress(rect.left, y);
                 const uint16_t* s16 = reinterpret_cast<const uint16_t*>(s8);
+                if (rows) {
+                    rows->row(y, rect.left, rect.width(), made.data());
+                    s16 = made.data();
+                }
                 uint8_t* d8 = destination->pixelAddress(rect.left, y);
                 uint16_t* d16 = reinterpret_cast<uint16_t*>(d8);
                 for (int i = 0; i < n; ++i) {
@@ -624,14 +733,22 @@ void BlurFilter::blurWide(const Rect& rectArg, const PixelBuffer* from, PixelBuf
     }
     // The 16-bit samples between the passes. With one pass and both ends 8-bit the passes
     // read and write the ends alone, and the buffer only gives them their sample format.
-    PixelBufferPtr between;
+    // With two passes and an 8-bit destination the samples between them are split: the high
+    // bytes go to the destination, which the last pass reads a block at a time before it writes
+    // there, and the low bytes to a buffer of their own; half the memory of a 16-bit copy.
+    PixelBufferPtr between, low;
+    WideEnds ends{from, to, narrow, rows};
     if (!work) {
-        between = horizontal && vertical
-                      ? new PixelBuffer(source->width, source->height, channels, 2)
-                      : new PixelBuffer(1, 1, channels, 2);
+        if (horizontal && vertical && to) {
+            low = new PixelBuffer(to->width, to->height, channels, 1);
+            ends.high = to;
+            ends.low = low.get();
+        } else if (horizontal && vertical) {
+            between = new PixelBuffer(source->width, source->height, channels, 2);
+        }
+        if (!between) between = new PixelBuffer(1, 1, channels, 2);
         work = between.get();
     }
-    const WideEnds ends{from, to, narrow};
     runPasses(*work, rect, &ends);
 }
 

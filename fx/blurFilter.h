@@ -32,6 +32,17 @@ public:
         bool progress(int, int) override { return false; }
     };
 
+    // Makes the samples that the first pass of blurWide reads, a row at a time, in place of an
+    // 8-bit source: pixels [x, x + n) of row y on the 16-bit scale, channels included, into out.
+    // Called from several threads at once, for rows and columns of the rectangle only.
+    class RowSource {
+    public:
+        virtual void row(int y, int x, int n, uint16_t* out) const = 0;
+
+    protected:
+        ~RowSource() = default;
+    };
+
     BlurFilter();
     ~BlurFilter();
     // Filters are never copied: an effect that copies itself makes a fresh filter.
@@ -68,6 +79,11 @@ public:
     // With no pass to run the destination gets the source on its scale. Box and Gaussian modes.
     void blurWide(const Rect& rect, const PixelBuffer* from, PixelBuffer* work, PixelBuffer* to,
                   const uint8_t* narrow = nullptr);
+    // blurWide of the samples `source` makes over the rectangle, as if they had been written to
+    // work first: spares a pass over the picture and, when work is null, a 16-bit copy of it.
+    // `shape` gives the size and channel count of those samples.
+    void blurWide(const Rect& rect, const RowSource& source, const PixelBuffer& shape,
+                  PixelBuffer* work, PixelBuffer* to, const uint8_t* narrow = nullptr);
     // Blurs with a radius per pixel: depth full scale gives the stored radius, depth 0 leaves
     // the pixel as it is. The depth buffer has one channel and the image's sample type, and is
     // addressed with the image's row and column numbers.
@@ -92,6 +108,9 @@ private:
     bool runsPass(bool vertical, const Rect& rect) const;
     // The passes over a checked rectangle; at 16-bit precision with 8-bit ends when `wide`.
     void runPasses(PixelBuffer& buffer, const Rect& rect, const WideEnds* wide);
+    void blurWideFrom(const Rect& rect, const PixelBuffer* from, const RowSource* rows,
+                      const PixelBuffer& shape, PixelBuffer* work, PixelBuffer* to,
+                      const uint8_t* narrow);
     void clearTable(std::vector<GaussKernelPtr>& table);
 
     float radiusX_ = 0.0f;

@@ -82,6 +82,20 @@ struct Planes {
     PixelBuffer* out;
     const uint16_t* widen;  // 256 entries
     const uint8_t* narrow;  // 65536 entries, indexed by the 16-bit result
+    // Whether `narrow` is nearestLevels(), whose entries the passes compute instead of looking
+    // them up, so that the narrowing loops vectorise.
+    bool nearest = false;
+    // When set, the 16-bit samples a first pass reads are made row by row here, not read from
+    // `in`; `scratch` holds them (a row of the band, channels included).
+    const BlurFilter::RowSource* source = nullptr;
+    uint16_t* scratch = nullptr;
+    // Samples between two passes split in two 8-bit buffers, high and low bytes: read so
+    // (splitIn), or written so (splitOut, through `scratchOut`, a row of the band).
+    bool splitIn = false;
+    bool splitOut = false;
+    PixelBuffer* high = nullptr;
+    PixelBuffer* low = nullptr;
+    uint16_t* scratchOut = nullptr;
 };
 
 // The 8-bit ends of one pass at 16-bit precision: where it reads (widened) and writes
@@ -89,7 +103,14 @@ struct Planes {
 struct WideEnds {
     const PixelBuffer* in = nullptr;
     PixelBuffer* out = nullptr;
-    const uint8_t* narrow = nullptr;  // null: nearestLevels()
+    const uint8_t* narrow = nullptr;                // null: nearestLevels()
+    const BlurFilter::RowSource* source = nullptr;  // takes in's place when set
+    // The samples between the passes split into high and low bytes (see Planes), read so by the
+    // pass when splitIn, written so when splitOut.
+    PixelBuffer* high = nullptr;
+    PixelBuffer* low = nullptr;
+    bool splitIn = false;
+    bool splitOut = false;
 };
 
 // One band of one pass. Work memory is allocated when the job is made, on the calling thread,
@@ -110,6 +131,8 @@ public:
     void setWide(const WideEnds& ends) {
         wide_ = true;
         ends_ = ends;
+        if (ends.source || ends.splitIn || ends.splitOut)
+            scratch_.resize(2 * size_t(band_.width()) * size_t(channelCount()));
     }
 
 protected:
@@ -118,6 +141,7 @@ protected:
     Planes planes() const;
 
     WorkWords work_;
+    std::vector<uint16_t, UninitAllocator<uint16_t>> scratch_;
     PixelBuffer* buffer_;
     Rect band_;
     int passes_;

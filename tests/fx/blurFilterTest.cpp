@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -556,6 +557,26 @@ fx::PixelBufferPtr widenBlurNarrow(const fx::PixelBuffer& picture8, const fx::Re
     return out;
 }
 
+// Makes a picture's samples on the 16-bit scale as a row source, and notes any row or column
+// it is asked for outside the rectangle.
+class WidenedRows final : public fx::BlurFilter::RowSource {
+public:
+    WidenedRows(const fx::PixelBuffer& picture, const fx::Rect& rect)
+        : picture_(picture), rect_(rect) {}
+    void row(int y, int x, int n, uint16_t* out) const override {
+        if (y < rect_.top || y >= rect_.bottom || x < rect_.left || x + n > rect_.right)
+            strayed = true;
+        const int c = picture_.channels;
+        const uint8_t* in = picture_.scanLine(y) + size_t(x) * c;
+        for (int i = 0; i < n * c; ++i) out[i] = uint16_t((in[i] * 32768u + 127u) / 255u);
+    }
+    mutable std::atomic<bool> strayed{false};
+
+private:
+    const fx::PixelBuffer& picture_;
+    const fx::Rect rect_;
+};
+
 TEST(BlurFilter, WideBlursOfEightBitSamplesMatchWideningBlurringAndNarrowing) {
     // Box and Gaussian, both axes, one axis and none, a window too long for the line.
     const Setting settings[] = {{false, 7.3f, 5.0f, 1}, {false, 10.0f, 0.0f, 0},
@@ -589,6 +610,12 @@ TEST(BlurFilter, WideBlursOfEightBitSamplesMatchWideningBlurringAndNarrowing) {
                             fx::PixelBufferPtr wide = widenTo16ForTest(*picture);
                             fx::PixelBufferPtr into = picture->clone();
                             filter.blurWide(shape.rect, nullptr, wide.get(), into.get(), table);
+                            // Made row by row, into another buffer, the rectangle clipped first.
+                            fx::Rect clipped = shape.rect;
+                            clipped.intersect(picture->bounds);
+                            const WidenedRows rows(*picture, clipped);
+                            fx::PixelBufferPtr made = picture->clone();
+                            filter.blurWide(shape.rect, rows, *picture, nullptr, made.get(), table);
                             const std::string what =
                                 "shape " + std::to_string(shape.width) + " channels " +
                                 std::to_string(channels) + " radius " + std::to_string(s.x) + "," +
@@ -597,6 +624,8 @@ TEST(BlurFilter, WideBlursOfEightBitSamplesMatchWideningBlurringAndNarrowing) {
                                 std::to_string(threads);
                             EXPECT_EQ(difference(*inPlace, *expected), "") << what;
                             EXPECT_EQ(difference(*into, *expected), "") << what;
+                            EXPECT_EQ(difference(*made, *expected), "") << what;
+                            EXPECT_FALSE(rows.strayed) << what;
                         }
                     }
                 }
@@ -617,6 +646,31 @@ TEST(BlurFilter, AWideBlurMayKeepItsResultsOnTheSixteenBitScale) {
     out->copyPixels(*expected);  // outside the rectangle the buffer is not written
     filter.blurWide(fx::Rect{3, 5, 124, 126}, picture.get(), out.get(), nullptr);
     EXPECT_EQ(difference(*out, *expected), "");
+}
+
+TEST(BlurFilter, AWideBlurOfARowSourceMayKeepItsResultsOnTheSixteenBitScale) {
+    PoolSize pool(3);
+    fx::PixelBufferPtr picture = vblur::randomPicture(131, 127, 4, 1, 78);
+    // Lines of three pixels are too short for a window: that pass carries the samples over.
+    for (const fx::Rect& rect :
+         {fx::Rect{3, 5, 124, 126}, fx::Rect{3, 5, 124, 8}, fx::Rect{3, 5, 6, 126}}) {
+        for (const Setting& s : {Setting{false, 9.5f, 4.0f, 1}, Setting{true, 0.0f, 2.5f, 0}}) {
+            fx::PixelBufferPtr expected = widenTo16ForTest(*picture);
+            fx::BlurFilter filter;
+            s.apply(filter);
+            filter.blur(*expected, rect);
+            // Outside the rectangle the buffer is not written; inside it starts blank.
+            fx::PixelBufferPtr out(new fx::PixelBuffer(131, 127, 4, 2));
+            out->copyPixels(*expected);
+            for (int y = rect.top; y < rect.bottom; ++y)
+                std::fill_n(reinterpret_cast<uint16_t*>(out->pixelAddress(rect.left, y)),
+                            rect.width() * 4, uint16_t(0));
+            const WidenedRows rows(*picture, rect);
+            filter.blurWide(rect, rows, *picture, out.get(), nullptr);
+            EXPECT_EQ(difference(*out, *expected), "") << rect.width() << " " << s.gaussian;
+            EXPECT_FALSE(rows.strayed);
+        }
+    }
 }
 
 // A worker band that polls its callbacks between short naps, a line at a time, until it has
