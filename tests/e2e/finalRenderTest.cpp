@@ -128,14 +128,24 @@ TEST_F(FinalRenderTest, ProgressCountsTheBands) {
 
 TEST_F(FinalRenderTest, AnAbortAnywhereCancelsAndLeavesThePicture) {
     const fh::Document original = e2e::makeDocument(kWidth, kHeight, 16, true);
-    // The blur polls at the same lines in every run, so that the last poll of one run is the
-    // last of the next (a per-pixel pass polls from whichever rows the calling thread takes).
     const fh::CallRecord full = render(original, e2e::blurPreset(), 64);
     ASSERT_EQ(full.result, 0);
     ASSERT_GE(full.abortPolls, 3);
+    // An abort answered at the first poll, half way, and at the last. The blur polls from the
+    // calling thread's own lines and again every few milliseconds while it waits for the
+    // workers, so one run may poll a little less than another: a run that ended before the
+    // abort was ever answered is tried again with its own last poll.
     for (int64_t after : {int64_t(0), full.abortPolls / 2, full.abortPolls - 1}) {
-        host.settings().abortAfter = after;
-        const fh::CallRecord r = render(original, e2e::blurPreset(), 64);
+        fh::CallRecord r;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            host.settings().abortAfter = after;
+            r = render(original, e2e::blurPreset(), 64);
+            if (r.result != 0) break;
+            // Done without an abort: only when it never polled past the point.
+            ASSERT_LE(r.abortPolls, after) << "the abort was answered but the run went on";
+            ASSERT_GT(r.abortPolls, 0);
+            after = r.abortPolls - 1;
+        }
         EXPECT_EQ(r.result, PA_ERR_USER_CANCELED) << "abort after " << after << " polls";
         EXPECT_FALSE(r.committed);
         EXPECT_EQ(host.document().planes, original.planes) << "abort after " << after;
