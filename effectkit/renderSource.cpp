@@ -1,8 +1,5 @@
 #include "effectkit/renderSource.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "effectkit/blurFilter.h"
 #include "effectkit/clipRect.h"
 #include "fx/rowBands.h"
@@ -13,19 +10,7 @@ bool renderSource(const fx::Plugin& instance, int inputIndex, fx::Plugin::Render
     if (!dst || !dst->data || dst->channels != 4) return false;
     out.destination = dst;
     out.source = instance.inputImage(inputIndex);
-    if (!out.source) {
-        // A copy of the destination laid out as it is. A whole picture's copy touches hundreds
-        // of megabytes of fresh pages: it runs in row bands that poll, and a stop ends here.
-        fx::PixelBufferPtr copy(new fx::PixelBuffer(dst->width, dst->height, dst->channels,
-                                                    dst->bytesPerChannel, dst->stride, nullptr));
-        const size_t n = size_t(std::min(copy->rowBytes, dst->rowBytes));
-        if (!renderRows(request, dst->bounds, [&](int top, int bottom) {
-                for (int y = top; y < bottom; ++y)
-                    std::memcpy(copy->scanLine(y), dst->scanLine(y), n);
-            }))
-            return false;
-        out.source = copy;
-    }
+    if (!out.source) out.source = dst->clone();
     if (!out.source->sameFormat(*dst)) return false;
     out.rect = clipRect(clipRect(request.bufferRect, dst->bounds), out.source->bounds);
     return true;

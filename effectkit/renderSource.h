@@ -15,7 +15,7 @@ struct RenderSource {
 };
 
 // False when there is nothing to render: no 4-channel destination, or a source of another
-// format; also when the request asked to stop while the destination was copied.
+// format.
 bool renderSource(const fx::Plugin& instance, int inputIndex, fx::Plugin::RenderInfo& request,
                   RenderSource& out);
 
