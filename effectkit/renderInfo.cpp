@@ -1,6 +1,9 @@
 #include "effectkit/renderInfo.h"
 
+#include <cstring>
+
 #include "effectkit/pluginRegistry.h"
+#include "effectkit/renderSource.h"
 
 RenderInfo::RenderInfo(fx::RenderCaller* c) {
     caller = c;
@@ -57,6 +60,23 @@ public:
 private:
     ParamRecord* record_;
 };
+
+// to = from, two buffers of one layout, row by row in bands with the request's progress and
+// cancel polled: a whole picture takes long enough to copy that a stop must not wait for it.
+// False when the request was stopped.
+bool copyAsked(const PixelBuffer& from, PixelBuffer& to, Plugin::RenderInfo& request) {
+    const size_t row = size_t(from.rowBytes);
+    return renderRows(request, from.bounds, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) std::memcpy(to.scanLine(y), from.scanLine(y), row);
+    });
+}
+
+// A copy of the image with its row order and row length, made as copyAsked; null when stopped.
+PixelBufferPtr cloneAsked(const PixelBuffer& image, Plugin::RenderInfo& request) {
+    PixelBufferPtr copy(new PixelBuffer(image.width, image.height, image.channels,
+                                        image.bytesPerChannel, image.stride, nullptr));
+    return copyAsked(image, *copy, request) ? copy : PixelBufferPtr();
+}
 }  // namespace
 
 bool renderInstance(Plugin* instance, Plugin::RenderInfo& request) {
@@ -67,10 +87,11 @@ bool renderInstance(Plugin* instance, Plugin::RenderInfo& request) {
     // The lens-geometry modules read a band's samples through the source tiles and their input
     // only over the whole picture: a band of theirs is not copied.
     const bool copy = !(instance->flags & PluginLensGeometry) || request.holdsWholePicture();
-    const PixelBufferPtr input = copy ? request.image->clone() : PixelBufferPtr();
+    const PixelBufferPtr input = copy ? cloneAsked(*request.image, request) : PixelBufferPtr();
+    if (copy && !input) return false;
     d.prepare(instance, &request);
     if (!d.isActive(instance)) {
-        if (input) request.image->copyPixels(*input);
+        if (input && !copyAsked(*input, *request.image, request)) return false;
         return true;
     }
     {
