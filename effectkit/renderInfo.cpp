@@ -88,10 +88,11 @@ bool renderInstance(Plugin* instance, Plugin::RenderInfo& request) {
     // only over the whole picture: a band of theirs is not copied.
     const bool copy = !(instance->flags & PluginLensGeometry) || request.holdsWholePicture();
     const PixelBufferPtr input = copy ? cloneAsked(*request.image, request) : PixelBufferPtr();
-    if (copy && !input) return false;
+    // A stop asked during the copy is reported to the caller as any other.
+    if (copy && !input) return !request.isCanceled();
     d.prepare(instance, &request);
     if (!d.isActive(instance)) {
-        if (input && !copyAsked(*input, *request.image, request)) return false;
+        if (input && !copyAsked(*input, *request.image, request)) return !request.isCanceled();
         return true;
     }
     {
