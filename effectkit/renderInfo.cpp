@@ -1,5 +1,6 @@
 #include "effectkit/renderInfo.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "effectkit/pluginRegistry.h"
@@ -61,10 +62,22 @@ private:
     ParamRecord* record_;
 };
 
-// to = from, two buffers of one layout, row by row in bands with the request's progress and
-// cancel polled: a whole picture takes long enough to copy that a stop must not wait for it.
+// A picture copied in less time than this many pixels take (about a millisecond) is copied
+// without asking the caller: the first poll a caller sees stays the module's own.
+constexpr int64_t kAskedCopyPixels = int64_t(1) << 20;
+
+bool worthAsking(const PixelBuffer& image) {
+    return int64_t(image.width) * image.height >= kAskedCopyPixels;
+}
+
+// to = from, two buffers of one layout. A large picture is copied row by row in bands with the
+// request's progress and cancel polled: it takes long enough that a stop must not wait for it.
 // False when the request was stopped.
 bool copyAsked(const PixelBuffer& from, PixelBuffer& to, Plugin::RenderInfo& request) {
+    if (!worthAsking(from)) {
+        to.copyPixels(from);
+        return true;
+    }
     const size_t row = size_t(from.rowBytes);
     return renderRows(request, from.bounds, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) std::memcpy(to.scanLine(y), from.scanLine(y), row);
@@ -73,6 +86,7 @@ bool copyAsked(const PixelBuffer& from, PixelBuffer& to, Plugin::RenderInfo& req
 
 // A copy of the image with its row order and row length, made as copyAsked; null when stopped.
 PixelBufferPtr cloneAsked(const PixelBuffer& image, Plugin::RenderInfo& request) {
+    if (!worthAsking(image)) return image.clone();
     PixelBufferPtr copy(new PixelBuffer(image.width, image.height, image.channels,
                                         image.bytesPerChannel, image.stride, nullptr));
     return copyAsked(image, *copy, request) ? copy : PixelBufferPtr();
