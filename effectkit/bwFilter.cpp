@@ -99,28 +99,33 @@ int bwLevel16F(int type, int red, int green, int blue) {
 namespace {
 
 template <class T, int (*Level)(int, int, int, int)>
-void convert(fx::PixelBuffer& image, const fx::Rect& r, int type) {
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            T* p = reinterpret_cast<T*>(image.scanLine(y)) + 4 * r.left;
-            for (int x = r.left; x < r.right; ++x, p += 4) {
-                const T v = T(Level(type, p[2], p[1], p[0]));
-                p[0] = p[1] = p[2] = v;
+void convert(fx::PixelBuffer& image, const fx::Rect& r, int type,
+             fx::BlurFilter::Callbacks* callbacks) {
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                T* p = reinterpret_cast<T*>(image.scanLine(y)) + 4 * r.left;
+                for (int x = r.left; x < r.right; ++x, p += 4) {
+                    const T v = T(Level(type, p[2], p[1], p[0]));
+                    p[0] = p[1] = p[2] = v;
+                }
             }
-        }
-    });
+        },
+        callbacks);
 }
 
 }  // namespace
 
-void bwFilter(fx::PixelBuffer& image, const fx::Rect& rect, int type) {
+void bwFilter(fx::PixelBuffer& image, const fx::Rect& rect, int type,
+              fx::BlurFilter::Callbacks* callbacks) {
     if (type < 0 || type >= BwFilterCount || image.channels != 4) return;
     const fx::Rect r = clipRect(rect, image.bounds);
     if (r.isEmpty()) return;
     if (image.bytesPerChannel == 1)
-        convert<uint8_t, bwLevel8>(image, r, type);
+        convert<uint8_t, bwLevel8>(image, r, type, callbacks);
     else if (image.bytesPerChannel == 2)
-        convert<uint16_t, bwLevel16>(image, r, type);
+        convert<uint16_t, bwLevel16>(image, r, type, callbacks);
 }
 
 void bwFilterF(fx::PixelBuffer& image, const fx::Rect& rect, int type) {
@@ -128,16 +133,17 @@ void bwFilterF(fx::PixelBuffer& image, const fx::Rect& rect, int type) {
     const fx::Rect r = clipRect(rect, image.bounds);
     if (r.isEmpty()) return;
     if (image.bytesPerChannel == 1)
-        convert<uint8_t, bwLevel8F>(image, r, type);
+        convert<uint8_t, bwLevel8F>(image, r, type, nullptr);
     else if (image.bytesPerChannel == 2)
-        convert<uint16_t, bwLevel16F>(image, r, type);
+        convert<uint16_t, bwLevel16F>(image, r, type, nullptr);
 }
 
 void greyWithTone(const fx::Plugin& effect, int filterRecord, fx::PixelBuffer& image,
-                  const fx::Rect& rect) {
-    bwFilter(image, rect, fx::listIndex(effect, filterRecord));
+                  const fx::Rect& rect, fx::BlurFilter::Callbacks* callbacks) {
+    bwFilter(image, rect, fx::listIndex(effect, filterRecord), callbacks);
     const double b = fx::rangeValue(effect, filterRecord + 1) / 100.0;
     const double c = fx::rangeValue(effect, filterRecord + 2) / 100.0;
     const double g = fx::rangeValue(effect, filterRecord + 3) / 100.0;
-    if (b != 0.0 || c != 0.0 || g != 0.0) adjustColor(&image, &rect, 0, 0, b, c, g, 0, 0, 0);
+    if (b != 0.0 || c != 0.0 || g != 0.0)
+        adjustColor(&image, &rect, 0, 0, b, c, g, 0, 0, 0, false, callbacks);
 }

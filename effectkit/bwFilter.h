@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "effectkit/plugin.h"
+#include "fx/blurFilter.h"
 #include "fx/pixelBuffer.h"
 
 enum BwFilterType {
@@ -35,7 +36,8 @@ inline int bwRed8(int red, int /*green*/, int /*blue*/) {
 int bwYellow16(int red, int green, int blue);
 
 // Converts rect of image in place; a type outside the six leaves the image unchanged.
-void bwFilter(fx::PixelBuffer& image, const fx::Rect& rect, int type);
+void bwFilter(fx::PixelBuffer& image, const fx::Rect& rect, int type,
+              fx::BlurFilter::Callbacks* callbacks = nullptr);
 // The same filters with the coefficients of Normal, Yellow and Orange held in single precision,
 // as Night Vision's looks were made: a result can differ from bwFilter's by one level where a
 // product falls on a rounding boundary.
@@ -45,5 +47,6 @@ void bwFilterF(fx::PixelBuffer& image, const fx::Rect& rect, int type);
 
 // The conversion of an effect's filter list record, then the brightness, contrast and gamma of
 // the three range records that follow it (percent; nothing when all are 0).
+// The callbacks (may be null) are polled on the calling thread as the rows go.
 void greyWithTone(const fx::Plugin& effect, int filterRecord, fx::PixelBuffer& image,
-                  const fx::Rect& rect);
+                  const fx::Rect& rect, fx::BlurFilter::Callbacks* callbacks = nullptr);

@@ -426,20 +426,24 @@ void ColorCorrector::applyRow16(const uint16_t* src, uint16_t* dst, int count) c
     correctRow<uint16_t, 32768>(src, dst, count);
 }
 
-void ColorCorrector::apply(fx::PixelBuffer& image, const fx::Rect& rect) const {
+void ColorCorrector::apply(fx::PixelBuffer& image, const fx::Rect& rect,
+                           fx::BlurFilter::Callbacks* callbacks) const {
     if (!image.data || image.channels != 4) return;
     const fx::Rect r = clipRect(rect, image.bounds);
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            if (image.bytesPerChannel == 1) {
-                uint8_t* row = image.scanLine(y) + 4 * r.left;
-                applyRow8(row, row, r.width());
-            } else if (image.bytesPerChannel == 2) {
-                uint16_t* row = reinterpret_cast<uint16_t*>(image.scanLine(y)) + 4 * r.left;
-                applyRow16(row, row, r.width());
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                if (image.bytesPerChannel == 1) {
+                    uint8_t* row = image.scanLine(y) + 4 * r.left;
+                    applyRow8(row, row, r.width());
+                } else if (image.bytesPerChannel == 2) {
+                    uint16_t* row = reinterpret_cast<uint16_t*>(image.scanLine(y)) + 4 * r.left;
+                    applyRow16(row, row, r.width());
+                }
             }
-        }
-    });
+        },
+        callbacks);
 }
 
 void ColorCorrector::zoneMatteRow8(const uint8_t* src, uint8_t* dst, int count, int zone) {

@@ -10,6 +10,7 @@
 
 #include "effectkit/lut.h"
 #include "effectkit/plugin.h"
+#include "fx/blurFilter.h"
 #include "fx/pixelBuffer.h"
 
 enum CorrectorZone { ZoneShadows = 0, ZoneMidtones = 1, ZoneHighlights = 2 };
@@ -66,7 +67,9 @@ public:
     // src and dst may be the same row.
     void applyRow8(const uint8_t* src, uint8_t* dst, int count) const;
     void applyRow16(const uint16_t* src, uint16_t* dst, int count) const;
-    void apply(fx::PixelBuffer& image, const fx::Rect& rect) const;
+    // The callbacks (may be null) are polled on the calling thread as the rows go.
+    void apply(fx::PixelBuffer& image, const fx::Rect& rect,
+               fx::BlurFilter::Callbacks* callbacks = nullptr) const;
     // The zone's weight of each pixel's luma as grey; alpha kept.
     void zoneMatteRow8(const uint8_t* src, uint8_t* dst, int count, int zone);
     void zoneMatteRow16(const uint16_t* src, uint16_t* dst, int count, int zone);
@@ -94,8 +97,7 @@ private:
     template <class T, int Full>
     void correctRow(const T* src, T* dst, int count) const;
     static void zoneMatteRow8(const uint8_t* src, uint8_t* dst, int count, const Lut8& weights);
-    static void zoneMatteRow16(const uint16_t* src, uint16_t* dst, int count,
-                               const Lut16& weights);
+    static void zoneMatteRow16(const uint16_t* src, uint16_t* dst, int count, const Lut16& weights);
 
     std::unique_ptr<Lut8> master8_[3];  // red, green, blue
     std::unique_ptr<Lut16> master16_[3];

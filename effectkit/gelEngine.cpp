@@ -9,6 +9,7 @@
 #include "effectkit/maskView.h"
 #include "effectkit/pixelKernels.h"
 #include "effectkit/reach.h"
+#include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"
 #include "effectkit/tinter.h"
 #include "fx/numeric.h"
@@ -34,41 +35,46 @@ inline int clampFull(int v, int full) {
 
 template <class T, int Full>
 void filterByColourImage(const fx::PixelBuffer& src, fx::PixelBuffer& dst,
-                         const fx::PixelBuffer& colours, float exposure, const fx::Rect& rect) {
+                         const fx::PixelBuffer& colours, float exposure, const fx::Rect& rect,
+                         fx::BlurFilter::Callbacks* callbacks) {
     constexpr int bytes = sizeof(T);
     if (!isFormat(src, 4, bytes) || !isFormat(dst, 4, bytes) || !isFormat(colours, 4, bytes))
         return;
     fx::Rect r = clipRect(rect, dst.bounds);
     r = clipRect(r, src.bounds);
     r = clipRect(r, colours.bounds);
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const T* s = reinterpret_cast<const T*>(src.pixelAddress(r.left, y));
-            const T* k = reinterpret_cast<const T*>(colours.pixelAddress(r.left, y));
-            T* d = reinterpret_cast<T*>(dst.pixelAddress(r.left, y));
-            for (int x = r.left; x < r.right; ++x, s += 4, k += 4, d += 4) {
-                const int a = clampFull(k[3], Full);
-                int f[3];
-                for (int c = 0; c < 3; ++c)
-                    f[c] = clampFull(s[c], Full) * clampFull(k[c], Full) / Full;
-                if (exposure != 0.0f) {
-                    const T filtered[4] = {T(f[0]), T(f[1]), T(f[2]), 0};
-                    const int before = Full == 255 ? luma8(reinterpret_cast<const uint8_t*>(s))
-                                                   : luma16(reinterpret_cast<const uint16_t*>(s));
-                    const int after = Full == 255
-                                          ? luma8(reinterpret_cast<const uint8_t*>(filtered))
-                                          : luma16(reinterpret_cast<const uint16_t*>(filtered));
-                    const int delta = fx::truncToInt(double(exposure) * (before - after));
-                    for (int c = 0; c < 3; ++c) f[c] = clampFull(f[c] + delta, Full);
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                const T* s = reinterpret_cast<const T*>(src.pixelAddress(r.left, y));
+                const T* k = reinterpret_cast<const T*>(colours.pixelAddress(r.left, y));
+                T* d = reinterpret_cast<T*>(dst.pixelAddress(r.left, y));
+                for (int x = r.left; x < r.right; ++x, s += 4, k += 4, d += 4) {
+                    const int a = clampFull(k[3], Full);
+                    int f[3];
+                    for (int c = 0; c < 3; ++c)
+                        f[c] = clampFull(s[c], Full) * clampFull(k[c], Full) / Full;
+                    if (exposure != 0.0f) {
+                        const T filtered[4] = {T(f[0]), T(f[1]), T(f[2]), 0};
+                        const int before = Full == 255
+                                               ? luma8(reinterpret_cast<const uint8_t*>(s))
+                                               : luma16(reinterpret_cast<const uint16_t*>(s));
+                        const int after = Full == 255
+                                              ? luma8(reinterpret_cast<const uint8_t*>(filtered))
+                                              : luma16(reinterpret_cast<const uint16_t*>(filtered));
+                        const int delta = fx::truncToInt(double(exposure) * (before - after));
+                        for (int c = 0; c < 3; ++c) f[c] = clampFull(f[c] + delta, Full);
+                    }
+                    const T alpha = s[3];
+                    for (int c = 0; c < 3; ++c)
+                        d[c] = T((int64_t(f[c]) * a + int64_t(clampFull(s[c], Full)) * (Full - a)) /
+                                 Full);
+                    d[3] = alpha;
                 }
-                const T alpha = s[3];
-                for (int c = 0; c < 3; ++c)
-                    d[c] =
-                        T((int64_t(f[c]) * a + int64_t(clampFull(s[c], Full)) * (Full - a)) / Full);
-                d[3] = alpha;
             }
-        }
-    });
+        },
+        callbacks);
 }
 
 }  // namespace
@@ -92,37 +98,44 @@ void buildGelLut16(uint16_t* tables, float red, float green, float blue) {
 }
 
 void gelFilterColorImage8(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
-                          const fx::PixelBuffer& colorImage, float exposure, const fx::Rect& rect) {
-    filterByColourImage<uint8_t, 255>(source, destination, colorImage, exposure, rect);
+                          const fx::PixelBuffer& colorImage, float exposure, const fx::Rect& rect,
+                          fx::BlurFilter::Callbacks* callbacks) {
+    filterByColourImage<uint8_t, 255>(source, destination, colorImage, exposure, rect, callbacks);
 }
 
 void gelFilterColorImage16(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
-                           const fx::PixelBuffer& colorImage, float exposure,
-                           const fx::Rect& rect) {
-    filterByColourImage<uint16_t, 0x8000>(source, destination, colorImage, exposure, rect);
+                           const fx::PixelBuffer& colorImage, float exposure, const fx::Rect& rect,
+                           fx::BlurFilter::Callbacks* callbacks) {
+    filterByColourImage<uint16_t, 0x8000>(source, destination, colorImage, exposure, rect,
+                                          callbacks);
 }
 
 void blendByMask8(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::PixelBuffer& mask,
-                  fx::PixelBuffer& destination, float amount, const fx::Rect& rect) {
+                  fx::PixelBuffer& destination, float amount, const fx::Rect& rect,
+                  fx::BlurFilter::Callbacks* callbacks) {
     if (!isFormat(a, 4, 1) || !isFormat(b, 4, 1) || !isFormat(mask, 1, 1) ||
         !isFormat(destination, 4, 1))
         return;
     const unsigned k = unsigned(clampFull(fx::truncToInt(double(amount) * 255.0), 255));
     fx::Rect r = clipRect(rect, destination.bounds);
     for (const fx::PixelBuffer* image : {&a, &b, &mask}) r = clipRect(r, image->bounds);
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const uint8_t* pa = a.pixelAddress(r.left, y);
-            const uint8_t* pb = b.pixelAddress(r.left, y);
-            const uint8_t* m = mask.pixelAddress(r.left, y);
-            uint8_t* d = destination.pixelAddress(r.left, y);
-            for (int x = r.left; x < r.right; ++x, pa += 4, pb += 4, d += 4, ++m) {
-                const unsigned w = *m * k / 255u;
-                if (w == 0) continue;
-                for (int c = 0; c < 3; ++c) d[c] = uint8_t((pb[c] * (255u - w) + pa[c] * w) / 255u);
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                const uint8_t* pa = a.pixelAddress(r.left, y);
+                const uint8_t* pb = b.pixelAddress(r.left, y);
+                const uint8_t* m = mask.pixelAddress(r.left, y);
+                uint8_t* d = destination.pixelAddress(r.left, y);
+                for (int x = r.left; x < r.right; ++x, pa += 4, pb += 4, d += 4, ++m) {
+                    const unsigned w = *m * k / 255u;
+                    if (w == 0) continue;
+                    for (int c = 0; c < 3; ++c)
+                        d[c] = uint8_t((pb[c] * (255u - w) + pa[c] * w) / 255u);
+                }
             }
-        }
-    });
+        },
+        callbacks);
 }
 
 // ---- Parameter groups ----
@@ -291,42 +304,44 @@ void GelEngine::setFromGroup(const fx::ParamRecord* first) {
 
 namespace {
 void protectHighlights(const fx::PixelBuffer& unfiltered, fx::PixelBuffer& image,
-                       const fx::Rect& rect, float highlights,
-                       const fx::PixelBuffer* made = nullptr) {
+                       const fx::Rect& rect, float highlights, const fx::PixelBuffer* made,
+                       fx::BlurFilter::Callbacks* callbacks) {
     const fx::PixelBufferPtr mask =
-        made ? fx::PixelBufferPtr() : makeHighlightMask(unfiltered, rect);
+        made ? fx::PixelBufferPtr() : makeHighlightMask(unfiltered, rect, callbacks);
     const fx::PixelBuffer& m = made ? *made : *mask;
     if (image.bytesPerChannel == 1)
-        blendByMask8(unfiltered, image, m, image, highlights, rect);
+        blendByMask8(unfiltered, image, m, image, highlights, rect, callbacks);
     else
-        blendByMask16(unfiltered, image, m, image, highlights, rect);
+        blendByMask16(unfiltered, image, m, image, highlights, rect, callbacks);
 }
 }  // namespace
 
 void GelEngine::apply(fx::PixelBuffer& image, const fx::Rect& rect,
-                      const fx::PixelBuffer* unfiltered, const fx::PixelBuffer* highlightMask) {
+                      const fx::PixelBuffer* unfiltered, const fx::PixelBuffer* highlightMask,
+                      fx::BlurFilter::Callbacks* callbacks) {
     fx::PixelBufferPtr copy;
     if (!unfiltered && highlights_ != 0.0f) {
         copy = image.clone();
         unfiltered = copy.get();
     }
     if (image.bytesPerChannel == 1)
-        applyGelLuts8(image, tables8_.data(), opacity_, exposure_, rect);
+        applyGelLuts8(image, tables8_.data(), opacity_, exposure_, rect, callbacks);
     else
-        applyGelLuts16(image, tables16_.data(), opacity_, exposure_, rect);
+        applyGelLuts16(image, tables16_.data(), opacity_, exposure_, rect, callbacks);
     if (highlights_ > 0.0f && unfiltered && unfiltered->sameFormat(image))
-        protectHighlights(*unfiltered, image, rect, highlights_, highlightMask);
+        protectHighlights(*unfiltered, image, rect, highlights_, highlightMask, callbacks);
 }
 
 void GelEngine::applyColorImage(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
                                 const fx::PixelBuffer& colorImage, const fx::Rect& rect,
-                                float highlights, float exposure) {
+                                float highlights, float exposure,
+                                fx::BlurFilter::Callbacks* callbacks) {
     if (destination.bytesPerChannel == 1)
-        gelFilterColorImage8(source, destination, colorImage, exposure, rect);
+        gelFilterColorImage8(source, destination, colorImage, exposure, rect, callbacks);
     else
-        gelFilterColorImage16(source, destination, colorImage, exposure, rect);
+        gelFilterColorImage16(source, destination, colorImage, exposure, rect, callbacks);
     if (highlights > 0.0f && source.sameFormat(destination))
-        protectHighlights(source, destination, rect, highlights);
+        protectHighlights(source, destination, rect, highlights, nullptr, callbacks);
 }
 
 void GelEngine::render(fx::Plugin::RenderInfo* request) {
@@ -335,9 +350,10 @@ void GelEngine::render(fx::Plugin::RenderInfo* request) {
     const fx::PixelBufferPtr in = inputImage(kInput);
     const fx::Rect& rect = request->bufferRect;
     const int view = fx::listIndex(*this, kView);
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(*request);
     if (view == kViewOutput && in) {
-        image->copyRect(*in, rect);
-        apply(*image, rect, in.get());
+        if (!copyRows(*request, *image, *in, rect)) return;
+        apply(*image, rect, in.get(), nullptr, &callbacks);
     }
     if ((!boolValue(kGradEnable) && view != kViewGrad) || request->isCanceled()) return;
 
@@ -348,29 +364,38 @@ void GelEngine::render(fx::Plugin::RenderInfo* request) {
         corners[2 * i] = request->fullWidth * (px + 0.5);
         corners[2 * i + 1] = request->fullHeight * (py + 0.5);
     }
+    // Only the request's rectangle of the mask is drawn and read.
     fx::PixelBuffer mask(image->width, image->height, 1, image->bytesPerChannel);
-    mask.clear();
     // No margins: the grad starts where the request's region lies in the picture.
     const fx::Point origin = fx::patternOrigin(*request, fx::Reach());
     const int32_t offset[2] = {origin.x, origin.y};
     const int32_t full[2] = {request->fullWidth, request->fullHeight};
-    renderGradMask(mask, corners, fx::rangeValue(*this, kGradSize) / 100.0, offset, full, rect,
-                   fx::listIndex(*this, kDirection));
-    if (request->isCanceled()) return;
+    const double size = fx::rangeValue(*this, kGradSize) / 100.0;
+    const int direction = fx::listIndex(*this, kDirection);
+    // Each pixel of the warp depends on its own position alone, so the rows can go in bands.
+    const fx::Rect drawn = clipRect(rect, mask.bounds);
+    const size_t row = size_t(drawn.width()) * size_t(mask.bytesPerPixel);
+    if (!renderRows(*request, drawn, [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y)
+                std::memset(mask.pixelAddress(drawn.left, y), 0, row);
+            const fx::Rect band{top, drawn.left, bottom, drawn.right};
+            renderGradMask(mask, corners, size, offset, full, band, direction);
+        }))
+        return;
 
     if (view == kViewGrad) {
         // The grad as grey over the picture's own layer mask.
-        if (in) image->copyRect(*in, rect);
+        if (in && !copyRows(*request, *image, *in, rect)) return;
         greyToBgra(mask, *image, rect);
         return;
     }
     if (!in) return;
     const double nd = fx::rangeValue(*this, kGradNd) / 100.0;
     if (request->is16Bit) {
-        mixByMask16(*in, *image, mask, *image, 1.0f, rect);
-        if (nd > 0) darkenByMask16(*image, mask, rect, nd);
+        mixByMask16(*in, *image, mask, *image, 1.0f, rect, &callbacks);
+        if (nd > 0 && !request->isCanceled()) darkenByMask16(*image, mask, rect, nd, &callbacks);
     } else {
-        mixByMask8(*in, *image, mask, *image, 1.0f, rect);
-        if (nd > 0) darkenByMask8(*image, mask, rect, nd);
+        mixByMask8(*in, *image, mask, *image, 1.0f, rect, &callbacks);
+        if (nd > 0 && !request->isCanceled()) darkenByMask8(*image, mask, rect, nd, &callbacks);
     }
 }

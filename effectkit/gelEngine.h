@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "effectkit/plugin.h"
+#include "fx/blurFilter.h"
 #include "fx/pixelBuffer.h"
 #include "fx/rect.h"
 
@@ -90,13 +91,15 @@ public:
     // A caller that filters a picture in parts gives the highlight mask of the whole
     // (makeHighlightMask of the unfiltered picture over a rectangle that holds every part), so
     // that it is made once rather than for every part.
+    // The callbacks (may be null) are polled on the calling thread as the rows go.
     void apply(fx::PixelBuffer& image, const fx::Rect& rect, const fx::PixelBuffer* unfiltered,
-               const fx::PixelBuffer* highlightMask = nullptr);
+               const fx::PixelBuffer* highlightMask = nullptr,
+               fx::BlurFilter::Callbacks* callbacks = nullptr);
     // Filters by a colour per pixel (the colour image's alpha weighs it), with exposure
     // compensation and highlight protection.
     void applyColorImage(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
                          const fx::PixelBuffer& colorImage, const fx::Rect& rect, float highlights,
-                         float exposure);
+                         float exposure, fx::BlurFilter::Callbacks* callbacks = nullptr);
 
     fx::ParamRecord records[kRecordCount];
 
@@ -122,11 +125,14 @@ void buildGelLut16(uint16_t* tables, float red, float green, float blue);
 
 // The kernels of GelEngine::applyColorImage.
 void gelFilterColorImage8(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
-                          const fx::PixelBuffer& colorImage, float exposure, const fx::Rect& rect);
+                          const fx::PixelBuffer& colorImage, float exposure, const fx::Rect& rect,
+                          fx::BlurFilter::Callbacks* callbacks = nullptr);
 void gelFilterColorImage16(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
-                           const fx::PixelBuffer& colorImage, float exposure, const fx::Rect& rect);
+                           const fx::PixelBuffer& colorImage, float exposure, const fx::Rect& rect,
+                           fx::BlurFilter::Callbacks* callbacks = nullptr);
 
 // Where w = mask x trunc(amount x 255) / 255 is not 0, each colour channel of the destination
 // becomes (B x (255 - w) + A x w) / 255; alpha is untouched. 8-bit BGRA, 1-channel mask.
 void blendByMask8(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::PixelBuffer& mask,
-                  fx::PixelBuffer& destination, float amount, const fx::Rect& rect);
+                  fx::PixelBuffer& destination, float amount, const fx::Rect& rect,
+                  fx::BlurFilter::Callbacks* callbacks = nullptr);

@@ -40,34 +40,40 @@ bool isMask(const fx::PixelBuffer& b, int bytes) {
 
 template <class T, int Full>
 void attenuate(const fx::PixelBuffer& first, const fx::PixelBuffer& second, fx::PixelBuffer& out,
-               const fx::Rect& rect, double a, double b) {
+               const fx::Rect& rect, double a, double b, fx::BlurFilter::Callbacks* callbacks) {
     constexpr int bytes = int(sizeof(T));
     if (!isMask(first, bytes) || !isMask(second, bytes) || !isMask(out, bytes)) return;
     const fx::Rect r = clipRect(clipRect(clipRect(rect, out.bounds), first.bounds), second.bounds);
     auto level = [](int v) { return v > Full ? Full : v; };
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const T* f = row<T>(first, y);
-            const T* s = row<T>(second, y);
-            T* o = row<T>(out, y);
-            for (int x = r.left; x < r.right; ++x) {
-                const int64_t kf = fx::clampInt(a * level(f[x]), 0, Full);
-                const int64_t ks = fx::clampInt(b * level(s[x]), 0, Full);
-                o[x] = T(Full == 255 ? (Full - kf) * ks / Full : (ks * (Full - kf)) >> 15);
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                const T* f = row<T>(first, y);
+                const T* s = row<T>(second, y);
+                T* o = row<T>(out, y);
+                for (int x = r.left; x < r.right; ++x) {
+                    const int64_t kf = fx::clampInt(a * level(f[x]), 0, Full);
+                    const int64_t ks = fx::clampInt(b * level(s[x]), 0, Full);
+                    o[x] = T(Full == 255 ? (Full - kf) * ks / Full : (ks * (Full - kf)) >> 15);
+                }
             }
-        }
-    });
+        },
+        callbacks);
 }
 
 template <class T, int Full>
-void invert(fx::PixelBuffer& mask, const fx::Rect& rect) {
+void invert(fx::PixelBuffer& mask, const fx::Rect& rect, fx::BlurFilter::Callbacks* callbacks) {
     const fx::Rect r = clipRect(rect, mask.bounds);
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            T* m = row<T>(mask, y);
-            for (int x = r.left; x < r.right; ++x) m[x] = T(Full - (m[x] > Full ? Full : m[x]));
-        }
-    });
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                T* m = row<T>(mask, y);
+                for (int x = r.left; x < r.right; ++x) m[x] = T(Full - (m[x] > Full ? Full : m[x]));
+            }
+        },
+        callbacks);
 }
 
 }  // namespace
@@ -106,7 +112,8 @@ GradFrame gradFrame(const fx::Plugin& instance, int firstCorner, int sizeRecord,
 }
 
 fx::PixelBufferPtr ScratchImage::get(const fx::PixelBuffer& like, int channels,
-                                     const fx::Rect& rect, int bytesPerChannel) {
+                                     const fx::Rect& rect, int bytesPerChannel,
+                                     fx::BlurFilter::Callbacks* callbacks) {
     const int bytes = bytesPerChannel > 0 ? bytesPerChannel : like.bytesPerChannel;
     if (!buffer_ || buffer_->width != like.width || buffer_->height != like.height ||
         buffer_->channels != channels || buffer_->bytesPerChannel != bytes) {
@@ -116,77 +123,94 @@ fx::PixelBufferPtr ScratchImage::get(const fx::PixelBuffer& like, int channels,
     }
     const fx::Rect r = clipRect(rect, buffer_->bounds);
     const size_t row = size_t(r.width()) * size_t(buffer_->bytesPerPixel);
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) std::memset(buffer_->pixelAddress(r.left, y), 0, row);
-    });
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y)
+                std::memset(buffer_->pixelAddress(r.left, y), 0, row);
+        },
+        callbacks);
     return buffer_;
 }
 
 fx::PixelBufferPtr renderGradMaskFor(ScratchImage& scratch, const fx::PixelBuffer& like,
-                                     const GradFrame& frame, const fx::Rect& rect, int direction) {
-    fx::PixelBufferPtr mask = scratch.get(like, 1, rect);
+                                     const GradFrame& frame, const fx::Rect& rect, int direction,
+                                     fx::BlurFilter::Callbacks* callbacks) {
+    fx::PixelBufferPtr mask = scratch.get(like, 1, rect, 0, callbacks);
     // Each pixel of the warp depends on its own position alone, so the rows can go in bands.
-    fx::forEachRowBand(clipRect(rect, mask->bounds), [&](int top, int bottom) {
-        const fx::Rect band{top, rect.left, bottom, rect.right};
-        renderGradMask(*mask, frame.corners, frame.size, frame.offset, frame.full, band, direction);
-    });
+    fx::forEachRowBand(
+        clipRect(rect, mask->bounds),
+        [&](int top, int bottom) {
+            const fx::Rect band{top, rect.left, bottom, rect.right};
+            renderGradMask(*mask, frame.corners, frame.size, frame.offset, frame.full, band,
+                           direction);
+        },
+        callbacks);
     return mask;
 }
 
 fx::PixelBufferPtr renderRampFor(ScratchImage& scratch, const fx::PixelBuffer& like, int channels,
                                  const double* samples, int n, const GradFrame& frame,
-                                 const fx::Rect& rect, int direction) {
-    fx::PixelBufferPtr ramp = scratch.get(like, channels, rect);
-    fx::forEachRowBand(clipRect(rect, ramp->bounds), [&](int top, int bottom) {
-        const fx::Rect band{top, rect.left, bottom, rect.right};
-        renderGradRamp(samples, n, *ramp, frame.corners, frame.size, frame.offset, frame.full, band,
-                       direction);
-    });
+                                 const fx::Rect& rect, int direction,
+                                 fx::BlurFilter::Callbacks* callbacks) {
+    fx::PixelBufferPtr ramp = scratch.get(like, channels, rect, 0, callbacks);
+    fx::forEachRowBand(
+        clipRect(rect, ramp->bounds),
+        [&](int top, int bottom) {
+            const fx::Rect band{top, rect.left, bottom, rect.right};
+            renderGradRamp(samples, n, *ramp, frame.corners, frame.size, frame.offset, frame.full,
+                           band, direction);
+        },
+        callbacks);
     return ramp;
 }
 
 void filterThroughRamp(GelEngine& engine, ScratchImage& scratch, const RampRecords& records,
                        const double* samples, int n, bool showRamp,
                        const fx::Plugin::RenderInfo& request, const fx::PixelBuffer& src,
-                       fx::PixelBuffer& dst, const fx::Rect& rect) {
+                       fx::PixelBuffer& dst, const fx::Rect& rect,
+                       fx::BlurFilter::Callbacks* callbacks) {
     const GradFrame frame = gradFrame(engine, records.firstCorner, records.size, request);
-    const fx::PixelBufferPtr ramp = renderRampFor(scratch, src, 4, samples, n, frame, rect,
-                                                  fx::listIndex(engine, records.direction));
+    const fx::PixelBufferPtr ramp =
+        renderRampFor(scratch, src, 4, samples, n, frame, rect,
+                      fx::listIndex(engine, records.direction), callbacks);
     if (showRamp) {
-        showColourView(*ramp, dst, rect);
+        showColourView(*ramp, dst, rect, callbacks);
         return;
     }
     engine.applyColorImage(src, dst, *ramp, rect,
                            fx::rangeValueF(engine, records.highlights) / 100.0f,
-                           fx::rangeValueF(engine, records.exposure) / 100.0f);
+                           fx::rangeValueF(engine, records.exposure) / 100.0f, callbacks);
 }
 
 void showThroughMask(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::PixelBuffer& mask,
-                     const fx::Rect& rect, double nd) {
+                     const fx::Rect& rect, double nd, fx::BlurFilter::Callbacks* callbacks) {
     if (dst.bytesPerChannel == 1) {
-        mixByMask8(src, dst, mask, dst, 1.0f, rect);
-        if (nd > 0) darkenByMask8(dst, mask, rect, nd);
+        mixByMask8(src, dst, mask, dst, 1.0f, rect, callbacks);
+        if (nd > 0) darkenByMask8(dst, mask, rect, nd, callbacks);
     } else {
-        mixByMask16(src, dst, mask, dst, 1.0f, rect);
-        if (nd > 0) darkenByMask16(dst, mask, rect, nd);
+        mixByMask16(src, dst, mask, dst, 1.0f, rect, callbacks);
+        if (nd > 0) darkenByMask16(dst, mask, rect, nd, callbacks);
     }
 }
 
-void invertMask(fx::PixelBuffer& mask, const fx::Rect& rect) {
+void invertMask(fx::PixelBuffer& mask, const fx::Rect& rect, fx::BlurFilter::Callbacks* callbacks) {
     if (isMask(mask, 1))
-        invert<uint8_t, 255>(mask, rect);
+        invert<uint8_t, 255>(mask, rect, callbacks);
     else if (isMask(mask, 2))
-        invert<uint16_t, 0x8000>(mask, rect);
+        invert<uint16_t, 0x8000>(mask, rect, callbacks);
 }
 
 void attenuateMask8(const fx::PixelBuffer& first, const fx::PixelBuffer& second,
-                    fx::PixelBuffer& out, const fx::Rect& rect, double a, double b) {
-    attenuate<uint8_t, 255>(first, second, out, rect, a, b);
+                    fx::PixelBuffer& out, const fx::Rect& rect, double a, double b,
+                    fx::BlurFilter::Callbacks* callbacks) {
+    attenuate<uint8_t, 255>(first, second, out, rect, a, b, callbacks);
 }
 
 void attenuateMask16(const fx::PixelBuffer& first, const fx::PixelBuffer& second,
-                     fx::PixelBuffer& out, const fx::Rect& rect, double a, double b) {
-    attenuate<uint16_t, 0x8000>(first, second, out, rect, a, b);
+                     fx::PixelBuffer& out, const fx::Rect& rect, double a, double b,
+                     fx::BlurFilter::Callbacks* callbacks) {
+    attenuate<uint16_t, 0x8000>(first, second, out, rect, a, b, callbacks);
 }
 
 void writeColour(fx::ParamRecord& record, const double colour[3]) {
@@ -196,52 +220,58 @@ void writeColour(fx::ParamRecord& record, const double colour[3]) {
 
 namespace {
 template <class T, uint32_t Full>
-void laidOverWhite(const fx::PixelBuffer& colours, fx::PixelBuffer& target, const fx::Rect& r) {
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const T* c = reinterpret_cast<const T*>(colours.pixelAddress(r.left, y));
-            T* t = reinterpret_cast<T*>(target.pixelAddress(r.left, y));
-            for (int x = r.left; x < r.right; ++x, c += 4, t += 4) {
-                const uint64_t a = std::min<uint32_t>(c[3], Full);
-                for (int k = 0; k < 3; ++k) {
-                    const uint64_t clear = Full - std::min<uint32_t>(c[k], Full);
-                    t[k] = T(Full - (a * clear + Full / 2) / Full);
+void laidOverWhite(const fx::PixelBuffer& colours, fx::PixelBuffer& target, const fx::Rect& r,
+                   fx::BlurFilter::Callbacks* callbacks) {
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                const T* c = reinterpret_cast<const T*>(colours.pixelAddress(r.left, y));
+                T* t = reinterpret_cast<T*>(target.pixelAddress(r.left, y));
+                for (int x = r.left; x < r.right; ++x, c += 4, t += 4) {
+                    const uint64_t a = std::min<uint32_t>(c[3], Full);
+                    for (int k = 0; k < 3; ++k) {
+                        const uint64_t clear = Full - std::min<uint32_t>(c[k], Full);
+                        t[k] = T(Full - (a * clear + Full / 2) / Full);
+                    }
                 }
             }
-        }
-    });
+        },
+        callbacks);
 }
 }  // namespace
 
-void showColourView(const fx::PixelBuffer& colours, fx::PixelBuffer& target, const fx::Rect& rect) {
+void showColourView(const fx::PixelBuffer& colours, fx::PixelBuffer& target, const fx::Rect& rect,
+                    fx::BlurFilter::Callbacks* callbacks) {
     if (!colours.data || !target.data || colours.channels != 4 || target.channels != 4 ||
         colours.bytesPerChannel != target.bytesPerChannel)
         return;
     const fx::Rect r = clipRect(clipRect(rect, target.bounds), colours.bounds);
     if (target.bytesPerChannel == 1)
-        laidOverWhite<uint8_t, 255>(colours, target, r);
+        laidOverWhite<uint8_t, 255>(colours, target, r, callbacks);
     else if (target.bytesPerChannel == 2)
-        laidOverWhite<uint16_t, 0x8000>(colours, target, r);
+        laidOverWhite<uint16_t, 0x8000>(colours, target, r, callbacks);
 }
 
 void tintWithRecord(const Tinter& tinter, const fx::Plugin& instance, int colourRecord,
                     fx::PixelBuffer& image, const fx::PixelBuffer* mask, const fx::Rect& rect,
-                    double opacity, int mode, double highlights) {
+                    double opacity, int mode, double highlights,
+                    fx::BlurFilter::Callbacks* callbacks) {
     if (image.bytesPerChannel == 1) {
         uint8_t colour[4];
         instance.colorPixel8(colourRecord, colour);
         if (mask)
-            tinter.tintMasked8(image, *mask, rect, colour, opacity, mode, highlights);
+            tinter.tintMasked8(image, *mask, rect, colour, opacity, mode, highlights, callbacks);
         else
-            tinter.tint8(image, rect, colour, opacity, mode, highlights);
+            tinter.tint8(image, rect, colour, opacity, mode, highlights, callbacks);
     } else {
         fx::Pixel16 p;
         instance.colorPixel16(colourRecord, p);
         const uint16_t colour[4] = {p.blue, p.green, p.red, p.alpha};
         if (mask)
-            tinter.tintMasked16(image, *mask, rect, colour, opacity, mode, highlights);
+            tinter.tintMasked16(image, *mask, rect, colour, opacity, mode, highlights, callbacks);
         else
-            tinter.tint16(image, rect, colour, opacity, mode, highlights);
+            tinter.tint16(image, rect, colour, opacity, mode, highlights, callbacks);
     }
 }
 

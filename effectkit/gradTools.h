@@ -3,11 +3,13 @@
 // What the graduated effects share beyond the ramp itself: the grad's records (direction, size
 // and the four corner handles), the frame they describe in the picture for one request, masks
 // made for a request, mask arithmetic, and the link that fills a colour record from a list of
-// named colours.
+// named colours. The passes over a picture take the render's callbacks (may be null), polled on
+// the calling thread as the rows go; a pass told to stop leaves the rows it did not reach.
 
 #include <cstdint>
 
 #include "effectkit/plugin.h"
+#include "fx/blurFilter.h"
 #include "fx/pixelBuffer.h"
 #include "fx/rect.h"
 
@@ -51,7 +53,7 @@ public:
     // An image of like's size with the given channels and bytes per channel (like's when 0),
     // 0 over rect.
     fx::PixelBufferPtr get(const fx::PixelBuffer& like, int channels, const fx::Rect& rect,
-                           int bytesPerChannel = 0);
+                           int bytesPerChannel = 0, fx::BlurFilter::Callbacks* callbacks = nullptr);
 
 private:
     fx::PixelBufferPtr buffer_;
@@ -59,13 +61,15 @@ private:
 
 // The linear fade of the frame into a one-channel mask of like's size and depth (rect only).
 fx::PixelBufferPtr renderGradMaskFor(ScratchImage& scratch, const fx::PixelBuffer& like,
-                                     const GradFrame& frame, const fx::Rect& rect, int direction);
+                                     const GradFrame& frame, const fx::Rect& rect, int direction,
+                                     fx::BlurFilter::Callbacks* callbacks = nullptr);
 
 // A ramp of n samples (one value each for one channel, red, green, blue and alpha for four) laid
 // through the frame into an image of like's size and depth (rect only).
 fx::PixelBufferPtr renderRampFor(ScratchImage& scratch, const fx::PixelBuffer& like, int channels,
                                  const double* samples, int n, const GradFrame& frame,
-                                 const fx::Rect& rect, int direction);
+                                 const fx::Rect& rect, int direction,
+                                 fx::BlurFilter::Callbacks* callbacks = nullptr);
 
 // The records that place a colour ramp and filter the picture through it.
 struct RampRecords {
@@ -77,23 +81,28 @@ struct RampRecords {
 void filterThroughRamp(GelEngine& engine, ScratchImage& scratch, const RampRecords& records,
                        const double* samples, int n, bool showRamp,
                        const fx::Plugin::RenderInfo& request, const fx::PixelBuffer& src,
-                       fx::PixelBuffer& dst, const fx::Rect& rect);
+                       fx::PixelBuffer& dst, const fx::Rect& rect,
+                       fx::BlurFilter::Callbacks* callbacks = nullptr);
 
 // dst = src where the mask is 0, dst where it is full, mixed between; then, for nd > 0, dst is
 // darkened by mask x nd (a neutral-density grad). 4-channel images and a one-channel mask of one
 // depth.
 void showThroughMask(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::PixelBuffer& mask,
-                     const fx::Rect& rect, double nd = 0.0);
+                     const fx::Rect& rect, double nd = 0.0,
+                     fx::BlurFilter::Callbacks* callbacks = nullptr);
 
 // mask = full - mask over rect (one channel).
-void invertMask(fx::PixelBuffer& mask, const fx::Rect& rect);
+void invertMask(fx::PixelBuffer& mask, const fx::Rect& rect,
+                fx::BlurFilter::Callbacks* callbacks = nullptr);
 
 // out = (full - trunc(a x first)) x trunc(b x second) / full over rect, on one-channel masks of
 // one depth; out may be first or second.
 void attenuateMask8(const fx::PixelBuffer& first, const fx::PixelBuffer& second,
-                    fx::PixelBuffer& out, const fx::Rect& rect, double a, double b);
+                    fx::PixelBuffer& out, const fx::Rect& rect, double a, double b,
+                    fx::BlurFilter::Callbacks* callbacks = nullptr);
 void attenuateMask16(const fx::PixelBuffer& first, const fx::PixelBuffer& second,
-                     fx::PixelBuffer& out, const fx::Rect& rect, double a, double b);
+                     fx::PixelBuffer& out, const fx::Rect& rect, double a, double b,
+                     fx::BlurFilter::Callbacks* callbacks = nullptr);
 
 // Fills a colour record when the user picks another row of a preset list. The colour follows the
 // list only when the list's row differs from the row the colour was last filled from: a handler
@@ -121,7 +130,8 @@ void writeColour(fx::ParamRecord& record, const double colour[3]);
 // when one is given (Tinter::tint8 / tint16, Tinter::tintMasked8 / tintMasked16).
 void tintWithRecord(const Tinter& tinter, const fx::Plugin& instance, int colourRecord,
                     fx::PixelBuffer& image, const fx::PixelBuffer* mask, const fx::Rect& rect,
-                    double opacity, int mode, double highlights);
+                    double opacity, int mode, double highlights,
+                    fx::BlurFilter::Callbacks* callbacks = nullptr);
 
 // The handler of a list of grad colours ("Custom" first) and its colour record: the colour is
 // enabled exactly when `enable` says so; in an instance the framework has adopted, picking
@@ -133,4 +143,5 @@ void followGradList(fx::Plugin& instance, int listRecord, int colourRecord, List
 // the target's colour channels inside rect as the grad looks laid over white: each colour at its
 // opacity, white where the grad is clear. The target's fourth channel (the host's layer mask) is
 // kept.
-void showColourView(const fx::PixelBuffer& colours, fx::PixelBuffer& target, const fx::Rect& rect);
+void showColourView(const fx::PixelBuffer& colours, fx::PixelBuffer& target, const fx::Rect& rect,
+                    fx::BlurFilter::Callbacks* callbacks = nullptr);

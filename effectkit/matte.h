@@ -9,6 +9,7 @@
 #include "effectkit/lut.h"
 #include "effectkit/plugin.h"
 #include "effectkit/toneCurve.h"
+#include "fx/blurFilter.h"
 #include "fx/pixelBuffer.h"
 
 enum ExtractChannel {
@@ -43,9 +44,10 @@ public:
     // limited to 1 - white. Rebuilds the table of the current depth. The softness values are
     // accepted and not used.
     void setClip(float black, float white, float blackSoftness, float whiteSoftness);
-    // destination (1 channel, same size and depth) = table[channel value] over rect.
+    // destination (1 channel, same size and depth) = table[channel value] over rect; the
+    // callbacks (may be null) are polled on the calling thread as the rows go.
     void extract(const fx::PixelBuffer& source, fx::PixelBuffer& destination, const fx::Rect& rect,
-                 int channel);
+                 int channel, fx::BlurFilter::Callbacks* callbacks = nullptr);
 
     float clipBlack() const { return clipBlack_; }
     float clipWhite() const { return clipWhite_; }
@@ -72,7 +74,8 @@ public:
     // act as the image's edges. source and destination have the same size and depth.
     static void shrinkGrow(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
                            fx::Rect rect, float radiusX, float radiusY);
-    static void invert(fx::PixelBuffer& image, fx::Rect rect);
+    static void invert(fx::PixelBuffer& image, fx::Rect rect,
+                       fx::BlurFilter::Callbacks* callbacks = nullptr);
 };
 
 class Matte {

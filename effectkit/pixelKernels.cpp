@@ -9,6 +9,8 @@
 #include "fx/numeric.h"
 #include "fx/rowBands.h"
 
+using Poll = fx::BlurFilter::Callbacks;
+
 namespace {
 
 // The integer weights of a float factor: truncated, kept to the low 8 or 16 bits.
@@ -29,13 +31,17 @@ T* row(const fx::PixelBuffer& b, int y) {
 
 // Runs f(x, y) over the part of rect that lies in the first image, in row bands on the worker
 // pool: f may write pixel (x, y) of the images and read any pixel of row y.
+// The callbacks (may be null) are polled on the calling thread as the bands go.
 template <class F>
-void forEachPixel(const fx::Rect& rect, const fx::PixelBuffer& first, F f) {
+void forEachPixel(const fx::Rect& rect, const fx::PixelBuffer& first, Poll* poll, F f) {
     const fx::Rect r = clipRect(rect, first.bounds);
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) f(x, y);
-    });
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y)
+                for (int x = r.left; x < r.right; ++x) f(x, y);
+        },
+        poll);
 }
 
 bool formats(const fx::PixelBuffer& b, int channels, int bytes) {
@@ -44,7 +50,7 @@ bool formats(const fx::PixelBuffer& b, int channels, int bytes) {
 
 template <class T, int Full>
 void gelLuts(fx::PixelBuffer& image, const T* tables, float opacity, float lumaRestore,
-             const fx::Rect& rect) {
+             const fx::Rect& rect, Poll* poll) {
     const unsigned o = Full == 255 ? weight8(opacity) : weight16(opacity);
     const float k = lumaRestore;
     const T* tr = tables;
@@ -53,7 +59,7 @@ void gelLuts(fx::PixelBuffer& image, const T* tables, float opacity, float lumaR
     auto luma = [](int r, int g, int b) {
         return Full == 255 ? lumaOf8(r, g, b) : lumaOf16(r, g, b);
     };
-    forEachPixel(rect, image, [&](int x, int y) {
+    forEachPixel(rect, image, poll, [&](int x, int y) {
         T* p = row<T>(image, y) + 4 * x;
         const int oldB = p[0] > Full ? Full : p[0];
         const int oldG = p[1] > Full ? Full : p[1];
@@ -76,21 +82,23 @@ void gelLuts(fx::PixelBuffer& image, const T* tables, float opacity, float lumaR
 }  // namespace
 
 void applyGelLuts8(fx::PixelBuffer& image, const uint8_t* tables, float opacity, float lumaRestore,
-                   const fx::Rect& rect) {
-    if (formats(image, 4, 1)) gelLuts<uint8_t, 255>(image, tables, opacity, lumaRestore, rect);
+                   const fx::Rect& rect, Poll* poll) {
+    if (formats(image, 4, 1))
+        gelLuts<uint8_t, 255>(image, tables, opacity, lumaRestore, rect, poll);
 }
 
 void applyGelLuts16(fx::PixelBuffer& image, const uint16_t* tables, float opacity,
-                    float lumaRestore, const fx::Rect& rect) {
-    if (formats(image, 4, 2)) gelLuts<uint16_t, 0x8000>(image, tables, opacity, lumaRestore, rect);
+                    float lumaRestore, const fx::Rect& rect, Poll* poll) {
+    if (formats(image, 4, 2))
+        gelLuts<uint16_t, 0x8000>(image, tables, opacity, lumaRestore, rect, poll);
 }
 
 void blendByMask16(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::PixelBuffer& mask,
-                   fx::PixelBuffer& out, float amount, const fx::Rect& rect) {
+                   fx::PixelBuffer& out, float amount, const fx::Rect& rect, Poll* poll) {
     if (!formats(a, 4, 2) || !formats(b, 4, 2) || !formats(mask, 1, 2) || !formats(out, 4, 2))
         return;
     const unsigned W = weight16(amount);
-    forEachPixel(rect, out, [&](int x, int y) {
+    forEachPixel(rect, out, poll, [&](int x, int y) {
         const unsigned w = pixelCap16((W * pixelCap16(row<uint16_t>(mask, y)[x])) >> 15);
         if (w == 0) return;
         const uint16_t* pa = row<uint16_t>(a, y) + 4 * x;
@@ -122,11 +130,11 @@ bool depthFormats(std::initializer_list<std::pair<const fx::PixelBuffer*, int>> 
 
 template <class T, int Full>
 void mixMasked(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::PixelBuffer& mask,
-               fx::PixelBuffer& out, float amount, const fx::Rect& rect) {
+               fx::PixelBuffer& out, float amount, const fx::Rect& rect, Poll* poll) {
     using D = Depth<T, Full>;
     if (!depthFormats<T, Full>({{&a, 4}, {&b, 4}, {&mask, 1}, {&out, 4}})) return;
     const unsigned W = D::weight(amount);
-    forEachPixel(rect, out, [&](int x, int y) {
+    forEachPixel(rect, out, poll, [&](int x, int y) {
         const unsigned w = D::level(D::mul(W, D::level(row<T>(mask, y)[x])));
         const T* pa = row<T>(a, y) + 4 * x;
         const T* pb = row<T>(b, y) + 4 * x;
@@ -139,11 +147,11 @@ void mixMasked(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Pix
 
 template <class T, int Full>
 void darkenMasked(fx::PixelBuffer& image, const fx::PixelBuffer& mask, const fx::Rect& rect,
-                  double amount) {
+                  double amount, Poll* poll) {
     using D = Depth<T, Full>;
     if (!depthFormats<T, Full>({{&image, 4}, {&mask, 1}})) return;
     const unsigned W = D::weight(amount);
-    forEachPixel(rect, image, [&](int x, int y) {
+    forEachPixel(rect, image, poll, [&](int x, int y) {
         const unsigned m = D::level(row<T>(mask, y)[x]);
         if (m == 0) return;
         const unsigned t = Full - D::level(D::mul(m, W));
@@ -153,10 +161,10 @@ void darkenMasked(fx::PixelBuffer& image, const fx::PixelBuffer& mask, const fx:
 }
 
 template <class T, int Full>
-void multiplyMasks(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect) {
+void multiplyMasks(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect, Poll* poll) {
     using D = Depth<T, Full>;
     if (!depthFormats<T, Full>({{&a, 1}, {&b, 1}})) return;
-    forEachPixel(rect, a, [&](int x, int y) {
+    forEachPixel(rect, a, poll, [&](int x, int y) {
         T& v = row<T>(a, y)[x];
         v = T(D::mul(D::level(v), D::level(row<T>(b, y)[x])));
     });
@@ -164,11 +172,11 @@ void multiplyMasks(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect&
 
 template <class T, int Full>
 void mixUniform(fx::PixelBuffer& destination, const fx::PixelBuffer& source, const fx::Rect& rect,
-                float amount) {
+                float amount, Poll* poll) {
     using D = Depth<T, Full>;
     if (!depthFormats<T, Full>({{&destination, 4}, {&source, 4}})) return;
     const unsigned W = D::weight(amount);
-    forEachPixel(rect, destination, [&](int x, int y) {
+    forEachPixel(rect, destination, poll, [&](int x, int y) {
         T* d = row<T>(destination, y) + 4 * x;
         const T* s = row<T>(source, y) + 4 * x;
         for (int k = 0; k < 3; ++k)
@@ -179,41 +187,42 @@ void mixUniform(fx::PixelBuffer& destination, const fx::PixelBuffer& source, con
 }  // namespace
 
 void mixByMask8(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::PixelBuffer& mask,
-                fx::PixelBuffer& out, float amount, const fx::Rect& rect) {
-    mixMasked<uint8_t, 255>(a, b, mask, out, amount, rect);
+                fx::PixelBuffer& out, float amount, const fx::Rect& rect, Poll* poll) {
+    mixMasked<uint8_t, 255>(a, b, mask, out, amount, rect, poll);
 }
 
 void mixByMask16(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::PixelBuffer& mask,
-                 fx::PixelBuffer& out, float amount, const fx::Rect& rect) {
-    mixMasked<uint16_t, 0x8000>(a, b, mask, out, amount, rect);
+                 fx::PixelBuffer& out, float amount, const fx::Rect& rect, Poll* poll) {
+    mixMasked<uint16_t, 0x8000>(a, b, mask, out, amount, rect, poll);
 }
 
 void darkenByMask8(fx::PixelBuffer& image, const fx::PixelBuffer& mask, const fx::Rect& rect,
-                   double amount) {
-    darkenMasked<uint8_t, 255>(image, mask, rect, amount);
+                   double amount, Poll* poll) {
+    darkenMasked<uint8_t, 255>(image, mask, rect, amount, poll);
 }
 
 void darkenByMask16(fx::PixelBuffer& image, const fx::PixelBuffer& mask, const fx::Rect& rect,
-                    double amount) {
-    darkenMasked<uint16_t, 0x8000>(image, mask, rect, amount);
+                    double amount, Poll* poll) {
+    darkenMasked<uint16_t, 0x8000>(image, mask, rect, amount, poll);
 }
 
-void multiplyMask8(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect) {
-    multiplyMasks<uint8_t, 255>(a, b, rect);
+void multiplyMask8(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect, Poll* poll) {
+    multiplyMasks<uint8_t, 255>(a, b, rect, poll);
 }
 
-void multiplyMask16(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect) {
-    multiplyMasks<uint16_t, 0x8000>(a, b, rect);
+void multiplyMask16(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect,
+                    Poll* poll) {
+    multiplyMasks<uint16_t, 0x8000>(a, b, rect, poll);
 }
 
 void mixImages8(fx::PixelBuffer& destination, const fx::PixelBuffer& source, const fx::Rect& rect,
-                float amount) {
-    mixUniform<uint8_t, 255>(destination, source, rect, amount);
+                float amount, Poll* poll) {
+    mixUniform<uint8_t, 255>(destination, source, rect, amount, poll);
 }
 
 void mixImages16(fx::PixelBuffer& destination, const fx::PixelBuffer& source, const fx::Rect& rect,
-                 float amount) {
-    mixUniform<uint16_t, 0x8000>(destination, source, rect, amount);
+                 float amount, Poll* poll) {
+    mixUniform<uint16_t, 0x8000>(destination, source, rect, amount, poll);
 }
 
 void overlayPixel8(uint8_t* out, const uint8_t* p, const uint8_t* q) {
@@ -229,9 +238,9 @@ void overlayPixel16(uint16_t* out, const uint16_t* p, const uint16_t* q) {
 }
 
 void lumaLookupGrey8(const fx::Rect& rect, const fx::PixelBuffer& source,
-                     fx::PixelBuffer& destination, const uint8_t* table) {
+                     fx::PixelBuffer& destination, const uint8_t* table, Poll* poll) {
     if (!formats(source, 4, 1) || !formats(destination, 4, 1)) return;
-    forEachPixel(rect, destination, [&](int x, int y) {
+    forEachPixel(rect, destination, poll, [&](int x, int y) {
         const uint8_t* s = row<uint8_t>(source, y) + 4 * x;
         const uint8_t v = table[luma8(s)];
         uint8_t* d = row<uint8_t>(destination, y) + 4 * x;

@@ -5,41 +5,50 @@
 // products, uniform mixes, the overlay blend, a grey luma lookup and alpha-over compositing.
 // 4-channel BGRA images (masks: 1 channel) of one depth, 8-bit (full 255) or 16-bit (full
 // 0x8000); all images of one call are addressed at the same row and column. Only blue, green
-// and red change unless stated. Results never leave 0..full scale.
+// and red change unless stated. Results never leave 0..full scale. The region kernels poll the
+// callbacks they are given (may be null) on the calling thread as their row bands go; a kernel
+// told to stop leaves the rows it did not reach as they were.
 
 #include <cstdint>
 #include <cstring>
 
+#include "fx/blurFilter.h"
 #include "fx/pixelBuffer.h"
 
 // Three tables (red, green, blue; 256 or 32769 entries each, one after the other), mixed with
 // the original by opacity; lumaRestore puts back that fraction of the luma the tables changed.
 void applyGelLuts8(fx::PixelBuffer& image, const uint8_t* tables, float opacity, float lumaRestore,
-                   const fx::Rect& rect);
+                   const fx::Rect& rect, fx::BlurFilter::Callbacks* callbacks = nullptr);
 void applyGelLuts16(fx::PixelBuffer& image, const uint16_t* tables, float opacity,
-                    float lumaRestore, const fx::Rect& rect);
+                    float lumaRestore, const fx::Rect& rect,
+                    fx::BlurFilter::Callbacks* callbacks = nullptr);
 
 // Where the weight is not 0: out = a weighted over b; elsewhere out is not touched.
 void blendByMask16(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::PixelBuffer& mask,
-                   fx::PixelBuffer& out, float amount, const fx::Rect& rect);
+                   fx::PixelBuffer& out, float amount, const fx::Rect& rect,
+                   fx::BlurFilter::Callbacks* callbacks = nullptr);
 // out = a mixed towards b by mask x amount, for every pixel.
 void mixByMask8(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::PixelBuffer& mask,
-                fx::PixelBuffer& out, float amount, const fx::Rect& rect);
+                fx::PixelBuffer& out, float amount, const fx::Rect& rect,
+                fx::BlurFilter::Callbacks* callbacks = nullptr);
 void mixByMask16(const fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::PixelBuffer& mask,
-                 fx::PixelBuffer& out, float amount, const fx::Rect& rect);
+                 fx::PixelBuffer& out, float amount, const fx::Rect& rect,
+                 fx::BlurFilter::Callbacks* callbacks = nullptr);
 // Darkens towards black by mask x amount (a neutral-density grad).
 void darkenByMask8(fx::PixelBuffer& image, const fx::PixelBuffer& mask, const fx::Rect& rect,
-                   double amount);
+                   double amount, fx::BlurFilter::Callbacks* callbacks = nullptr);
 void darkenByMask16(fx::PixelBuffer& image, const fx::PixelBuffer& mask, const fx::Rect& rect,
-                    double amount);
+                    double amount, fx::BlurFilter::Callbacks* callbacks = nullptr);
 // a = a x b on one-channel masks.
-void multiplyMask8(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect);
-void multiplyMask16(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect);
+void multiplyMask8(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect,
+                   fx::BlurFilter::Callbacks* callbacks = nullptr);
+void multiplyMask16(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect,
+                    fx::BlurFilter::Callbacks* callbacks = nullptr);
 // destination = source x amount + destination x (1 - amount).
 void mixImages8(fx::PixelBuffer& destination, const fx::PixelBuffer& source, const fx::Rect& rect,
-                float amount);
+                float amount, fx::BlurFilter::Callbacks* callbacks = nullptr);
 void mixImages16(fx::PixelBuffer& destination, const fx::PixelBuffer& source, const fx::Rect& rect,
-                 float amount);
+                 float amount, fx::BlurFilter::Callbacks* callbacks = nullptr);
 
 // A 16-bit level held to full scale.
 inline unsigned pixelCap16(unsigned v) {
@@ -64,7 +73,8 @@ inline int overlayChannel16(int p, int q) {
 // A view of the source's luma through a table: destination colour = grey table[luma8(source)],
 // alpha = the source's (the host's layer mask).
 void lumaLookupGrey8(const fx::Rect& rect, const fx::PixelBuffer& source,
-                     fx::PixelBuffer& destination, const uint8_t* table);
+                     fx::PixelBuffer& destination, const uint8_t* table,
+                     fx::BlurFilter::Callbacks* callbacks = nullptr);
 
 // Source pixel s over destination pixel d into out (out may be s or d). Inline: effects run
 // them per pixel.

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "effectkit/blurFilter.h"
 #include "effectkit/plugin.h"
 
 struct RenderSource {
@@ -23,3 +24,11 @@ bool renderSource(const fx::Plugin& instance, int inputIndex, fx::Plugin::Render
 // request's progress and cancel polled on the calling thread. False when the render was stopped.
 bool renderRows(fx::Plugin::RenderInfo& request, const fx::Rect& rect,
                 const std::function<void(int top, int bottom)>& body);
+
+// dst = src over rect (as PixelBuffer::copyRect), in row bands with the request's progress and
+// cancel polled. False when the render was stopped.
+bool copyRows(fx::Plugin::RenderInfo& request, fx::PixelBuffer& dst, const fx::PixelBuffer& src,
+              const fx::Rect& rect);
+
+// The request's progress and cancel as the callbacks of the kit's passes and blurs.
+BlurFilter::BlurCallbacks requestCallbacks(fx::Plugin::RenderInfo& request);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "fx/blurFilter.h"
 #include "fx/pixelBuffer.h"
 #include "fx/rect.h"
 
@@ -30,15 +31,16 @@ inline void shiftHueSaturation(float& h, float& s, float hueShift, float saturat
 // hueShift degrees (wrapped once into 0..360, exactly 360 kept) and the saturation is multiplied
 // by 1 + saturationFactor (held to 0..1), then each channel becomes table[trunc(255 x value)].
 // Greys (no hue) keep their values. Indices are held to the tables (256 entries for 8-bit,
-// 32769 for 16-bit).
+// 32769 for 16-bit). The callbacks (may be null) are polled on the calling thread as the rows go.
 void hsvLutCorrect8(fx::PixelBuffer& image, const fx::Rect& rect, const uint8_t* red,
                     const uint8_t* green, const uint8_t* blue, bool hsv, float hueShift,
-                    float saturationFactor);
+                    float saturationFactor, fx::BlurFilter::Callbacks* callbacks = nullptr);
 void hsvLutCorrect16(fx::PixelBuffer& image, const fx::Rect& rect, const uint16_t* red,
                      const uint16_t* green, const uint16_t* blue, bool hsv, float hueShift,
-                     float saturationFactor);
+                     float saturationFactor, fx::BlurFilter::Callbacks* callbacks = nullptr);
 
 // out = a x b x opacity over rect, on one-channel masks of one depth (out may be a or b). The
 // opacity becomes a level k (trunc(opacity x full)); k = 0 clears the whole of out.
 void multiplyMasksOpacity(const fx::PixelBuffer& a, const fx::PixelBuffer& b, fx::PixelBuffer& out,
-                          const fx::Rect& rect, double opacity);
+                          const fx::Rect& rect, double opacity,
+                          fx::BlurFilter::Callbacks* callbacks = nullptr);

@@ -98,21 +98,24 @@ inline uint16_t alpha16To16(unsigned a) {
 // whole before it is written, so source and destination may be one 16-bit picture.
 template <class In, class Out, class Alpha>
 void convertPixels(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r,
-                   const Out* table, Alpha alpha) {
+                   const Out* table, Alpha alpha, fx::BlurFilter::Callbacks* callbacks) {
     constexpr int last = sizeof(In) == 1 ? 255 : kFull16;
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const In* in = reinterpret_cast<const In*>(src.pixelAddress(r.left, y));
-            Out* out = reinterpret_cast<Out*>(dst.pixelAddress(r.left, y));
-            for (int x = r.left; x < r.right; ++x, in += 4, out += 4) {
-                const In b = in[0], g = in[1], red = in[2], a = in[3];
-                out[0] = table[b > last ? last : b];
-                out[1] = table[g > last ? last : g];
-                out[2] = table[red > last ? last : red];
-                out[3] = alpha(a);
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                const In* in = reinterpret_cast<const In*>(src.pixelAddress(r.left, y));
+                Out* out = reinterpret_cast<Out*>(dst.pixelAddress(r.left, y));
+                for (int x = r.left; x < r.right; ++x, in += 4, out += 4) {
+                    const In b = in[0], g = in[1], red = in[2], a = in[3];
+                    out[0] = table[b > last ? last : b];
+                    out[1] = table[g > last ? last : g];
+                    out[2] = table[red > last ? last : red];
+                    out[3] = alpha(a);
+                }
             }
-        }
-    });
+        },
+        callbacks);
 }
 
 // Encoding that keeps what did not change: a channel whose linear value is still what the
@@ -120,27 +123,30 @@ void convertPixels(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::R
 template <class Out>
 void encodeKeeping(const fx::PixelBuffer& src, const fx::PixelBuffer& original,
                    fx::PixelBuffer& dst, const fx::Rect& r, const uint16_t* decode,
-                   const Out* encode) {
+                   const Out* encode, fx::BlurFilter::Callbacks* callbacks) {
     constexpr int last = sizeof(Out) == 1 ? 255 : kFull16;
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const uint16_t* in = reinterpret_cast<const uint16_t*>(src.pixelAddress(r.left, y));
-            const Out* old = reinterpret_cast<const Out*>(original.pixelAddress(r.left, y));
-            Out* out = reinterpret_cast<Out*>(dst.pixelAddress(r.left, y));
-            for (int x = r.left; x < r.right; ++x, in += 4, old += 4, out += 4) {
-                const uint16_t alpha = in[3];
-                for (int c = 0; c < 3; ++c) {
-                    const int linear = in[c] > kFull16 ? kFull16 : in[c];
-                    const int before = old[c] > last ? last : old[c];
-                    out[c] = decode[before] == linear ? Out(before) : encode[linear];
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                const uint16_t* in = reinterpret_cast<const uint16_t*>(src.pixelAddress(r.left, y));
+                const Out* old = reinterpret_cast<const Out*>(original.pixelAddress(r.left, y));
+                Out* out = reinterpret_cast<Out*>(dst.pixelAddress(r.left, y));
+                for (int x = r.left; x < r.right; ++x, in += 4, old += 4, out += 4) {
+                    const uint16_t alpha = in[3];
+                    for (int c = 0; c < 3; ++c) {
+                        const int linear = in[c] > kFull16 ? kFull16 : in[c];
+                        const int before = old[c] > last ? last : old[c];
+                        out[c] = decode[before] == linear ? Out(before) : encode[linear];
+                    }
+                    if constexpr (sizeof(Out) == 1)
+                        out[3] = alpha16To8(alpha);
+                    else
+                        out[3] = alpha16To16(alpha);
                 }
-                if constexpr (sizeof(Out) == 1)
-                    out[3] = alpha16To8(alpha);
-                else
-                    out[3] = alpha16To16(alpha);
             }
-        }
-    });
+        },
+        callbacks);
 }
 
 bool clipTo(fx::Rect& r, const fx::PixelBuffer& a, const fx::PixelBuffer& b) {
@@ -159,36 +165,39 @@ SrgbConverter::Tables SrgbConverter::tables() const {
 }
 
 void SrgbConverter::toLinear(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
-                             const fx::Rect& rect) const {
+                             const fx::Rect& rect, fx::BlurFilter::Callbacks* callbacks) const {
     if (source.channels != 4 || destination.channels != 4 || destination.bytesPerChannel != 2)
         return;
     fx::Rect r = rect;
     if (!clipTo(r, source, destination)) return;
     const SrgbTables& t = sharedTables();
     if (source.bytesPerChannel == 1)
-        convertPixels<uint8_t, uint16_t>(source, destination, r, t.decode8, alpha8To16);
+        convertPixels<uint8_t, uint16_t>(source, destination, r, t.decode8, alpha8To16, callbacks);
     else if (source.bytesPerChannel == 2)
-        convertPixels<uint16_t, uint16_t>(source, destination, r, t.decode16, alpha16To16);
+        convertPixels<uint16_t, uint16_t>(source, destination, r, t.decode16, alpha16To16,
+                                          callbacks);
 }
 
 void SrgbConverter::fromLinear(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
-                               const fx::Rect& rect) const {
+                               const fx::Rect& rect, fx::BlurFilter::Callbacks* callbacks) const {
     if (source.channels != 4 || source.bytesPerChannel != 2 || destination.channels != 4) return;
     fx::Rect r = rect;
     if (!clipTo(r, source, destination)) return;
     const SrgbTables& t = sharedTables();
     if (destination.bytesPerChannel == 1)
-        convertPixels<uint16_t, uint8_t>(source, destination, r, t.encode8, alpha16To8);
+        convertPixels<uint16_t, uint8_t>(source, destination, r, t.encode8, alpha16To8, callbacks);
     else if (destination.bytesPerChannel == 2)
-        convertPixels<uint16_t, uint16_t>(source, destination, r, t.encode16, alpha16To16);
+        convertPixels<uint16_t, uint16_t>(source, destination, r, t.encode16, alpha16To16,
+                                          callbacks);
 }
 
 void SrgbConverter::fromLinear(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
-                               const fx::Rect& rect, const fx::PixelBuffer& original) const {
+                               const fx::Rect& rect, const fx::PixelBuffer& original,
+                               fx::BlurFilter::Callbacks* callbacks) const {
     const bool apart = original.data != source.data && original.data != destination.data;
     if (!apart || original.channels != 4 ||
         original.bytesPerChannel != destination.bytesPerChannel) {
-        fromLinear(source, destination, rect);
+        fromLinear(source, destination, rect, callbacks);
         return;
     }
     if (source.channels != 4 || source.bytesPerChannel != 2 || destination.channels != 4) return;
@@ -196,7 +205,8 @@ void SrgbConverter::fromLinear(const fx::PixelBuffer& source, fx::PixelBuffer& d
     if (!clipTo(r, source, destination) || !r.intersect(original.bounds) || r.isEmpty()) return;
     const SrgbTables& t = sharedTables();
     if (destination.bytesPerChannel == 1)
-        encodeKeeping<uint8_t>(source, original, destination, r, t.decode8, t.encode8);
+        encodeKeeping<uint8_t>(source, original, destination, r, t.decode8, t.encode8, callbacks);
     else if (destination.bytesPerChannel == 2)
-        encodeKeeping<uint16_t>(source, original, destination, r, t.decode16, t.encode16);
+        encodeKeeping<uint16_t>(source, original, destination, r, t.decode16, t.encode16,
+                                callbacks);
 }

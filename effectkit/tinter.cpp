@@ -36,7 +36,8 @@ void tintPixel(const T* src, T* out, int mode, int w, int complement, float hue,
 
 template <class T, int Full>
 void tintRegion(fx::PixelBuffer& image, const fx::PixelBuffer* mask, const fx::Rect& rect,
-                const T colour[4], double opacity, int mode, double highlights) {
+                const T colour[4], double opacity, int mode, double highlights,
+                fx::BlurFilter::Callbacks* callbacks) {
     if (!image.data || image.channels != 4 || image.bytesPerChannel != int(sizeof(T))) return;
     if (mask && (!mask->data || mask->channels != 1 || !mask->sameFormat(*mask) ||
                  mask->bytesPerChannel != image.bytesPerChannel))
@@ -52,41 +53,45 @@ void tintRegion(fx::PixelBuffer& image, const fx::PixelBuffer* mask, const fx::R
     fx::PixelBufferPtr highlightMask;
     int hl = 0;
     if (mode == TintHls && (mask || opacity > 0.0)) {
-        highlightMask = makeHighlightMask(image, r);
+        highlightMask = makeHighlightMask(image, r, callbacks);
         hl = fx::truncToInt(highlights * Full);
     }
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            T* p = reinterpret_cast<T*>(image.scanLine(y)) + 4 * r.left;
-            for (int x = r.left; x < r.right; ++x, p += 4) {
-                int w = weight;
-                if (mask) {
-                    const int m = reinterpret_cast<const T*>(mask->scanLine(y))[x];
-                    if (m == 0) continue;
-                    w = int(int64_t(weight) * (m > Full ? Full : m) / Full);
-                }
-                T t[4];
-                tintPixel<T, Full>(p, t, mode, w, Full - w, hc, sc);
-                if (highlightMask) {
-                    const int hm = reinterpret_cast<const T*>(highlightMask->scanLine(y))[x];
-                    const int64_t D = int64_t(hm) * hl / Full;
-                    for (int c = 0; c < 3; ++c) p[c] = T((p[c] * D + t[c] * (Full - D)) / Full);
-                } else {
-                    p[0] = t[0], p[1] = t[1], p[2] = t[2];
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                T* p = reinterpret_cast<T*>(image.scanLine(y)) + 4 * r.left;
+                for (int x = r.left; x < r.right; ++x, p += 4) {
+                    int w = weight;
+                    if (mask) {
+                        const int m = reinterpret_cast<const T*>(mask->scanLine(y))[x];
+                        if (m == 0) continue;
+                        w = int(int64_t(weight) * (m > Full ? Full : m) / Full);
+                    }
+                    T t[4];
+                    tintPixel<T, Full>(p, t, mode, w, Full - w, hc, sc);
+                    if (highlightMask) {
+                        const int hm = reinterpret_cast<const T*>(highlightMask->scanLine(y))[x];
+                        const int64_t D = int64_t(hm) * hl / Full;
+                        for (int c = 0; c < 3; ++c) p[c] = T((p[c] * D + t[c] * (Full - D)) / Full);
+                    } else {
+                        p[0] = t[0], p[1] = t[1], p[2] = t[2];
+                    }
                 }
             }
-        }
-    });
+        },
+        callbacks);
 }
 
 }  // namespace
 
-fx::PixelBufferPtr makeHighlightMask(const fx::PixelBuffer& image, const fx::Rect& rect) {
+fx::PixelBufferPtr makeHighlightMask(const fx::PixelBuffer& image, const fx::Rect& rect,
+                                     fx::BlurFilter::Callbacks* callbacks) {
     fx::PixelBufferPtr mask(
         new fx::PixelBuffer(image.width, image.height, 1, image.bytesPerChannel));
     ChannelExtractor extractor;
     extractor.setFalloff(1.0f, 0.8f);
-    extractor.extract(image, *mask, rect, ExtractLuminance);
+    extractor.extract(image, *mask, rect, ExtractLuminance, callbacks);
     return mask;
 }
 
@@ -98,25 +103,27 @@ void Tinter::defineModeParameter(fx::ParamRecord& record, const char* key, const
 }
 
 void Tinter::tint8(fx::PixelBuffer& image, const fx::Rect& rect, const uint8_t colour[4],
-                   double opacity, int mode, double highlights) const {
-    tintRegion<uint8_t, 255>(image, nullptr, rect, colour, opacity, mode, highlights);
+                   double opacity, int mode, double highlights,
+                   fx::BlurFilter::Callbacks* callbacks) const {
+    tintRegion<uint8_t, 255>(image, nullptr, rect, colour, opacity, mode, highlights, callbacks);
 }
 
 void Tinter::tint16(fx::PixelBuffer& image, const fx::Rect& rect, const uint16_t colour[4],
-                    double opacity, int mode, double highlights) const {
-    tintRegion<uint16_t, 32768>(image, nullptr, rect, colour, opacity, mode, highlights);
+                    double opacity, int mode, double highlights,
+                    fx::BlurFilter::Callbacks* callbacks) const {
+    tintRegion<uint16_t, 32768>(image, nullptr, rect, colour, opacity, mode, highlights, callbacks);
 }
 
 void Tinter::tintMasked8(fx::PixelBuffer& image, const fx::PixelBuffer& mask, const fx::Rect& rect,
-                         const uint8_t colour[4], double opacity, int mode,
-                         double highlights) const {
-    tintRegion<uint8_t, 255>(image, &mask, rect, colour, opacity, mode, highlights);
+                         const uint8_t colour[4], double opacity, int mode, double highlights,
+                         fx::BlurFilter::Callbacks* callbacks) const {
+    tintRegion<uint8_t, 255>(image, &mask, rect, colour, opacity, mode, highlights, callbacks);
 }
 
 void Tinter::tintMasked16(fx::PixelBuffer& image, const fx::PixelBuffer& mask, const fx::Rect& rect,
-                          const uint16_t colour[4], double opacity, int mode,
-                          double highlights) const {
-    tintRegion<uint16_t, 32768>(image, &mask, rect, colour, opacity, mode, highlights);
+                          const uint16_t colour[4], double opacity, int mode, double highlights,
+                          fx::BlurFilter::Callbacks* callbacks) const {
+    tintRegion<uint16_t, 32768>(image, &mask, rect, colour, opacity, mode, highlights, callbacks);
 }
 
 void Tinter::tintPixel8(const uint8_t* src, uint8_t* out, int mode, int w, int complement,

@@ -8,13 +8,16 @@
 #include <cstdint>
 
 #include "effectkit/plugin.h"
+#include "fx/blurFilter.h"
 #include "fx/pixelBuffer.h"
 
 enum TintMode { TintHsv = 0, TintHls = 1, TintReplace = 2 };
 
 // A new one-channel image of the image's size and depth: the luminance of rect through the band
 // at position 1.0, range 0.8 (the highlights).
-fx::PixelBufferPtr makeHighlightMask(const fx::PixelBuffer& image, const fx::Rect& rect);
+// The callbacks (may be null) are polled on the calling thread as the rows go.
+fx::PixelBufferPtr makeHighlightMask(const fx::PixelBuffer& image, const fx::Rect& rect,
+                                     fx::BlurFilter::Callbacks* callbacks = nullptr);
 
 class Tinter {
 public:
@@ -24,17 +27,23 @@ public:
     static void setMode(fx::ParamRecord& record, int mode) { record.v.list.value = mode; }
     static int mode(const fx::ParamRecord& record) { return record.v.list.value; }
 
-    // colour: one BGRA pixel at the image's depth; opacity and highlights 0..1.
+    // colour: one BGRA pixel at the image's depth; opacity and highlights 0..1. The callbacks
+    // (may be null) are polled on the calling thread as the rows go; told to stop, the tint
+    // leaves the rows it did not reach as they were.
     void tint8(fx::PixelBuffer& image, const fx::Rect& rect, const uint8_t colour[4],
-               double opacity, int mode, double highlights) const;
+               double opacity, int mode, double highlights,
+               fx::BlurFilter::Callbacks* callbacks = nullptr) const;
     void tint16(fx::PixelBuffer& image, const fx::Rect& rect, const uint16_t colour[4],
-                double opacity, int mode, double highlights) const;
+                double opacity, int mode, double highlights,
+                fx::BlurFilter::Callbacks* callbacks = nullptr) const;
     // The opacity weighted by a one-channel mask of the image's size and depth; mask 0 leaves
     // the pixel as it is.
     void tintMasked8(fx::PixelBuffer& image, const fx::PixelBuffer& mask, const fx::Rect& rect,
-                     const uint8_t colour[4], double opacity, int mode, double highlights) const;
+                     const uint8_t colour[4], double opacity, int mode, double highlights,
+                     fx::BlurFilter::Callbacks* callbacks = nullptr) const;
     void tintMasked16(fx::PixelBuffer& image, const fx::PixelBuffer& mask, const fx::Rect& rect,
-                      const uint16_t colour[4], double opacity, int mode, double highlights) const;
+                      const uint16_t colour[4], double opacity, int mode, double highlights,
+                      fx::BlurFilter::Callbacks* callbacks = nullptr) const;
 
     // One pixel with weight w (0..full) and complement full - w, towards the tint hue and
     // saturation; alpha copied.

@@ -108,18 +108,22 @@ void CombinedGrad::render(fx::Plugin::RenderInfo& request) {
     fx::PixelBuffer& dst = *in.destination;
     const fx::PixelBuffer& src = *in.source;
     const fx::Rect r = in.rect;
-    dst.copyRect(src, r);
+    if (!copyRows(request, dst, src, r)) return;
     const int v = fx::listIndex(*this, kView);
     if (v == kViewOriginal) return;
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
     if (v == kViewOutput) {
         adjustColor(&dst, &r, fx::rangeValue(*this, kHue), percent(kSaturation),
                     percent(kBrightness), percent(kContrast), percent(kGamma), percent(kRed),
-                    percent(kGreen), percent(kBlue));
-        applyWarmCool(dst, r, percent(kWarmCool));
+                    percent(kGreen), percent(kBlue), false, &callbacks);
+        if (request.isCanceled()) return;
+        applyWarmCool(dst, r, percent(kWarmCool), &callbacks);
+        if (request.isCanceled()) return;
     }
     const GradFrame frame = gradFrame(*this, kUpperLeft, kSize, request);
     const fx::PixelBufferPtr mask =
-        renderGradMaskFor(scratch_, src, frame, r, fx::listIndex(*this, kDirection));
+        renderGradMaskFor(scratch_, src, frame, r, fx::listIndex(*this, kDirection), &callbacks);
+    if (request.isCanceled()) return;
     if (v == kViewGradient) {
         fx::showGreyView(*mask, dst, r);
         return;
@@ -130,11 +134,13 @@ void CombinedGrad::render(fx::Plugin::RenderInfo& request) {
     const int mode = fx::listIndex(*this, kTintMode);
     if (nd > 0) {
         if (dst.bytesPerChannel == 1)
-            darkenByMask8(dst, *mask, r, nd);
+            darkenByMask8(dst, *mask, r, nd, &callbacks);
         else
-            darkenByMask16(dst, *mask, r, nd);
+            darkenByMask16(dst, *mask, r, nd, &callbacks);
+        if (request.isCanceled()) return;
     }
-    tintWithRecord(tinter_, *this, kTint, dst, mask.get(), r, opacity, mode, highlights);
+    tintWithRecord(tinter_, *this, kTint, dst, mask.get(), r, opacity, mode, highlights,
+                   &callbacks);
 }
 
 const char* name() {

@@ -63,27 +63,30 @@ struct Fog {
 
 template <class T, int Full>
 void clearFog(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r,
-              const fx::Point& origin, const Fog& fog) {
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const T* p = reinterpret_cast<const T*>(src.scanLine(y));
-            T* q = reinterpret_cast<T*>(dst.scanLine(y));
-            const int Y = y + origin.y;
-            for (int x = r.left; x < r.right; ++x) {
-                double e, m;
-                fog.factors(fog.distance.at(x + origin.x, Y), e, m);
-                for (int c = 0; c < 3; ++c) {
-                    // Memory order blue, green, red; the colour is red, green, blue.
-                    const double v = double(std::min<int>(p[4 * x + c], Full)) / Full;
-                    const double u = std::clamp(e * (v - m * fog.colour[2 - c]), 0.0, 1.0);
-                    // The tiny term keeps a level that the division and the product round
-                    // just below itself (no fog at all must give the input back).
-                    q[4 * x + c] = T(std::min(int(double(Full) * u + 1e-9), Full));
+              const fx::Point& origin, const Fog& fog, fx::BlurFilter::Callbacks* callbacks) {
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                const T* p = reinterpret_cast<const T*>(src.scanLine(y));
+                T* q = reinterpret_cast<T*>(dst.scanLine(y));
+                const int Y = y + origin.y;
+                for (int x = r.left; x < r.right; ++x) {
+                    double e, m;
+                    fog.factors(fog.distance.at(x + origin.x, Y), e, m);
+                    for (int c = 0; c < 3; ++c) {
+                        // Memory order blue, green, red; the colour is red, green, blue.
+                        const double v = double(std::min<int>(p[4 * x + c], Full)) / Full;
+                        const double u = std::clamp(e * (v - m * fog.colour[2 - c]), 0.0, 1.0);
+                        // The tiny term keeps a level that the division and the product round
+                        // just below itself (no fog at all must give the input back).
+                        q[4 * x + c] = T(std::min(int(double(Full) * u + 1e-9), Full));
+                    }
+                    q[4 * x + 3] = p[4 * x + 3];
                 }
-                q[4 * x + 3] = p[4 * x + 3];
             }
-        }
-    });
+        },
+        callbacks);
 }
 
 class Defog : public fx::Plugin {
@@ -167,22 +170,20 @@ void Defog::render(fx::Plugin::RenderInfo& request) {
     const fx::Rect r = in.rect;
     configure(request);
     if (fx::listIndex(*this, kView) != kViewOutput) {
-        dst.copyRect(src, r);
+        copyRows(request, dst, src, r);
         return;
     }
     // The depth ramp is measured in whole-picture pixels.
     const fx::Point origin = fx::patternOrigin(request, fx::Reach());
     const Fog f = fog(request);
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
     if (dst.bytesPerChannel == 1)
-        clearFog<uint8_t, 255>(src, dst, r, origin, f);
+        clearFog<uint8_t, 255>(src, dst, r, origin, f, &callbacks);
     else if (dst.bytesPerChannel == 2)
-        clearFog<uint16_t, 32768>(src, dst, r, origin, f);
+        clearFog<uint16_t, 32768>(src, dst, r, origin, f, &callbacks);
     else
         return;
-    if (corrector_.active)
-        fx::forEachRowBand(r, [&](int top, int bottom) {
-            corrector_.apply(dst, fx::Rect{top, r.left, bottom, r.right});
-        });
+    if (corrector_.active && !request.isCanceled()) corrector_.apply(dst, r, &callbacks);
 }
 
 const char* name() {

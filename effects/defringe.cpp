@@ -86,60 +86,68 @@ int weightAt(const HueRange& range, float h) {
 
 template <class T, int Full>
 void showRange(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r,
-               const HueRange& range) {
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const T* p = reinterpret_cast<const T*>(src.scanLine(y));
-            T* q = reinterpret_cast<T*>(dst.scanLine(y));
-            for (int x = r.left; x < r.right; ++x) {
-                const float h = hueOf<T, Full>(p + 4 * x);
-                const T w = T(h == -1.0f ? 0 : weightAt<T, Full>(range, h));
-                q[4 * x] = q[4 * x + 1] = q[4 * x + 2] = w;
-                q[4 * x + 3] = p[4 * x + 3];  // the layer mask stays
+               const HueRange& range, fx::BlurFilter::Callbacks* callbacks) {
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                const T* p = reinterpret_cast<const T*>(src.scanLine(y));
+                T* q = reinterpret_cast<T*>(dst.scanLine(y));
+                for (int x = r.left; x < r.right; ++x) {
+                    const float h = hueOf<T, Full>(p + 4 * x);
+                    const T w = T(h == -1.0f ? 0 : weightAt<T, Full>(range, h));
+                    q[4 * x] = q[4 * x + 1] = q[4 * x + 2] = w;
+                    q[4 * x + 3] = p[4 * x + 3];  // the layer mask stays
+                }
             }
-        }
-    });
+        },
+        callbacks);
 }
 
 template <class T, int Full>
 void defringe(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r,
-              const HueRange* ranges) {
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const T* p = reinterpret_cast<const T*>(src.scanLine(y));
-            T* q = reinterpret_cast<T*>(dst.scanLine(y));
-            for (int x = r.left; x < r.right; ++x) {
-                const T* s = p + 4 * x;
-                const double R = std::min<int>(s[2], Full), G = std::min<int>(s[1], Full),
-                             B = std::min<int>(s[0], Full);
-                const int g =
-                    Full == 255
-                        ? std::min(int(G * 0.59 + R * 0.30 + B * 0.11 + 0.008784313725490198), 255)
-                        : std::min(int(R * 0.30 + G * 0.59 + B * 0.11 + 0.000068359375), 32768);
-                T o[4] = {T(B), T(G), T(R), s[3]};
-                // Each range sees the result of the ranges before it; the hue is taken anew
-                // only when a range changed the pixel.
-                bool stale = true;
-                float h = -1.0f;
-                for (int k = 0; k < kRanges; ++k) {
-                    if (ranges[k].amount == 0) continue;
-                    if (stale) h = hueOf<T, Full>(o), stale = false;
-                    if (h == -1.0f) continue;
-                    const int w = int(float(weightAt<T, Full>(ranges[k], h)) * ranges[k].amount);
-                    if (w == 0) continue;
-                    const T grey[4] = {T(g), T(g), T(g), T(w)};
-                    if constexpr (Full == 255)
-                        blendOver8(grey, o, o);
-                    else
-                        blendOver16(grey, o, o);
-                    stale = true;
+              const HueRange* ranges, fx::BlurFilter::Callbacks* callbacks) {
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                const T* p = reinterpret_cast<const T*>(src.scanLine(y));
+                T* q = reinterpret_cast<T*>(dst.scanLine(y));
+                for (int x = r.left; x < r.right; ++x) {
+                    const T* s = p + 4 * x;
+                    const double R = std::min<int>(s[2], Full), G = std::min<int>(s[1], Full),
+                                 B = std::min<int>(s[0], Full);
+                    const int g =
+                        Full == 255
+                            ? std::min(int(G * 0.59 + R * 0.30 + B * 0.11 + 0.008784313725490198),
+                                       255)
+                            : std::min(int(R * 0.30 + G * 0.59 + B * 0.11 + 0.000068359375), 32768);
+                    T o[4] = {T(B), T(G), T(R), s[3]};
+                    // Each range sees the result of the ranges before it; the hue is taken anew
+                    // only when a range changed the pixel.
+                    bool stale = true;
+                    float h = -1.0f;
+                    for (int k = 0; k < kRanges; ++k) {
+                        if (ranges[k].amount == 0) continue;
+                        if (stale) h = hueOf<T, Full>(o), stale = false;
+                        if (h == -1.0f) continue;
+                        const int w =
+                            int(float(weightAt<T, Full>(ranges[k], h)) * ranges[k].amount);
+                        if (w == 0) continue;
+                        const T grey[4] = {T(g), T(g), T(g), T(w)};
+                        if constexpr (Full == 255)
+                            blendOver8(grey, o, o);
+                        else
+                            blendOver16(grey, o, o);
+                        stale = true;
+                    }
+                    T* d = q + 4 * x;
+                    d[0] = o[0], d[1] = o[1], d[2] = o[2];
+                    d[3] = s[3];
                 }
-                T* d = q + 4 * x;
-                d[0] = o[0], d[1] = o[1], d[2] = o[2];
-                d[3] = s[3];
             }
-        }
-    });
+        },
+        callbacks);
 }
 
 class Defringe : public fx::Plugin {
@@ -206,15 +214,16 @@ void Defringe::render(fx::Plugin::RenderInfo& request) {
     update();
     const int view = fx::listIndex(*this, 1);
     const bool eight = dst.bytesPerChannel == 1;
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
     if (view == kViewOriginal || (!eight && dst.bytesPerChannel != 2)) {
-        dst.copyRect(src, r);
+        copyRows(request, dst, src, r);
     } else if (view != kViewOutput) {
         const HueRange& range = ranges_[view - 1];
-        eight ? showRange<uint8_t, 255>(src, dst, r, range)
-              : showRange<uint16_t, 32768>(src, dst, r, range);
+        eight ? showRange<uint8_t, 255>(src, dst, r, range, &callbacks)
+              : showRange<uint16_t, 32768>(src, dst, r, range, &callbacks);
     } else {
-        eight ? defringe<uint8_t, 255>(src, dst, r, ranges_)
-              : defringe<uint16_t, 32768>(src, dst, r, ranges_);
+        eight ? defringe<uint8_t, 255>(src, dst, r, ranges_, &callbacks)
+              : defringe<uint16_t, 32768>(src, dst, r, ranges_, &callbacks);
     }
 }
 

@@ -122,7 +122,7 @@ void DualGrad::render(fx::Plugin::RenderInfo& request) {
     const fx::Rect r = in.rect;
     const int v = fx::listIndex(*this, rec::View);
     if (v == kViewOriginal) {
-        dst.copyRect(src, r);
+        copyRows(request, dst, src, r);
         return;
     }
     double samples[8];
@@ -130,7 +130,9 @@ void DualGrad::render(fx::Plugin::RenderInfo& request) {
     sample(kSecond, samples + 4);
     const RampRecords ramp{rec::UpperLeft, rec::GradSize, rec::Direction, rec::Highlights,
                            rec::Exposure};
-    filterThroughRamp(*this, scratch_, ramp, samples, 2, v == kViewGrad, request, src, dst, r);
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
+    filterThroughRamp(*this, scratch_, ramp, samples, 2, v == kViewGrad, request, src, dst, r,
+                      &callbacks);
 }
 
 const char* name() {

@@ -62,8 +62,8 @@ private:
     void defineTint(int first, const char* group, const char* label, const char* const keys[4],
                     double red, double green, double blue);
     // Tints rect of image with tint 1 (offset 0) or tint 2 (kSecond), through mask when given.
-    void tint(fx::PixelBuffer& image, const fx::PixelBuffer* mask, const fx::Rect& r,
-              int offset) const;
+    void tint(fx::PixelBuffer& image, const fx::PixelBuffer* mask, const fx::Rect& r, int offset,
+              fx::BlurFilter::Callbacks* callbacks) const;
 
     Tinter tinter_;
     ScratchImage scratch_;
@@ -100,31 +100,35 @@ void DualTint::define() {
 }
 
 void DualTint::tint(fx::PixelBuffer& image, const fx::PixelBuffer* mask, const fx::Rect& r,
-                    int offset) const {
+                    int offset, fx::BlurFilter::Callbacks* callbacks) const {
     const double opacity = fx::rangeValue(*this, kOpacity1 + offset) / 100.0;
     const double highlights = fx::rangeValue(*this, kHighlights1 + offset) / 100.0;
     const int mode = fx::listIndex(*this, kTint1Mode + offset);
-    tintWithRecord(tinter_, *this, kTint1 + offset, image, mask, r, opacity, mode, highlights);
+    tintWithRecord(tinter_, *this, kTint1 + offset, image, mask, r, opacity, mode, highlights,
+                   callbacks);
 }
 
 // d = d where m is full, t where m is 0, else (d m + t (full - m)) / full per colour channel;
 // alpha is d's.
 template <class T, int Full>
 void mixTints(fx::PixelBuffer& d, const fx::PixelBuffer& t, const fx::PixelBuffer& m,
-              const fx::Rect& r) {
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            T* pd = reinterpret_cast<T*>(d.scanLine(y)) + 4 * r.left;
-            const T* pt = reinterpret_cast<const T*>(t.scanLine(y)) + 4 * r.left;
-            const T* pm = reinterpret_cast<const T*>(m.scanLine(y)) + r.left;
-            for (int x = r.left; x < r.right; ++x, pd += 4, pt += 4, ++pm) {
-                const int64_t w = *pm > Full ? Full : *pm;
-                if (w == Full) continue;
-                for (int c = 0; c < 3; ++c)
-                    pd[c] = T((int64_t(pd[c]) * w + int64_t(pt[c]) * (Full - w)) / Full);
+              const fx::Rect& r, fx::BlurFilter::Callbacks* callbacks) {
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                T* pd = reinterpret_cast<T*>(d.scanLine(y)) + 4 * r.left;
+                const T* pt = reinterpret_cast<const T*>(t.scanLine(y)) + 4 * r.left;
+                const T* pm = reinterpret_cast<const T*>(m.scanLine(y)) + r.left;
+                for (int x = r.left; x < r.right; ++x, pd += 4, pt += 4, ++pm) {
+                    const int64_t w = *pm > Full ? Full : *pm;
+                    if (w == Full) continue;
+                    for (int c = 0; c < 3; ++c)
+                        pd[c] = T((int64_t(pd[c]) * w + int64_t(pt[c]) * (Full - w)) / Full);
+                }
             }
-        }
-    });
+        },
+        callbacks);
 }
 
 void DualTint::render(fx::Plugin::RenderInfo& request) {
@@ -133,12 +137,14 @@ void DualTint::render(fx::Plugin::RenderInfo& request) {
     fx::PixelBuffer& dst = *in.destination;
     const fx::PixelBuffer& src = *in.source;
     const fx::Rect r = in.rect;
-    dst.copyRect(src, r);
+    if (!copyRows(request, dst, src, r)) return;
     const int v = fx::listIndex(*this, kView);
     if (v == kViewOriginal) return;
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
     const GradFrame frame = gradFrame(*this, kUpperLeft, kGradSize, request);
     const fx::PixelBufferPtr mask =
-        renderGradMaskFor(scratch_, src, frame, r, fx::listIndex(*this, kDirection));
+        renderGradMaskFor(scratch_, src, frame, r, fx::listIndex(*this, kDirection), &callbacks);
+    if (request.isCanceled()) return;
     if (v == kViewGrad) {
         fx::showGreyView(*mask, dst, r);
         return;
@@ -146,24 +152,25 @@ void DualTint::render(fx::Plugin::RenderInfo& request) {
     const bool first = fx::rangeValue(*this, kOpacity1) > 0;
     const bool second = fx::rangeValue(*this, kOpacity2) > 0;
     // Each step covers the whole rectangle: a stop is looked for between them.
-    if (request.isCanceled()) return;
     if (first && second) {
-        const fx::PixelBufferPtr tinted = tinted_.get(src, 4, r);
-        tinted->copyRect(src, r);
-        tint(*tinted, nullptr, r, 0);
+        const fx::PixelBufferPtr tinted = tinted_.get(src, 4, r, 0, &callbacks);
+        if (!copyRows(request, *tinted, src, r)) return;
+        tint(*tinted, nullptr, r, 0, &callbacks);
         if (request.isCanceled()) return;
-        invertMask(*mask, r);
-        tint(dst, nullptr, r, kSecond);
+        invertMask(*mask, r, &callbacks);
+        if (request.isCanceled()) return;
+        tint(dst, nullptr, r, kSecond, &callbacks);
         if (request.isCanceled()) return;
         if (dst.bytesPerChannel == 1)
-            mixTints<uint8_t, 255>(dst, *tinted, *mask, r);
+            mixTints<uint8_t, 255>(dst, *tinted, *mask, r, &callbacks);
         else
-            mixTints<uint16_t, 0x8000>(dst, *tinted, *mask, r);
+            mixTints<uint16_t, 0x8000>(dst, *tinted, *mask, r, &callbacks);
     } else if (first) {
-        tint(dst, mask.get(), r, 0);
+        tint(dst, mask.get(), r, 0, &callbacks);
     } else if (second) {
-        invertMask(*mask, r);
-        tint(dst, mask.get(), r, kSecond);
+        invertMask(*mask, r, &callbacks);
+        if (request.isCanceled()) return;
+        tint(dst, mask.get(), r, kSecond, &callbacks);
     }
 }
 

@@ -161,7 +161,7 @@ void renderDepth(const Distortion& d, fx::Plugin::RenderInfo& request,
         // distortion writes the buffer it may be reading: it reads an untouched copy then.
         const fx::PixelBufferPtr src = input.get() == &dst ? dst.clone() : input;
         if (src->width != request.fullWidth || src->height != request.fullHeight) return;
-        fx::forEachRowBand(rect, [&](int top, int bottom) {
+        renderRows(request, rect, [&](int top, int bottom) {
             WholeSource<T> source{*src};
             distortRows<T>(d, request, dst, rect, source, top, bottom);
         });
@@ -201,7 +201,7 @@ void LensDistortion::render(fx::Plugin::RenderInfo& request) {
     // resampling would only lose a level wherever rounding puts the position a hair off.
     const double amount = fx::rangeValue(*this, kAmount);
     if (fx::listIndex(*this, kView) == kViewOriginal || amount == 0.0) {
-        if (in.source && in.source.get() != &dst) dst.copyRect(*in.source, in.rect);
+        if (in.source && in.source.get() != &dst) copyRows(request, dst, *in.source, in.rect);
         return;
     }
     Distortion d;

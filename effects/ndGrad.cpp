@@ -127,17 +127,21 @@ double NdGrad::stops() const {
 }
 
 // Every colour channel of the linear picture times m; alpha untouched.
-void scaleLight(fx::PixelBuffer& linear, const fx::Rect& r, float m) {
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            uint16_t* p = reinterpret_cast<uint16_t*>(linear.scanLine(y)) + 4 * r.left;
-            for (int x = r.left; x < r.right; ++x, p += 4)
-                for (int c = 0; c < 3; ++c) {
-                    const float v = float(p[c]) * m;
-                    p[c] = uint16_t(v > 32768.0f ? 32768 : (v > 0.0f ? int(v) : 0));
-                }
-        }
-    });
+void scaleLight(fx::PixelBuffer& linear, const fx::Rect& r, float m,
+                fx::BlurFilter::Callbacks* callbacks) {
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                uint16_t* p = reinterpret_cast<uint16_t*>(linear.scanLine(y)) + 4 * r.left;
+                for (int x = r.left; x < r.right; ++x, p += 4)
+                    for (int c = 0; c < 3; ++c) {
+                        const float v = float(p[c]) * m;
+                        p[c] = uint16_t(v > 32768.0f ? 32768 : (v > 0.0f ? int(v) : 0));
+                    }
+            }
+        },
+        callbacks);
 }
 
 void NdGrad::render(fx::Plugin::RenderInfo& request) {
@@ -146,11 +150,12 @@ void NdGrad::render(fx::Plugin::RenderInfo& request) {
     fx::PixelBuffer& dst = *in.destination;
     const fx::PixelBuffer& src = *in.source;
     const fx::Rect r = in.rect;
-    dst.copyRect(src, r);
+    if (!copyRows(request, dst, src, r)) return;
     const int v = fx::listIndex(*this, kView);
     if (v == kViewOriginal) return;
     const bool eight = dst.bytesPerChannel == 1;
     const bool grad = v == kViewGrad || boolValue(kGradEnable);
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
 
     if (v == kViewOutput) {
         const double s = stops();
@@ -159,28 +164,35 @@ void NdGrad::render(fx::Plugin::RenderInfo& request) {
             // 8-bit pictures are darkened in a 16-bit linear copy, so dark tones keep their
             // precision.
             fx::PixelBufferPtr copy;
-            if (eight) copy = linear_.get(src, 4, r, 2);
+            if (eight) copy = linear_.get(src, 4, r, 2, &callbacks);
             fx::PixelBuffer& linear = eight ? *copy : dst;
-            converter_.toLinear(src, linear, r);
-            scaleLight(linear, r, m);
-            converter_.fromLinear(linear, dst, r, src);
+            if (request.isCanceled()) return;
+            converter_.toLinear(src, linear, r, &callbacks);
+            if (request.isCanceled()) return;
+            scaleLight(linear, r, m, &callbacks);
+            if (request.isCanceled()) return;
+            converter_.fromLinear(linear, dst, r, src, &callbacks);
+            if (request.isCanceled()) return;
         }
     }
     const double h = fx::rangeValue(*this, kHighlights) / 100.0;
     fx::PixelBufferPtr highlightMask;
-    if (v == kViewOutput && h > 0) highlightMask = makeHighlightMask(src, r);
+    if (v == kViewOutput && h > 0) {
+        highlightMask = makeHighlightMask(src, r, &callbacks);
+        if (request.isCanceled()) return;
+    }
 
     if (!grad) {
         if (!highlightMask) return;
         if (eight)
-            blendByMask8(src, dst, *highlightMask, dst, float(h), r);
+            blendByMask8(src, dst, *highlightMask, dst, float(h), r, &callbacks);
         else
-            blendByMask16(src, dst, *highlightMask, dst, float(h), r);
+            blendByMask16(src, dst, *highlightMask, dst, float(h), r, &callbacks);
         return;
     }
     const GradFrame frame = gradFrame(*this, kUpperLeft, kGradSize, request);
     fx::PixelBufferPtr mask =
-        renderGradMaskFor(scratch_, src, frame, r, fx::listIndex(*this, kDirection));
+        renderGradMaskFor(scratch_, src, frame, r, fx::listIndex(*this, kDirection), &callbacks);
     if (request.isCanceled()) return;
     if (v == kViewGrad) {
         fx::showGreyView(*mask, dst, r);
@@ -188,12 +200,13 @@ void NdGrad::render(fx::Plugin::RenderInfo& request) {
     }
     if (highlightMask) {
         if (eight)
-            attenuateMask8(*highlightMask, *mask, *highlightMask, r, h, 1.0);
+            attenuateMask8(*highlightMask, *mask, *highlightMask, r, h, 1.0, &callbacks);
         else
-            attenuateMask16(*highlightMask, *mask, *highlightMask, r, h, 1.0);
+            attenuateMask16(*highlightMask, *mask, *highlightMask, r, h, 1.0, &callbacks);
+        if (request.isCanceled()) return;
         mask = highlightMask;
     }
-    showThroughMask(src, dst, *mask, r);
+    showThroughMask(src, dst, *mask, r, 0.0, &callbacks);
 }
 
 const char* name() {

@@ -173,9 +173,11 @@ void OldPhoto::render(fx::Plugin::RenderInfo& request) {
     if (!renderSource(*this, kInput, request, in)) return;
     fx::PixelBuffer* dst = in.destination;
     const fx::Rect r = in.rect;
-    dst->copyRect(*in.source, r);
+    if (!copyRows(request, *dst, *in.source, r)) return;
     if (fx::listIndex(*this, kView) != kViewOutput) return;
-    greyWithTone(*this, kFilter, *dst, r);
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
+    greyWithTone(*this, kFilter, *dst, r, &callbacks);
+    if (request.isCanceled()) return;
 
     double colour[3];
     if (const Process* row = standIn()) {
@@ -189,13 +191,13 @@ void OldPhoto::render(fx::Plugin::RenderInfo& request) {
     if (dst->bytesPerChannel == 1) {
         const uint8_t pixel[4] = {uint8_t(colour[2] * 255), uint8_t(colour[1] * 255),
                                   uint8_t(colour[0] * 255), 255};
-        tinter_.tint8(*dst, r, pixel, opacity, mode, highlights);
+        tinter_.tint8(*dst, r, pixel, opacity, mode, highlights, &callbacks);
     } else if (dst->bytesPerChannel == 2) {
         const uint16_t pixel[4] = {uint16_t(colour[2] * 32768), uint16_t(colour[1] * 32768),
                                    uint16_t(colour[0] * 32768), 32768};
-        tinter_.tint16(*dst, r, pixel, opacity, mode, highlights);
+        tinter_.tint16(*dst, r, pixel, opacity, mode, highlights, &callbacks);
     }
-    if (corrector_.active) corrector_.apply(*dst, r);
+    if (corrector_.active && !request.isCanceled()) corrector_.apply(*dst, r, &callbacks);
 }
 
 const char* name() {

@@ -206,8 +206,9 @@ void Polarizer::render(fx::Plugin::RenderInfo& request) {
     const fx::Rect r = in.rect;
     const int view = fx::listIndex(*this, kView);
     const int bytes = dst.bytesPerChannel;
-    dst.copyRect(src, r);
+    if (!copyRows(request, dst, src, r)) return;
     if (view == kViewOriginal || (bytes != 1 && bytes != 2)) return;
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
     readSettings();
     buildTables(bytes);
 
@@ -226,30 +227,35 @@ void Polarizer::render(fx::Plugin::RenderInfo& request) {
         frame.offset[0] = origin.x;
         frame.offset[1] = origin.y;
         const fx::PixelBufferPtr grad =
-            renderGradMaskFor(grad_, src, frame, r, fx::listIndex(*this, kDirection));
+            renderGradMaskFor(grad_, src, frame, r, fx::listIndex(*this, kDirection), &callbacks);
         if (view == kViewGrad) {
             fx::showGreyView(*grad, dst, r);
             return;
         }
         if (request.isCanceled()) return;
         multiplyMasksOpacity(*selection, *grad, *selection, r,
-                             fx::rangeValue(*this, kGradOpacity) / 100.0);
+                             fx::rangeValue(*this, kGradOpacity) / 100.0, &callbacks);
+        if (request.isCanceled()) return;
     }
     if (view == kViewSky) {
         fx::showGreyView(*selection, dst, r);
         return;
     }
 
-    const fx::PixelBufferPtr corrected = corrected_.get(src, 4, r);
-    corrected->copyRect(src, r);
+    const fx::PixelBufferPtr corrected = corrected_.get(src, 4, r, 0, &callbacks);
+    if (!copyRows(request, *corrected, src, r)) return;
     if (hsvActive_ || toneActive_ || tone_.v[6] != 0.0f) {
         if (bytes == 1)
             hsvLutCorrect8(*corrected, r, tables8_[0]->entries, tables8_[1]->entries,
-                           tables8_[2]->entries, hsvActive_, hueShift_, saturationFactor_);
+                           tables8_[2]->entries, hsvActive_, hueShift_, saturationFactor_,
+                           &callbacks);
         else
             hsvLutCorrect16(*corrected, r, tables16_[0]->entries, tables16_[1]->entries,
-                            tables16_[2]->entries, hsvActive_, hueShift_, saturationFactor_);
-        applyWarmCool(*corrected, r, tone_.v[6]);
+                            tables16_[2]->entries, hsvActive_, hueShift_, saturationFactor_,
+                            &callbacks);
+        if (request.isCanceled()) return;
+        applyWarmCool(*corrected, r, tone_.v[6], &callbacks);
+        if (request.isCanceled()) return;
     }
     const fx::PixelBuffer& c = *corrected;
     const fx::PixelBuffer& m = *selection;
@@ -257,8 +263,8 @@ void Polarizer::render(fx::Plugin::RenderInfo& request) {
         for (int y = top; y < bottom; ++y) {
             const size_t at = size_t(r.left);
             if (bytes == 1)
-                mixRowByMask8(src.scanLine(y) + 4 * at, c.scanLine(y) + 4 * at,
-                              m.scanLine(y) + at, dst.scanLine(y) + 4 * at, r.width(), 1.0f);
+                mixRowByMask8(src.scanLine(y) + 4 * at, c.scanLine(y) + 4 * at, m.scanLine(y) + at,
+                              dst.scanLine(y) + 4 * at, r.width(), 1.0f);
             else
                 mixRowByMask16(reinterpret_cast<const uint16_t*>(src.scanLine(y)) + 4 * at,
                                reinterpret_cast<const uint16_t*>(c.scanLine(y)) + 4 * at,

@@ -95,8 +95,8 @@ public:
 
 private:
     void define();
-    const fx::PixelBuffer& spotMask(const fx::Plugin::RenderInfo& request,
-                                    const fx::PixelBuffer& src);
+    // Null when the request was stopped before the mask was drawn.
+    const fx::PixelBuffer* spotMask(fx::Plugin::RenderInfo& request, const fx::PixelBuffer& src);
 };
 
 void RadialExposure::define() {
@@ -144,7 +144,7 @@ void drawSpot(fx::PixelBuffer& mask, const SpotKey& k, int top, int bottom) {
     }
 }
 
-const fx::PixelBuffer& RadialExposure::spotMask(const fx::Plugin::RenderInfo& request,
+const fx::PixelBuffer* RadialExposure::spotMask(fx::Plugin::RenderInfo& request,
                                                 const fx::PixelBuffer& src) {
     SpotKey k;
     const fx::Point c = pointToPixel(kPosition, request.fullWidth, request.fullHeight);
@@ -168,19 +168,22 @@ const fx::PixelBuffer& RadialExposure::spotMask(const fx::Plugin::RenderInfo& re
     k.width = src.width;
     k.height = src.height;
     k.depth = src.bytesPerChannel;
-    if (spot && k == spotKey) return *spot;
-    spotKey = k;
+    if (spot && k == spotKey) return spot.get();
     if (!spot || spot->width != k.width || spot->height != k.height ||
         spot->bytesPerChannel != k.depth)
         spot = new fx::PixelBuffer(k.width, k.height, 1, k.depth);
     fx::PixelBuffer& mask = *spot;
-    fx::forEachRowBand(mask.bounds, [&](int top, int bottom) {
-        if (k.depth == 1)
-            drawSpot<uint8_t>(mask, k, top, bottom);
-        else
-            drawSpot<uint16_t>(mask, k, top, bottom);
-    });
-    return mask;
+    // A mask left half drawn is not kept under the key: the next render draws it again.
+    spotKey = SpotKey();
+    if (!renderRows(request, mask.bounds, [&](int top, int bottom) {
+            if (k.depth == 1)
+                drawSpot<uint8_t>(mask, k, top, bottom);
+            else
+                drawSpot<uint16_t>(mask, k, top, bottom);
+        }))
+        return nullptr;
+    spotKey = k;
+    return &mask;
 }
 
 // Exposes the linear picture: edges by the complement of the mask, then the centre by the mask.
@@ -212,13 +215,14 @@ void RadialExposure::render(fx::Plugin::RenderInfo& request) {
     const fx::Rect rect = in.rect;
     const int view = fx::listIndex(*this, kView);
     if (view == kViewOriginal || (dst.bytesPerChannel != 1 && dst.bytesPerChannel != 2)) {
-        dst.copyRect(src, rect);
+        copyRows(request, dst, src, rect);
         return;
     }
-    const fx::PixelBuffer& mask = spotMask(request, src);
+    const fx::PixelBuffer* drawn = spotMask(request, src);
+    if (!drawn) return;
+    const fx::PixelBuffer& mask = *drawn;
     if (view == kViewSpot) {
-        dst.copyRect(src, rect);
-        fx::showGreyView(mask, dst, rect);
+        if (copyRows(request, dst, src, rect)) fx::showGreyView(mask, dst, rect);
         return;
     }
     prepare();
@@ -228,16 +232,19 @@ void RadialExposure::render(fx::Plugin::RenderInfo& request) {
         linear = new fx::PixelBuffer(dst.width, dst.height, 4, 2);
         work = linear.get();
     }
-    converter.toLinear(src, *work, rect);
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
+    converter.toLinear(src, *work, rect, &callbacks);
+    if (request.isCanceled()) return;
     const GainTable* e = fx::rangeValue(*this, kEdges) != 0.0 ? &edges : nullptr;
     const GainTable* c = fx::rangeValue(*this, kCenter) != 0.0 ? &centre : nullptr;
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
-        if (mask.bytesPerChannel == 1)
-            expose<uint8_t>(*work, mask, rect, e, c, top, bottom);
-        else
-            expose<uint16_t>(*work, mask, rect, e, c, top, bottom);
-    });
-    converter.fromLinear(*work, dst, rect, src);
+    if (!renderRows(request, rect, [&](int top, int bottom) {
+            if (mask.bytesPerChannel == 1)
+                expose<uint8_t>(*work, mask, rect, e, c, top, bottom);
+            else
+                expose<uint16_t>(*work, mask, rect, e, c, top, bottom);
+        }))
+        return;
+    converter.fromLinear(*work, dst, rect, src, &callbacks);
 }
 
 const char* name() {

@@ -99,36 +99,40 @@ struct BandTint {
 
 template <class T, int Full, class Table>
 void tone(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r,
-          const Table* const tables[3], const BandTint tints[3], double exposure) {
+          const Table* const tables[3], const BandTint tints[3], double exposure,
+          fx::BlurFilter::Callbacks* callbacks) {
     const auto luma = [](const int* c) {
         return Full == 255 ? lumaOf8(c[2], c[1], c[0]) : lumaOf16(c[2], c[1], c[0]);
     };
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const T* s = reinterpret_cast<const T*>(src.scanLine(y)) + 4 * r.left;
-            T* d = reinterpret_cast<T*>(dst.scanLine(y)) + 4 * r.left;
-            for (int x = r.left; x < r.right; ++x, s += 4, d += 4) {
-                int c[3];
-                for (int k = 0; k < 3; ++k) c[k] = std::min<int>(s[k], Full);
-                const int L = luma(c);
-                for (int b = 0; b < 3; ++b) {
-                    const BandTint& t = tints[b];
-                    if (t.k == 0) continue;
-                    const int64_t w = int64_t(tables[b]->entries[L]) * t.k / Full;
-                    for (int k = 0; k < 3; ++k) {
-                        const int64_t m = int64_t(t.colour[k]) * c[k] / Full;
-                        c[k] = int((m * w + (Full - w) * c[k]) / Full);
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                const T* s = reinterpret_cast<const T*>(src.scanLine(y)) + 4 * r.left;
+                T* d = reinterpret_cast<T*>(dst.scanLine(y)) + 4 * r.left;
+                for (int x = r.left; x < r.right; ++x, s += 4, d += 4) {
+                    int c[3];
+                    for (int k = 0; k < 3; ++k) c[k] = std::min<int>(s[k], Full);
+                    const int L = luma(c);
+                    for (int b = 0; b < 3; ++b) {
+                        const BandTint& t = tints[b];
+                        if (t.k == 0) continue;
+                        const int64_t w = int64_t(tables[b]->entries[L]) * t.k / Full;
+                        for (int k = 0; k < 3; ++k) {
+                            const int64_t m = int64_t(t.colour[k]) * c[k] / Full;
+                            c[k] = int((m * w + (Full - w) * c[k]) / Full);
+                        }
                     }
+                    if (exposure != 0) {
+                        const int g = int((L - luma(c)) * exposure);
+                        for (int k = 0; k < 3; ++k) c[k] = std::clamp(c[k] + g, 0, Full);
+                    }
+                    for (int k = 0; k < 3; ++k) d[k] = T(c[k]);
+                    d[3] = s[3];
                 }
-                if (exposure != 0) {
-                    const int g = int((L - luma(c)) * exposure);
-                    for (int k = 0; k < 3; ++k) c[k] = std::clamp(c[k] + g, 0, Full);
-                }
-                for (int k = 0; k < 3; ++k) d[k] = T(c[k]);
-                d[3] = s[3];
             }
-        }
-    });
+        },
+        callbacks);
 }
 
 void SplitTone::render(fx::Plugin::RenderInfo& request) {
@@ -155,20 +159,22 @@ void SplitTone::render(fx::Plugin::RenderInfo& request) {
         }
     }
     const double exposure = fx::rangeValue(*this, kExposure) / 100.0;
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
     if (eight) {
         const Lut8* tables[3] = {&bands_.table8(0), &bands_.table8(1), &bands_.table8(2)};
-        tone<uint8_t, 255>(*src, *dst, r, tables, tints, exposure);
+        tone<uint8_t, 255>(*src, *dst, r, tables, tints, exposure, &callbacks);
     } else {
         const Lut16* tables[3] = {&bands_.table16(0), &bands_.table16(1), &bands_.table16(2)};
-        tone<uint16_t, 32768>(*src, *dst, r, tables, tints, exposure);
+        tone<uint16_t, 32768>(*src, *dst, r, tables, tints, exposure, &callbacks);
     }
     const double p = fx::rangeValue(*this, kHighlights) / 100.0;
-    if (p > 0) {
-        const fx::PixelBufferPtr mask = makeHighlightMask(*src, r);
+    if (p > 0 && !request.isCanceled()) {
+        const fx::PixelBufferPtr mask = makeHighlightMask(*src, r, &callbacks);
+        if (request.isCanceled()) return;
         if (eight)
-            blendByMask8(*src, *dst, *mask, *dst, float(p), r);
+            blendByMask8(*src, *dst, *mask, *dst, float(p), r, &callbacks);
         else
-            blendByMask16(*src, *dst, *mask, *dst, float(p), r);
+            blendByMask16(*src, *dst, *mask, *dst, float(p), r, &callbacks);
     }
 }
 

@@ -67,53 +67,61 @@ inline int64_t stripLevel(int64_t e, int64_t c) {
 
 template <class T, int64_t Full>
 void separate(const fx::PixelBuffer& src, fx::PixelBuffer* const strips[3], const fx::Rect& r,
-              const int64_t c[3]) {
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const T* p = reinterpret_cast<const T*>(src.scanLine(y));
-            T* out[3];
-            for (int s = 0; s < 3; ++s) out[s] = reinterpret_cast<T*>(strips[s]->scanLine(y));
-            for (int x = r.left; x < r.right; ++x) {
-                const int64_t B = std::min<int64_t>(p[4 * x], Full),
-                              G = std::min<int64_t>(p[4 * x + 1], Full),
-                              R = std::min<int64_t>(p[4 * x + 2], Full);
-                const int64_t excess[3] = {R - ((G + B) >> 1), G - ((B + R) >> 1),
-                                           B - ((G + R) >> 1)};
-                for (int s = 0; s < 3; ++s)
-                    out[s][x] = T(stripLevel<Full>(std::clamp<int64_t>(excess[s], 0, Full), c[s]));
+              const int64_t c[3], fx::BlurFilter::Callbacks* callbacks) {
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                const T* p = reinterpret_cast<const T*>(src.scanLine(y));
+                T* out[3];
+                for (int s = 0; s < 3; ++s) out[s] = reinterpret_cast<T*>(strips[s]->scanLine(y));
+                for (int x = r.left; x < r.right; ++x) {
+                    const int64_t B = std::min<int64_t>(p[4 * x], Full),
+                                  G = std::min<int64_t>(p[4 * x + 1], Full),
+                                  R = std::min<int64_t>(p[4 * x + 2], Full);
+                    const int64_t excess[3] = {R - ((G + B) >> 1), G - ((B + R) >> 1),
+                                               B - ((G + R) >> 1)};
+                    for (int s = 0; s < 3; ++s)
+                        out[s][x] =
+                            T(stripLevel<Full>(std::clamp<int64_t>(excess[s], 0, Full), c[s]));
+                }
             }
-        }
-    });
+        },
+        callbacks);
 }
 
 template <class T, int64_t Full>
 void recombine(const fx::PixelBuffer& src, fx::PixelBuffer& dst,
-               const fx::PixelBuffer* const strips[3], const fx::Rect& r, bool twoStrip) {
+               const fx::PixelBuffer* const strips[3], const fx::Rect& r, bool twoStrip,
+               fx::BlurFilter::Callbacks* callbacks) {
     const auto print = [](int64_t v, int64_t a, int64_t b) {
         if constexpr (Full == 255)
             return (v * a / 255) * b / 255;
         else
             return b * ((a * v) >> 15) >> 15;
     };
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const T* p = reinterpret_cast<const T*>(src.scanLine(y));
-            T* q = reinterpret_cast<T*>(dst.scanLine(y));
-            const T* sr = reinterpret_cast<const T*>(strips[0]->scanLine(y));
-            const T* sg = reinterpret_cast<const T*>(strips[1]->scanLine(y));
-            const T* sb = reinterpret_cast<const T*>(strips[2]->scanLine(y));
-            for (int x = r.left; x < r.right; ++x) {
-                const int64_t B = std::min<int64_t>(p[4 * x], Full),
-                              G = std::min<int64_t>(p[4 * x + 1], Full),
-                              R = std::min<int64_t>(p[4 * x + 2], Full);
-                const int64_t red = print(R, sg[x], sb[x]);
-                const int64_t green = print(G, sr[x], sb[x]);
-                const int64_t blue = twoStrip ? green : print(B, sr[x], sg[x]);
-                q[4 * x] = T(blue), q[4 * x + 1] = T(green), q[4 * x + 2] = T(red);
-                q[4 * x + 3] = p[4 * x + 3];
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                const T* p = reinterpret_cast<const T*>(src.scanLine(y));
+                T* q = reinterpret_cast<T*>(dst.scanLine(y));
+                const T* sr = reinterpret_cast<const T*>(strips[0]->scanLine(y));
+                const T* sg = reinterpret_cast<const T*>(strips[1]->scanLine(y));
+                const T* sb = reinterpret_cast<const T*>(strips[2]->scanLine(y));
+                for (int x = r.left; x < r.right; ++x) {
+                    const int64_t B = std::min<int64_t>(p[4 * x], Full),
+                                  G = std::min<int64_t>(p[4 * x + 1], Full),
+                                  R = std::min<int64_t>(p[4 * x + 2], Full);
+                    const int64_t red = print(R, sg[x], sb[x]);
+                    const int64_t green = print(G, sr[x], sb[x]);
+                    const int64_t blue = twoStrip ? green : print(B, sr[x], sg[x]);
+                    q[4 * x] = T(blue), q[4 * x + 1] = T(green), q[4 * x + 2] = T(red);
+                    q[4 * x + 3] = p[4 * x + 3];
+                }
             }
-        }
-    });
+        },
+        callbacks);
 }
 
 class Strips : public fx::Plugin {
@@ -147,7 +155,8 @@ private:
     // Blurs each strip by its smooth value; false when the blur was cancelled.
     bool smooth(fx::Plugin::RenderInfo& request, fx::PixelBuffer* const strips[3],
                 const fx::Rect& r);
-    void correct(fx::PixelBuffer& image, const fx::Rect& r) const;
+    void correct(fx::PixelBuffer& image, const fx::Rect& r,
+                 fx::BlurFilter::Callbacks* callbacks) const;
 
     bool twoStrip_;
     BlurFilter blur_;
@@ -229,11 +238,10 @@ bool Strips::smooth(fx::Plugin::RenderInfo& request, fx::PixelBuffer* const stri
     return true;
 }
 
-void Strips::correct(fx::PixelBuffer& image, const fx::Rect& r) const {
+void Strips::correct(fx::PixelBuffer& image, const fx::Rect& r,
+                     fx::BlurFilter::Callbacks* callbacks) const {
     if (!corrector_.active) return;
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        corrector_.apply(image, fx::Rect{top, r.left, bottom, r.right});
-    });
+    corrector_.apply(image, r, callbacks);
 }
 
 void Strips::render(fx::Plugin::RenderInfo& request) {
@@ -248,13 +256,13 @@ void Strips::render(fx::Plugin::RenderInfo& request) {
     configure(request);
     const int view = fx::listIndex(*this, kView);
     const double opacity = fx::rangeValue(*this, kOpacity) / 100.0;
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
     if (view == kViewOriginal) {
-        dst.copyRect(src, r);
+        copyRows(request, dst, src, r);
         return;
     }
     if (view == kViewOutput && !(opacity > 0)) {
-        dst.copyRect(src, r);
-        correct(dst, r);
+        if (copyRows(request, dst, src, r)) correct(dst, r, &callbacks);
         return;
     }
     fx::PixelBufferPtr owned[3];
@@ -265,13 +273,14 @@ void Strips::render(fx::Plugin::RenderInfo& request) {
         owned[s] = fx::PixelBufferPtr(new fx::PixelBuffer(src.width, src.height, 1, bytes));
         strips[s] = owned[s].get();
         strips[s]->clearOutside(r);  // the blurs may read around the rectangle
+        if (request.isCanceled()) return;
         // Held to the record's range (at most 90 %), so the level stays below full scale.
         c[s] = fx::saturateInt(fx::rangeValue(*this, intensityRecord(s)) / 100.0 * double(full));
     }
     if (bytes == 1)
-        separate<uint8_t, 255>(src, strips, r, c);
+        separate<uint8_t, 255>(src, strips, r, c, &callbacks);
     else
-        separate<uint16_t, 32768>(src, strips, r, c);
+        separate<uint16_t, 32768>(src, strips, r, c, &callbacks);
     if (request.isCanceled() || !smooth(request, strips, r)) return;
     if (view != kViewOutput) {
         dst.copyRect(src, r);
@@ -279,17 +288,17 @@ void Strips::render(fx::Plugin::RenderInfo& request) {
         return;
     }
     if (bytes == 1)
-        recombine<uint8_t, 255>(src, dst, strips, r, twoStrip_);
+        recombine<uint8_t, 255>(src, dst, strips, r, twoStrip_, &callbacks);
     else
-        recombine<uint16_t, 32768>(src, dst, strips, r, twoStrip_);
+        recombine<uint16_t, 32768>(src, dst, strips, r, twoStrip_, &callbacks);
     if (request.isCanceled()) return;
     const float w = float(1.0 - opacity);  // the weight of the original
-    if (w > 0)
-        fx::forEachRowBand(r, [&](int top, int bottom) {
-            const fx::Rect rows{top, r.left, bottom, r.right};
-            bytes == 1 ? mixImages8(dst, src, rows, w) : mixImages16(dst, src, rows, w);
-        });
-    correct(dst, r);
+    if (w > 0) {
+        bytes == 1 ? mixImages8(dst, src, r, w, &callbacks)
+                   : mixImages16(dst, src, r, w, &callbacks);
+        if (request.isCanceled()) return;
+    }
+    correct(dst, r, &callbacks);
 }
 
 class ThreeStrip : public Strips {

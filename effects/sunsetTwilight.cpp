@@ -174,14 +174,16 @@ void SunsetTwilight::render(fx::Plugin::RenderInfo& request) {
     const fx::Rect r = in.rect;
     const int v = fx::listIndex(*this, rec::View);
     if (v == kViewOriginal) {
-        dst.copyRect(src, r);
+        copyRows(request, dst, src, r);
         return;
     }
     double samples[12];
     for (int n = 0; n < 3; ++n) sample(n, samples + 4 * n);
     const RampRecords ramp{rec::UpperLeft, rec::GradSize, rec::Direction, rec::Highlights,
                            rec::Exposure};
-    filterThroughRamp(*this, scratch_, ramp, samples, 3, v == kViewGrad, request, src, dst, r);
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
+    filterThroughRamp(*this, scratch_, ramp, samples, 3, v == kViewGrad, request, src, dst, r,
+                      &callbacks);
 }
 
 const char* name() {

@@ -100,25 +100,28 @@ void Tint::render(fx::Plugin::RenderInfo& request) {
     const fx::Rect r = in.rect;
     const int v = fx::listIndex(*this, kView);
     if (v == kViewOriginal) {
-        dst.copyRect(src, r);
+        copyRows(request, dst, src, r);
         return;
     }
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
     fx::PixelBufferPtr mask;
     if (boolValue(kGradEnable) || v == kViewGrad) {
         const GradFrame frame = gradFrame(*this, kUpperLeft, kGradSize, request);
-        mask = renderGradMaskFor(scratch_, src, frame, r, fx::listIndex(*this, kDirection));
+        mask = renderGradMaskFor(scratch_, src, frame, r, fx::listIndex(*this, kDirection),
+                                 &callbacks);
         if (request.isCanceled()) return;
         if (v == kViewGrad) {
             fx::showGreyView(*mask, dst, r);
             return;
         }
     }
-    dst.copyRect(src, r);
+    if (!copyRows(request, dst, src, r)) return;
     const double opacity = fx::rangeValue(*this, kOpacity) / 100.0;
     const double highlights = fx::rangeValue(*this, kHighlights) / 100.0;
     const int mode = fx::listIndex(*this, kTintMode);
-    tintWithRecord(tinter_, *this, kTint, dst, nullptr, r, opacity, mode, highlights);
-    if (mask) showThroughMask(src, dst, *mask, r, fx::rangeValue(*this, kGradNd) / 100.0);
+    tintWithRecord(tinter_, *this, kTint, dst, nullptr, r, opacity, mode, highlights, &callbacks);
+    if (mask && !request.isCanceled())
+        showThroughMask(src, dst, *mask, r, fx::rangeValue(*this, kGradNd) / 100.0, &callbacks);
 }
 
 const char* name() {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,18 +32,30 @@ struct LongRender {
     std::vector<std::pair<int, double>> byIndex = {};  // records whose key another one shares
 };
 
-// The progress calls of one whole render, told to stop after `stopAfter` of them (-1: never).
-int pollsOfRender(const vtest::EffectInstance& e, const fx::PixelBuffer& picture, int stopAfter) {
+// One whole render, told to stop after `stopAfter` progress calls (-1: never): the calls made
+// and the picture it left.
+std::pair<int, fx::PixelBufferPtr> renderWhole(const vtest::EffectInstance& e,
+                                               const fx::PixelBuffer& picture, int stopAfter) {
     vtest::PictureCaller caller(picture, 1);
     caller.stopAfterProgress(stopAfter);
-    const fx::PixelBufferPtr out = picture.clone();
+    fx::PixelBufferPtr out = picture.clone();
     RenderInfo request(&caller);
     request.setImage(out.get(), out->bounds);
     request.regionRect = picture.bounds;
     request.fullWidth = picture.width;
     request.fullHeight = picture.height;
     fx::renderInstance(e.get(), request);
-    return caller.progressCalls();
+    return {caller.progressCalls(), out};
+}
+
+int pollsOfRender(const vtest::EffectInstance& e, const fx::PixelBuffer& picture, int stopAfter) {
+    return renderWhole(e, picture, stopAfter).first;
+}
+
+bool samePixels(const fx::PixelBuffer& a, const fx::PixelBuffer& b) {
+    for (int y = 0; y < a.height; ++y)
+        if (std::memcmp(a.scanLine(y), b.scanLine(y), a.pixelRowBytes()) != 0) return false;
+    return true;
 }
 
 TEST(CancelPolling, LongStepsPollEveryRowAndStopSoonAfterTheyAreAsked) {
@@ -126,6 +139,51 @@ TEST(CancelPolling, AStoppedRenderLeavesNothingHalfMadeForTheNext) {
             render(e, -1, *out);
             EXPECT_EQ(vtest::maxDifference(*out, *expected), 0)
                 << "stopped after " << stopAt << " of " << polls << " polls";
+        }
+    }
+}
+
+// The per-pixel passes poll as they go, so a stop can come while a mask that an effect keeps
+// for its next render is half made. Whatever a stopped render leaves behind, the next render of
+// the same instance must give what a fresh instance gives.
+TEST(CancelPolling, ARenderStoppedPartWayLeavesNothingHalfMadeForTheNext) {
+    struct Kept {
+        const char* what;
+        const fx::PluginDescriptor* descriptor;
+        std::vector<std::pair<const char*, double>> settings;
+        // Rendered whole first, so that what the instance keeps holds other work.
+        std::vector<std::pair<const char*, double>> before = {};
+    };
+    const Kept effects[] = {
+        {"radial exposure, its spot mask",
+         &radialExposureDescriptor,
+         {{"edges", -2}, {"center", 1}, {"sRadius", 100}},
+         {{"sRadius", 30}}},
+        {"tint through its grad", &tintDescriptor, {{"gradEnable", 1}, {"grad_nd", 40}}},
+        {"dual tint, both colours", &dualTintDescriptor, {}},
+        {"ND grad with highlights kept", &ndGradDescriptor, {{"highlights", 60}}},
+        {"gel through its grad", &lGelsDescriptor, {{"gradEnable", 1}, {"grad_nd", 30}}},
+    };
+    vtest::PoolSize oneThread(1);
+    for (int bytes : {1, 2}) {
+        const fx::PixelBufferPtr picture = vtest::makeScene(kWidth, kHeight, bytes);
+        for (const Kept& k : effects) {
+            SCOPED_TRACE(std::string(k.what) + ", depth " + std::to_string(bytes));
+            vtest::EffectInstance fresh(*k.descriptor);
+            for (const auto& [key, value] : k.settings) fresh.set(key, value);
+            const auto [polls, expected] = renderWhole(fresh, *picture, -1);
+            ASSERT_FALSE(samePixels(*expected, *picture)) << "the settings change nothing";
+            for (int stopAt = 1; stopAt < polls; ++stopAt) {
+                vtest::EffectInstance e(*k.descriptor);
+                if (!k.before.empty()) {
+                    for (const auto& [key, value] : k.before) e.set(key, value);
+                    renderWhole(e, *picture, -1);
+                }
+                for (const auto& [key, value] : k.settings) e.set(key, value);
+                renderWhole(e, *picture, stopAt);
+                EXPECT_TRUE(samePixels(*renderWhole(e, *picture, -1).second, *expected))
+                    << "stopped after " << stopAt << " of " << polls << " polls";
+            }
         }
     }
 }
