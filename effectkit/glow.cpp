@@ -1,5 +1,6 @@
 #include "effectkit/glow.h"
 
+#include <cstring>
 #include <type_traits>
 
 #include "effectkit/blurFilter.h"
@@ -15,6 +16,14 @@ namespace {
 
 const char* const kBlendItems[] = {"Screen", "ADD"};
 const char* const kSpreadItems[] = {"Subtle", "Spread"};
+
+// The request's progress and cancel, polled by the glow's per-pixel passes as its blur polls
+// them (never when the glow has no request).
+BlurFilter::BlurCallbacks pollsOf(const GlowParams& g) {
+    BlurFilter::BlurCallbacks polls;
+    polls.request = g.request;
+    return polls;
+}
 
 // The glow's blur, made for the request.
 struct GlowBlur : BlurFilter {
@@ -41,28 +50,37 @@ bool blurWide(const fx::PixelBuffer* from, fx::PixelBuffer* work, fx::PixelBuffe
     return !blur.cancelled();
 }
 
+// False when the request stopped the pass.
 template <class T>
-void premultiplyWhole(const fx::PixelBuffer& target, const fx::PixelBuffer& mask,
-                      fx::PixelBuffer& work) {
-    fx::forEachRowBand(work.bounds, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const T* src = reinterpret_cast<const T*>(target.scanLine(y));
-            const T* m = reinterpret_cast<const T*>(mask.scanLine(y));
-            T* dst = reinterpret_cast<T*>(work.scanLine(y));
-            if constexpr (sizeof(T) == 1)
-                premultiplyRow8(work.width, src, dst, m);
-            else
-                premultiplyRow16(work.width, src, dst, m);
-        }
-    });
+bool premultiplyWhole(const fx::PixelBuffer& target, const fx::PixelBuffer& mask,
+                      fx::PixelBuffer& work, const GlowParams& g) {
+    BlurFilter::BlurCallbacks polls = pollsOf(g);
+    return !fx::forEachRowBand(
+        work.bounds,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                const T* src = reinterpret_cast<const T*>(target.scanLine(y));
+                const T* m = reinterpret_cast<const T*>(mask.scanLine(y));
+                T* dst = reinterpret_cast<T*>(work.scanLine(y));
+                if constexpr (sizeof(T) == 1)
+                    premultiplyRow8(work.width, src, dst, m);
+                else
+                    premultiplyRow16(work.width, src, dst, m);
+            }
+        },
+        &polls);
 }
 
-// Runs a kernel over rect in row bands.
+// Runs a kernel over rect in row bands. False when the request stopped the pass.
 template <class Kernel>
-void inBands(const fx::Rect& rect, Kernel kernel) {
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
-        kernel(fx::Rect{top, rect.left, bottom, rect.right});
-    });
+bool inBands(const fx::Rect& rect, const GlowParams& g, Kernel kernel) {
+    BlurFilter::BlurCallbacks polls = pollsOf(g);
+    return !fx::forEachRowBand(
+        rect,
+        [&](int top, int bottom) {
+            kernel(fx::Rect{top, rect.left, bottom, rect.right});
+        },
+        &polls);
 }
 
 // The light of Spread: the picture weighted by the mask, blurred (null when the render was
@@ -75,11 +93,13 @@ fx::PixelBufferPtr spreadLight(const GlowParams& g) {
     fx::PixelBufferPtr work(new fx::PixelBuffer(light.width, light.height, 4, sizeof(T)));
     if constexpr (sizeof(T) == 1) {
         fx::PixelBufferPtr work16(new fx::PixelBuffer(light.width, light.height, 4, 2));
-        premultiplyWide(light, *g.mask, *work16, work16->bounds);
-        if (!blurWide(nullptr, work16.get(), *work, g)) return fx::PixelBufferPtr();
+        BlurFilter::BlurCallbacks polls = pollsOf(g);
+        if (!premultiplyWide(light, *g.mask, *work16, work16->bounds, &polls) ||
+            !blurWide(nullptr, work16.get(), *work, g))
+            return fx::PixelBufferPtr();
     } else {
-        premultiplyWhole<T>(light, *g.mask, *work);
-        if (!blurWhole(*work, g)) return fx::PixelBufferPtr();
+        if (!premultiplyWhole<T>(light, *g.mask, *work, g) || !blurWhole(*work, g))
+            return fx::PixelBufferPtr();
     }
     return work;
 }
@@ -94,23 +114,26 @@ bool spreadGlow(const GlowParams& g, const fx::Rect& r) {
     const AddLight add(g.color, brightness);
     using Screen = std::conditional_t<sizeof(T) == 1, ScreenLight8, ScreenLight16>;
     const Screen screen(g.color, brightness);
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            T* p = reinterpret_cast<T*>(target.scanLine(y)) + 4 * r.left;
-            const T* light = reinterpret_cast<const T*>(work->scanLine(y)) + 4 * r.left;
-            for (int x = r.left; x < r.right; ++x, p += 4, light += 4) {
-                if (light[3] == 0) continue;
-                if (g.blend != GlowAdd) {
-                    screen.apply(p, p, light, nullptr);
-                } else if constexpr (sizeof(T) == 1) {
-                    add.apply8(p, p, light, nullptr);
-                } else {
-                    add.apply16(p, p, light, nullptr);
+    BlurFilter::BlurCallbacks polls = pollsOf(g);
+    return !fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                T* p = reinterpret_cast<T*>(target.scanLine(y)) + 4 * r.left;
+                const T* light = reinterpret_cast<const T*>(work->scanLine(y)) + 4 * r.left;
+                for (int x = r.left; x < r.right; ++x, p += 4, light += 4) {
+                    if (light[3] == 0) continue;
+                    if (g.blend != GlowAdd) {
+                        screen.apply(p, p, light, nullptr);
+                    } else if constexpr (sizeof(T) == 1) {
+                        add.apply8(p, p, light, nullptr);
+                    } else {
+                        add.apply16(p, p, light, nullptr);
+                    }
                 }
             }
-        }
-    });
-    return true;
+        },
+        &polls);
 }
 
 // Subtle: the (blurred) mask weighs light of the picture's own colour, filtered by the colour.
@@ -121,7 +144,19 @@ bool subtleGlow(const GlowParams& g, const fx::Rect& r) {
         weight = new fx::PixelBuffer(g.mask->width, g.mask->height, 1, 1);
         if (!blurWide(g.mask, nullptr, *weight, g)) return false;
     } else if (g.radiusX > 0.0 || g.radiusY > 0.0) {
-        weight = g.mask->clone();
+        weight = new fx::PixelBuffer(g.mask->width, g.mask->height, 1, g.mask->bytesPerChannel,
+                                     g.mask->stride, nullptr);
+        BlurFilter::BlurCallbacks polls = pollsOf(g);
+        const fx::PixelBuffer& mask = *g.mask;
+        const size_t bytes = mask.pixelRowBytes();
+        if (fx::forEachRowBand(
+                mask.bounds,
+                [&](int top, int bottom) {
+                    for (int y = top; y < bottom; ++y)
+                        std::memcpy(weight->scanLine(y), mask.scanLine(y), bytes);
+                },
+                &polls))
+            return false;
         if (!blurWhole(*weight, g)) return false;
     }
     fx::PixelBuffer& target = *g.target;
@@ -131,12 +166,12 @@ bool subtleGlow(const GlowParams& g, const fx::Rect& r) {
     const fx::PixelBuffer& w = *weight;
     if (white) {
         if (g.blend == GlowScreen)
-            inBands(r, [&](const fx::Rect& b) {
+            return inBands(r, g, [&](const fx::Rect& b) {
                 eight ? selfScreen8(target, w, b, brightness)
                       : selfScreen16(target, w, b, brightness);
             });
-        else if (g.blend == GlowAdd)
-            inBands(r, [&](const fx::Rect& b) {
+        if (g.blend == GlowAdd)
+            return inBands(r, g, [&](const fx::Rect& b) {
                 eight ? selfAdd8(target, w, b, brightness) : selfAdd16(target, w, b, brightness);
             });
         return true;
@@ -146,17 +181,21 @@ bool subtleGlow(const GlowParams& g, const fx::Rect& r) {
                               uint8_t(fx::truncToInt(g.color[1] * 255.0)),
                               uint8_t(fx::truncToInt(g.color[0] * 255.0)), 255};
         if (g.blend == GlowScreen)
-            inBands(r, [&](const fx::Rect& b) { screenMaskColor8(target, w, b, c, brightness); });
-        else if (g.blend == GlowAdd)
-            inBands(r, [&](const fx::Rect& b) { addMaskColor8(target, w, b, c, brightness); });
+            return inBands(
+                r, g, [&](const fx::Rect& b) { screenMaskColor8(target, w, b, c, brightness); });
+        if (g.blend == GlowAdd)
+            return inBands(r, g,
+                           [&](const fx::Rect& b) { addMaskColor8(target, w, b, c, brightness); });
     } else {
         const uint16_t c[4] = {uint16_t(fx::truncToInt(g.color[2] * 32768.0)),
                                uint16_t(fx::truncToInt(g.color[1] * 32768.0)),
                                uint16_t(fx::truncToInt(g.color[0] * 32768.0)), 0x8000};
         if (g.blend == GlowScreen)
-            inBands(r, [&](const fx::Rect& b) { screenMaskColor16(target, w, b, c, brightness); });
-        else if (g.blend == GlowAdd)
-            inBands(r, [&](const fx::Rect& b) { addMaskColor16(target, w, b, c, brightness); });
+            return inBands(
+                r, g, [&](const fx::Rect& b) { screenMaskColor16(target, w, b, c, brightness); });
+        if (g.blend == GlowAdd)
+            return inBands(r, g,
+                           [&](const fx::Rect& b) { addMaskColor16(target, w, b, c, brightness); });
     }
     return true;
 }

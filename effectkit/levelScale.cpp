@@ -48,23 +48,27 @@ void blurInPlace(fx::BlurFilter& blur, fx::PixelBuffer& image, const fx::Rect& r
     blur.blurWide(rect, &image, nullptr, &image);
 }
 
-void premultiplyWide(const fx::PixelBuffer& picture, const fx::PixelBuffer& mask,
-                     fx::PixelBuffer& work, const fx::Rect& rect) {
+bool premultiplyWide(const fx::PixelBuffer& picture, const fx::PixelBuffer& mask,
+                     fx::PixelBuffer& work, const fx::Rect& rect,
+                     fx::BlurFilter::Callbacks* callbacks) {
     constexpr uint32_t kSquare = 255u * 255u;
     const fx::Rect r = clipRect(clipRect(rect, picture.bounds), work.bounds);
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const uint8_t* src = picture.pixelAddress(r.left, y);
-            const uint8_t* m = mask.scanLine(y) + r.left;
-            uint16_t* dst = reinterpret_cast<uint16_t*>(work.pixelAddress(r.left, y));
-            for (int x = 0; x < r.width(); ++x, src += 4, dst += 4) {
-                const uint32_t w = m[x];
-                for (int c = 0; c < 3; ++c)
-                    dst[c] = uint16_t((src[c] * w * 32768u + kSquare / 2) / kSquare);
-                dst[3] = uint16_t((w * 32768u + 127u) / 255u);
+    return !fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                const uint8_t* src = picture.pixelAddress(r.left, y);
+                const uint8_t* m = mask.scanLine(y) + r.left;
+                uint16_t* dst = reinterpret_cast<uint16_t*>(work.pixelAddress(r.left, y));
+                for (int x = 0; x < r.width(); ++x, src += 4, dst += 4) {
+                    const uint32_t w = m[x];
+                    for (int c = 0; c < 3; ++c)
+                        dst[c] = uint16_t((src[c] * w * 32768u + kSquare / 2) / kSquare);
+                    dst[3] = uint16_t((w * 32768u + 127u) / 255u);
+                }
             }
-        }
-    });
+        },
+        callbacks);
 }
 
 void narrowRow(const uint16_t* source16, uint8_t* destination8, int count) {

@@ -217,22 +217,26 @@ void ChannelExtractor::rebuildTable() {
     dirty_ = false;
 }
 
-void ChannelExtractor::extract(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
-                               const fx::Rect& rect, int channel) {
+bool ChannelExtractor::extract(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
+                               const fx::Rect& rect, int channel,
+                               fx::BlurFilter::Callbacks* callbacks) {
     if (!source.data || !destination.data || source.channels != 4 || destination.channels != 1 ||
         source.bytesPerChannel != destination.bytesPerChannel)
-        return;
+        return true;
     destination.clearOutside(source.bounds);
     if (setDepth(source.bytesPerChannel)) dirty_ = true;
     if (dirty_) rebuildTable();
     const fx::Rect r = clipRect(clipRect(rect, source.bounds), destination.bounds);
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        const fx::Rect band{top, r.left, bottom, r.right};
-        if (depth_ == 1)
-            extractRows<uint8_t, 255>(source, destination, band, channel, *table8_);
-        else if (depth_ == 2)
-            extractRows<uint16_t, 32768>(source, destination, band, channel, *table16_);
-    });
+    return !fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            const fx::Rect band{top, r.left, bottom, r.right};
+            if (depth_ == 1)
+                extractRows<uint8_t, 255>(source, destination, band, channel, *table8_);
+            else if (depth_ == 2)
+                extractRows<uint16_t, 32768>(source, destination, band, channel, *table16_);
+        },
+        callbacks);
 }
 
 void MatteMorphology::shrinkGrow(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
@@ -249,21 +253,25 @@ void MatteMorphology::shrinkGrow(const fx::PixelBuffer& source, fx::PixelBuffer&
         shrinkGrowDepth<uint16_t, 32768>(source, destination, r, radiusX, radiusY);
 }
 
-void MatteMorphology::invert(fx::PixelBuffer& image, fx::Rect rect) {
+void MatteMorphology::invert(fx::PixelBuffer& image, fx::Rect rect,
+                             fx::BlurFilter::Callbacks* callbacks) {
     if (!image.data || image.channels != 1) return;
     const fx::Rect r = clipRect(rect, image.bounds);
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            if (image.bytesPerChannel == 1) {
-                uint8_t* p = image.scanLine(y);
-                for (int x = r.left; x < r.right; ++x) p[x] = uint8_t(255 - p[x]);
-            } else if (image.bytesPerChannel == 2) {
-                uint16_t* p = reinterpret_cast<uint16_t*>(image.scanLine(y));
-                for (int x = r.left; x < r.right; ++x)
-                    p[x] = uint16_t(32768 - std::min<int>(p[x], 32768));
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                if (image.bytesPerChannel == 1) {
+                    uint8_t* p = image.scanLine(y);
+                    for (int x = r.left; x < r.right; ++x) p[x] = uint8_t(255 - p[x]);
+                } else if (image.bytesPerChannel == 2) {
+                    uint16_t* p = reinterpret_cast<uint16_t*>(image.scanLine(y));
+                    for (int x = r.left; x < r.right; ++x)
+                        p[x] = uint16_t(32768 - std::min<int>(p[x], 32768));
+                }
             }
-        }
-    });
+        },
+        callbacks);
 }
 
 void Matte::defineParameters(fx::ParamRecord* first, int count, const char* keyPrefix) {
@@ -342,7 +350,10 @@ void Matte::render(fx::PixelBufferPtr& matte, const fx::PixelBuffer& source, con
                    const fx::Plugin::RenderInfo* request, const fx::ParamRecord* record) {
     (void)record;  // built anew every time: nothing is cached between renders
     matte = new fx::PixelBuffer(source.width, source.height, 1, source.bytesPerChannel);
-    extractor_.extract(source, *matte, rect, channel_);
+    // The passes poll the render's progress and cancel; that changes nothing the caller holds.
+    BlurFilter::BlurCallbacks callbacks;
+    callbacks.request = const_cast<fx::Plugin::RenderInfo*>(request);
+    if (!extractor_.extract(source, *matte, rect, channel_, &callbacks)) return;
     const float proxyX = request ? request->proxyScaleX : 1.0f;
     const float proxyY = request ? request->proxyScaleY : 1.0f;
     if (shrinkGrow_ != 0.0f) {
@@ -359,8 +370,10 @@ void Matte::render(fx::PixelBufferPtr& matte, const fx::PixelBuffer& source, con
         blur.setIterations(request->intParam0);
         blur.setRadius(request->scaleX(blurX_), request->scaleY(gang_ ? blurX_ : blurY_));
         blur.blur(*matte, rect);
+        if (blur.cancelled()) return;
     }
-    if (invert_) MatteMorphology::invert(*matte, rect);
+    if (invert_ && !(request && request->canceled))
+        MatteMorphology::invert(*matte, rect, &callbacks);
 }
 
 namespace {

@@ -81,12 +81,14 @@ void tintRegion(fx::PixelBuffer& image, const fx::PixelBuffer* mask, const fx::R
 
 }  // namespace
 
-fx::PixelBufferPtr makeHighlightMask(const fx::PixelBuffer& image, const fx::Rect& rect) {
+fx::PixelBufferPtr makeHighlightMask(const fx::PixelBuffer& image, const fx::Rect& rect,
+                                     fx::BlurFilter::Callbacks* callbacks) {
     fx::PixelBufferPtr mask(
         new fx::PixelBuffer(image.width, image.height, 1, image.bytesPerChannel));
     ChannelExtractor extractor;
     extractor.setFalloff(1.0f, 0.8f);
-    extractor.extract(image, *mask, rect, ExtractLuminance);
+    if (!extractor.extract(image, *mask, rect, ExtractLuminance, callbacks))
+        return fx::PixelBufferPtr();
     return mask;
 }
 

@@ -40,15 +40,19 @@ bool softMix(BlurFilter& blur, fx::Plugin::RenderInfo& request, fx::PixelBuffer&
     if (blur.cancelled()) return false;
     const float w = 1.0f - opacity;  // the weight of the source
     const bool eight = destination.bytesPerChannel == 1;
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
-        const fx::Rect rows{top, rect.left, bottom, rect.right};
-        if (eight) {
-            mixImages8(destination, source, rows, w);
-            keepAlpha<uint8_t>(destination, source, rows);
-        } else {
-            mixImages16(destination, source, rows, w);
-            keepAlpha<uint16_t>(destination, source, rows);
-        }
-    });
-    return true;
+    BlurFilter::BlurCallbacks polls;
+    polls.request = &request;
+    return !fx::forEachRowBand(
+        rect,
+        [&](int top, int bottom) {
+            const fx::Rect rows{top, rect.left, bottom, rect.right};
+            if (eight) {
+                mixImages8(destination, source, rows, w);
+                keepAlpha<uint8_t>(destination, source, rows);
+            } else {
+                mixImages16(destination, source, rows, w);
+                keepAlpha<uint16_t>(destination, source, rows);
+            }
+        },
+        &polls);
 }
