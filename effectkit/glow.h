@@ -28,8 +28,8 @@ struct GlowParams {
     fx::Plugin::RenderInfo* request = nullptr;
 };
 
-// False when the render was stopped; when that happened during the blur the target is left as
-// it was.
+// False when the render was cancelled: during the blur, the target is then left as it was;
+// during the last pass, which lays the light over it, partly changed.
 bool applyGlow(GlowParams g);
 
 enum GlowBlend { GlowScreen = 0, GlowAdd = 1 };

@@ -58,15 +58,19 @@ void premultiplyWideRow(const uint8_t* picture, const uint8_t* mask, uint16_t* o
     }
 }
 
-void premultiplyWide(const fx::PixelBuffer& picture, const fx::PixelBuffer& mask,
-                     fx::PixelBuffer& work, const fx::Rect& rect) {
+bool premultiplyWide(const fx::PixelBuffer& picture, const fx::PixelBuffer& mask,
+                     fx::PixelBuffer& work, const fx::Rect& rect,
+                     fx::BlurFilter::Callbacks* callbacks) {
     const fx::Rect r = clipRect(clipRect(rect, picture.bounds), work.bounds);
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y)
-            premultiplyWideRow(picture.pixelAddress(r.left, y), mask.scanLine(y) + r.left,
-                               reinterpret_cast<uint16_t*>(work.pixelAddress(r.left, y)),
-                               r.width());
-    });
+    return !fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y)
+                premultiplyWideRow(picture.pixelAddress(r.left, y), mask.scanLine(y) + r.left,
+                                   reinterpret_cast<uint16_t*>(work.pixelAddress(r.left, y)),
+                                   r.width());
+        },
+        callbacks);
 }
 
 void PremultipliedRows::row(int y, int x, int n, uint16_t* out) const {

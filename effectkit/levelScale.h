@@ -25,9 +25,12 @@ void narrowRow(const uint16_t* source16, uint8_t* destination8, int count);
 
 // An 8-bit BGRA picture premultiplied by an 8-bit one-channel mask over rect, into a 16-bit
 // buffer of the same size and rounded on the 16-bit scale: level x mask / 255 keeps its
-// fraction, and the mask becomes the alpha. The rest of the buffer is left as it is.
-void premultiplyWide(const fx::PixelBuffer& picture, const fx::PixelBuffer& mask,
-                     fx::PixelBuffer& work, const fx::Rect& rect);
+// fraction, and the mask becomes the alpha. The rest of the buffer is left as it is. The
+// callbacks (may be null) are polled as fx::forEachRowBand polls them; false when they stopped
+// the pass.
+bool premultiplyWide(const fx::PixelBuffer& picture, const fx::PixelBuffer& mask,
+                     fx::PixelBuffer& work, const fx::Rect& rect,
+                     fx::BlurFilter::Callbacks* callbacks = nullptr);
 // One row of premultiplyWide: n pixels of the picture and the mask into out.
 void premultiplyWideRow(const uint8_t* picture, const uint8_t* mask, uint16_t* out, int n);
 

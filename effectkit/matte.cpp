@@ -217,17 +217,17 @@ void ChannelExtractor::rebuildTable() {
     dirty_ = false;
 }
 
-void ChannelExtractor::extract(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
+bool ChannelExtractor::extract(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
                                const fx::Rect& rect, int channel,
                                fx::BlurFilter::Callbacks* callbacks) {
     if (!source.data || !destination.data || source.channels != 4 || destination.channels != 1 ||
         source.bytesPerChannel != destination.bytesPerChannel)
-        return;
+        return true;
     destination.clearOutside(source.bounds);
     if (setDepth(source.bytesPerChannel)) dirty_ = true;
     if (dirty_) rebuildTable();
     const fx::Rect r = clipRect(clipRect(rect, source.bounds), destination.bounds);
-    fx::forEachRowBand(
+    return !fx::forEachRowBand(
         r,
         [&](int top, int bottom) {
             const fx::Rect band{top, r.left, bottom, r.right};
@@ -350,11 +350,10 @@ void Matte::render(fx::PixelBufferPtr& matte, const fx::PixelBuffer& source, con
                    const fx::Plugin::RenderInfo* request, const fx::ParamRecord* record) {
     (void)record;  // built anew every time: nothing is cached between renders
     matte = new fx::PixelBuffer(source.width, source.height, 1, source.bytesPerChannel);
-    // The passes over the picture poll the render's progress and cancel, as the blur does.
+    // The passes poll the render's progress and cancel; that changes nothing the caller holds.
     BlurFilter::BlurCallbacks callbacks;
     callbacks.request = const_cast<fx::Plugin::RenderInfo*>(request);
-    fx::BlurFilter::Callbacks* poll = request ? &callbacks : nullptr;
-    extractor_.extract(source, *matte, rect, channel_, poll);
+    if (!extractor_.extract(source, *matte, rect, channel_, &callbacks)) return;
     const float proxyX = request ? request->proxyScaleX : 1.0f;
     const float proxyY = request ? request->proxyScaleY : 1.0f;
     if (shrinkGrow_ != 0.0f) {
@@ -371,8 +370,10 @@ void Matte::render(fx::PixelBufferPtr& matte, const fx::PixelBuffer& source, con
         blur.setIterations(request->intParam0);
         blur.setRadius(request->scaleX(blurX_), request->scaleY(gang_ ? blurX_ : blurY_));
         blur.blur(*matte, rect);
+        if (blur.cancelled()) return;
     }
-    if (invert_) MatteMorphology::invert(*matte, rect, poll);
+    if (invert_ && !(request && request->canceled))
+        MatteMorphology::invert(*matte, rect, &callbacks);
 }
 
 namespace {

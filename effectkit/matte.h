@@ -44,9 +44,10 @@ public:
     // limited to 1 - white. Rebuilds the table of the current depth. The softness values are
     // accepted and not used.
     void setClip(float black, float white, float blackSoftness, float whiteSoftness);
-    // destination (1 channel, same size and depth) = table[channel value] over rect; the
-    // callbacks (may be null) are polled on the calling thread as the rows go.
-    void extract(const fx::PixelBuffer& source, fx::PixelBuffer& destination, const fx::Rect& rect,
+    // destination (1 channel, same size and depth) = table[channel value] over rect. The
+    // callbacks (may be null) are polled as fx::forEachRowBand polls them; false when they
+    // stopped the pass.
+    bool extract(const fx::PixelBuffer& source, fx::PixelBuffer& destination, const fx::Rect& rect,
                  int channel, fx::BlurFilter::Callbacks* callbacks = nullptr);
 
     float clipBlack() const { return clipBlack_; }
@@ -103,7 +104,9 @@ public:
     void updateCurve() { extractor_.setFalloff(position_, range_); }
 
     // A new one-channel matte of the source's size and depth, built over rect. The record
-    // names the source an effect renders from; the matte is always built anew.
+    // names the source an effect renders from; the matte is always built anew. Its passes poll
+    // the request's progress and cancel; a stopped render leaves the matte unfinished (the
+    // request then reads as cancelled).
     void render(fx::PixelBufferPtr& matte, const fx::PixelBuffer& source, const fx::Rect& rect,
                 const fx::Plugin::RenderInfo* request, const fx::ParamRecord* record = nullptr);
     fx::PixelBufferPtr render(const fx::PixelBuffer& source, const fx::Rect& rect,

@@ -1,5 +1,7 @@
 #include "effectkit/renderSource.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "effectkit/blurFilter.h"
@@ -12,7 +14,8 @@ bool renderSource(const fx::Plugin& instance, int inputIndex, fx::Plugin::Render
     if (!dst || !dst->data || dst->channels != 4) return false;
     out.destination = dst;
     out.source = instance.inputImage(inputIndex);
-    if (!out.source) out.source = dst->clone();
+    if (!out.source) out.source = cloneRows(request, *dst);
+    if (!out.source) return false;  // stopped while copying
     if (!out.source->sameFormat(*dst)) return false;
     out.rect = clipRect(clipRect(request.bufferRect, dst->bounds), out.source->bounds);
     return true;
@@ -24,20 +27,46 @@ bool renderRows(fx::Plugin::RenderInfo& request, const fx::Rect& rect,
     return !fx::forEachRowBand(rect, body, &callbacks);
 }
 
-bool copyRows(fx::Plugin::RenderInfo& request, fx::PixelBuffer& dst, const fx::PixelBuffer& src,
-              const fx::Rect& rect) {
-    if (&src == &dst || !src.data || !dst.data || src.bytesPerPixel != dst.bytesPerPixel)
-        return !request.isCanceled();
-    const fx::Rect r = clipRect(clipRect(rect, src.bounds), dst.bounds);
-    const size_t row = size_t(r.width()) * size_t(dst.bytesPerPixel);
-    return renderRows(request, r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y)
-            std::memcpy(dst.pixelAddress(r.left, y), src.pixelAddress(r.left, y), row);
-    });
-}
-
 BlurFilter::BlurCallbacks requestCallbacks(fx::Plugin::RenderInfo& request) {
     BlurFilter::BlurCallbacks callbacks;
     callbacks.request = &request;
     return callbacks;
+}
+
+bool renderSlabs(fx::Plugin::RenderInfo& request, const fx::Rect& rect,
+                 const std::function<void(const fx::Rect&)>& step) {
+    // About a million pixels a slab: a few milliseconds of a per-pixel pass on the pool, and
+    // few enough slabs that what a step sets up per call (its tables) costs little.
+    constexpr int64_t kSlabPixels = 1 << 20;
+    if (rect.isEmpty()) return true;
+    const int rows =
+        int(std::clamp<int64_t>(kSlabPixels / std::max(rect.width(), 1), 1, rect.height()));
+    for (int top = rect.top; top < rect.bottom; top += rows) {
+        const int bottom = std::min(top + rows, rect.bottom);
+        step(fx::Rect{top, rect.left, bottom, rect.right});
+        if (!request.progress(bottom - rect.top, rect.height())) return false;
+    }
+    return true;
+}
+
+bool copyRows(fx::Plugin::RenderInfo& request, fx::PixelBuffer& destination,
+              const fx::PixelBuffer& source, const fx::Rect& rect) {
+    if (&source == &destination || !source.data || !destination.data ||
+        source.bytesPerPixel != destination.bytesPerPixel)
+        return true;
+    const fx::Rect r = clipRect(clipRect(rect, source.bounds), destination.bounds);
+    if (r.isEmpty()) return true;
+    const size_t bytes = size_t(r.width()) * size_t(source.bytesPerPixel);
+    return renderRows(request, r, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            std::memcpy(destination.pixelAddress(r.left, y), source.pixelAddress(r.left, y), bytes);
+    });
+}
+
+fx::PixelBufferPtr cloneRows(fx::Plugin::RenderInfo& request, const fx::PixelBuffer& buffer) {
+    fx::PixelBufferPtr copy(new fx::PixelBuffer(buffer.width, buffer.height, buffer.channels,
+                                                buffer.bytesPerChannel, buffer.stride, nullptr));
+    if (!buffer.data) return copy;
+    if (!copyRows(request, *copy, buffer, buffer.bounds)) return fx::PixelBufferPtr();
+    return copy;
 }

@@ -25,10 +25,21 @@ bool renderSource(const fx::Plugin& instance, int inputIndex, fx::Plugin::Render
 bool renderRows(fx::Plugin::RenderInfo& request, const fx::Rect& rect,
                 const std::function<void(int top, int bottom)>& body);
 
-// dst = src over rect (as PixelBuffer::copyRect), in row bands with the request's progress and
-// cancel polled. False when the render was stopped.
-bool copyRows(fx::Plugin::RenderInfo& request, fx::PixelBuffer& dst, const fx::PixelBuffer& src,
-              const fx::Rect& rect);
-
 // The request's progress and cancel as the callbacks of the kit's passes and blurs.
 BlurFilter::BlurCallbacks requestCallbacks(fx::Plugin::RenderInfo& request);
+// Runs step(slab) over rect in slabs of whole rows, one after another on the calling thread
+// (a step may spread its slab over the worker pool), with the request's progress and cancel
+// polled between them: for a per-pixel step made of passes that do not poll themselves. False
+// when the render was stopped.
+bool renderSlabs(fx::Plugin::RenderInfo& request, const fx::Rect& rect,
+                 const std::function<void(const fx::Rect& slab)>& step);
+
+// The pixels of `source` over rect (clipped to both buffers, which have one format) into the
+// same place of `destination`, as fx::PixelBuffer::copyRect does, in row bands with the
+// request's progress and cancel polled. False when the render was stopped.
+bool copyRows(fx::Plugin::RenderInfo& request, fx::PixelBuffer& destination,
+              const fx::PixelBuffer& source, const fx::Rect& rect);
+
+// A copy of the whole buffer, as fx::PixelBuffer::clone makes it, copied in polled row bands.
+// Null when the render was stopped.
+fx::PixelBufferPtr cloneRows(fx::Plugin::RenderInfo& request, const fx::PixelBuffer& buffer);

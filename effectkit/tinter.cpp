@@ -91,7 +91,8 @@ fx::PixelBufferPtr makeHighlightMask(const fx::PixelBuffer& image, const fx::Rec
         new fx::PixelBuffer(image.width, image.height, 1, image.bytesPerChannel));
     ChannelExtractor extractor;
     extractor.setFalloff(1.0f, 0.8f);
-    extractor.extract(image, *mask, rect, ExtractLuminance, callbacks);
+    if (!extractor.extract(image, *mask, rect, ExtractLuminance, callbacks))
+        return fx::PixelBufferPtr();
     return mask;
 }
 

@@ -14,8 +14,8 @@
 enum TintMode { TintHsv = 0, TintHls = 1, TintReplace = 2 };
 
 // A new one-channel image of the image's size and depth: the luminance of rect through the band
-// at position 1.0, range 0.8 (the highlights).
-// The callbacks (may be null) are polled on the calling thread as the rows go.
+// at position 1.0, range 0.8 (the highlights). The callbacks (may be null) are polled as
+// fx::forEachRowBand polls them; null when they stopped the pass.
 fx::PixelBufferPtr makeHighlightMask(const fx::PixelBuffer& image, const fx::Rect& rect,
                                      fx::BlurFilter::Callbacks* callbacks = nullptr);
 

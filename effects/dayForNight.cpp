@@ -127,7 +127,7 @@ void DayForNight::render(fx::Plugin::RenderInfo& request) {
     // The filter and the corrector follow the values as they are now, also when prepare was not
     // called.
     configure(request);
-    dst.copyRect(src, r);
+    if (!copyRows(request, dst, src, r)) return;
     float x, y;
     kBlur.radii(*this, request, x, y);
     // The blur moves the layer mask too; the mix puts the source's back.
@@ -137,17 +137,22 @@ void DayForNight::render(fx::Plugin::RenderInfo& request) {
     if (fx::rangeValue(*this, Night::kGelOpacity) != 0) {
         // Highlight protection brings back the picture as it was before the filter.
         // Its mask is made once for the whole rectangle, not for every row chunk.
-        const fx::PixelBufferPtr before =
-            fx::rangeValue(*this, Night::kHighlights) > 0 ? dst.clone() : fx::PixelBufferPtr();
-        const fx::PixelBufferPtr mask =
-            before ? makeHighlightMask(*before, r) : fx::PixelBufferPtr();
-        fx::forEachRowBand(r, [&](int top, int bottom) {
-            apply(dst, fx::Rect{top, r.left, bottom, r.right}, before ? before.get() : &dst,
-                  mask.get());
-        });
+        fx::PixelBufferPtr before, mask;
+        if (fx::rangeValue(*this, Night::kHighlights) > 0) {
+            BlurFilter::BlurCallbacks polls;
+            polls.request = &request;
+            before = cloneRows(request, dst);
+            if (before) mask = makeHighlightMask(*before, r, &polls);
+            if (!mask) return;  // stopped
+        }
+        if (!renderRows(request, r, [&](int top, int bottom) {
+                apply(dst, fx::Rect{top, r.left, bottom, r.right}, before ? before.get() : &dst,
+                      mask.get());
+            }))
+            return;
     }
     if (corrector_.active)
-        fx::forEachRowBand(r, [&](int top, int bottom) {
+        renderRows(request, r, [&](int top, int bottom) {
             corrector_.apply(dst, fx::Rect{top, r.left, bottom, r.right});
         });
 }

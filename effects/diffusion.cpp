@@ -251,11 +251,11 @@ void Diffusion::render(fx::Plugin::RenderInfo& request) {
             fx::showGreyView(*s, dst, r);
             return;
         }
-        dst.copyRect(src, r);
-        applyRecordGlow(*this, dst, *s, r, request);
+        if (!request.canceled && copyRows(request, dst, src, r))
+            applyRecordGlow(*this, dst, *s, r, request);
         return;
     }
-    dst.copyRect(src, r);
+    copyRows(request, dst, src, r);
 }
 
 template <class T, int64_t Full>

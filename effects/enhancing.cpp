@@ -37,9 +37,10 @@ const char* const kPresetItems[] = {"Custom", "Red", "Green", "Blue"};
 constexpr double kPresetColours[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
 template <class T, int Full>
-void boost(fx::PixelBuffer& image, const fx::PixelBuffer& matte, const fx::Rect& r, float e) {
+void boost(fx::PixelBuffer& image, const fx::PixelBuffer& matte, const fx::Rect& r, float e,
+           fx::Plugin::RenderInfo& request) {
     const float unit = Full == 255 ? 1.0f / 255.0f : 1.0f / 32768.0f;
-    fx::forEachRowBand(r, [&](int top, int bottom) {
+    renderRows(request, r, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             T* p = reinterpret_cast<T*>(image.scanLine(y));
             const T* m = reinterpret_cast<const T*>(matte.scanLine(y));
@@ -167,24 +168,25 @@ void Enhancing::render(fx::Plugin::RenderInfo& request) {
     double hue;
     if (view == kViewOriginal || !chosenHue(hue)) {
         // Nothing new: the destination holds the source.
-        dst.copyRect(src, r);
+        copyRows(request, dst, src, r);
         return;
     }
     Matte matte;
     configure(matte, hue);
     const fx::PixelBufferPtr m = matte.render(src, r, &request);
+    if (request.canceled) return;
     if (view == kViewSelection) {
         dst.copyRect(src, r);
         fx::showGreyView(*m, dst, r);
         return;
     }
-    dst.copyRect(src, r);
+    if (!copyRows(request, dst, src, r)) return;
     const float e = fx::rangeValueF(*this, kEnhancing) / 100.0f;
     if (!(e > 0)) return;
     if (dst.bytesPerChannel == 1)
-        boost<uint8_t, 255>(dst, *m, r, e);
+        boost<uint8_t, 255>(dst, *m, r, e, request);
     else if (dst.bytesPerChannel == 2)
-        boost<uint16_t, 32768>(dst, *m, r, e);
+        boost<uint16_t, 32768>(dst, *m, r, e, request);
 }
 
 const char* name() {

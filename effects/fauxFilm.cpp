@@ -89,7 +89,8 @@ private:
             .then(recordGlowReach(*this, request))
             .then(GrainEngine::reach(&records[kGrain], request));
     }
-    void correct(fx::PixelBuffer& image, const fx::Rect& r) const;
+    // False when the render was stopped.
+    bool correct(fx::PixelBuffer& image, const fx::Rect& r, fx::Plugin::RenderInfo& request) const;
 
     GrainEngine grain_;
 };
@@ -147,7 +148,8 @@ void FauxFilm::define() {
     setParams(records, kRecordCount);
 }
 
-void FauxFilm::correct(fx::PixelBuffer& image, const fx::Rect& r) const {
+bool FauxFilm::correct(fx::PixelBuffer& image, const fx::Rect& r,
+                       fx::Plugin::RenderInfo& request) const {
     const double hue = fx::rangeValue(*this, kHue);
     const double v[7] = {
         fx::rangeValue(*this, kSaturation) / 100.0, fx::rangeValue(*this, kColorBrightness) / 100.0,
@@ -155,7 +157,7 @@ void FauxFilm::correct(fx::PixelBuffer& image, const fx::Rect& r) const {
         fx::rangeValue(*this, kRed) / 100.0,        fx::rangeValue(*this, kGreen) / 100.0,
         fx::rangeValue(*this, kBlue) / 100.0};
     const double warmCool = fx::rangeValue(*this, kWarmCool) / 100.0;
-    fx::forEachRowBand(r, [&](int top, int bottom) {
+    return renderRows(request, r, [&](int top, int bottom) {
         const fx::Rect rows{top, r.left, bottom, r.right};
         adjustColor(&image, &rows, hue, v[0], v[1], v[2], v[3], v[4], v[5], v[6], false);
         applyWarmCool(image, rows, warmCool);
@@ -169,17 +171,17 @@ void FauxFilm::render(fx::Plugin::RenderInfo& request) {
     const fx::PixelBuffer& src = *in.source;
     fx::Rect r = in.rect;
     const int view = fx::listIndex(*this, kView);
-    dst.copyRect(src, r);
-    if (view == kViewOriginal) return;
+    if (!copyRows(request, dst, src, r) || view == kViewOriginal) return;
     const double g = fx::rangeValue(*this, kBrightness) / 100.0;
     fx::PixelBufferPtr selection;
     if (view == kViewSelection || g > 0) selection = kMatte.render(*this, src, r, request);
+    if (request.canceled) return;
     if (view == kViewSelection) {
         fx::showGreyView(*selection, dst, r);
         return;
     }
-    correct(dst, r);
-    if (g > 0) applyRecordGlow(*this, dst, *selection, r, request);
+    if (!correct(dst, r, request)) return;
+    if (g > 0 && !applyRecordGlow(*this, dst, *selection, r, request)) return;
     grain_.readParameters(&records[kGrain]);
     grain_.setSeed(fx::saturateInt(2.0 * request.floatParam0));
     grain_.setScale(request.proxyScaleX, request.proxyScaleY);

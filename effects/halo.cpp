@@ -106,13 +106,13 @@ void Halo::render(fx::Plugin::RenderInfo& request) {
     if (bytes != 1 && bytes != 2) return;
     // The corrector follows the values as they are now, also when prepare was not called.
     configure(request);
-    dst.copyRect(src, r);
+    if (!copyRows(request, dst, src, r)) return;
     float x, y;
     kBlur.radii(*this, request, x, y);
     if (!softMix(blur_, request, dst, src, r, x, y, fx::rangeValueF(*this, kOpacity) / 100.0f))
         return;  // cancelled: the blurred picture stays uncorrected
     if (corrector_.active)
-        fx::forEachRowBand(r, [&](int top, int bottom) {
+        renderRows(request, r, [&](int top, int bottom) {
             corrector_.apply(dst, fx::Rect{top, r.left, bottom, r.right});
         });
 }

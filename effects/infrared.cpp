@@ -87,8 +87,10 @@ void Infrared::render(fx::Plugin::RenderInfo& request) {
     // The glow is laid on the colour picture before the conversion, so its colour never shows.
     if (fx::listIndex(*this, kView) != kGlowViewOutput) return;
     RenderSource in;
-    if (!renderSource(*this, kInput, request, in)) return;
-    bwFilter(*in.destination, in.rect, fx::listIndex(*this, kFilter));
+    if (request.canceled || !renderSource(*this, kInput, request, in)) return;
+    const int filter = fx::listIndex(*this, kFilter);
+    renderSlabs(request, in.rect,
+                [&](const fx::Rect& slab) { bwFilter(*in.destination, slab, filter); });
 }
 
 const char* name() {

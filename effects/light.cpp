@@ -95,12 +95,13 @@ fx::PixelBufferPtr blankMask(int width, int height, int bytesPerChannel) {
 
 // The shape combined into the matte m over rect, with the opacity op. Levels are multiplied in
 // 64 bits, so that 16-bit full levels cannot overflow.
+// False when the request stopped the pass (as for the passes below).
 template <class T, int64_t Full>
-void composeShape(fx::PixelBuffer& m, const fx::PixelBuffer& shape, int mode,
-                  const fx::Rect& rect, double op) {
+bool composeShape(fx::PixelBuffer& m, const fx::PixelBuffer& shape, int mode, const fx::Rect& rect,
+                  double op, fx::Plugin::RenderInfo& request) {
     const int64_t k = fx::saturateInt(op * double(Full));
     const bool copy = op == 1.0;
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
+    return renderRows(request, rect, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             T* p = reinterpret_cast<T*>(m.scanLine(y));
             const T* s = reinterpret_cast<const T*>(shape.scanLine(y));
@@ -110,14 +111,30 @@ void composeShape(fx::PixelBuffer& m, const fx::PixelBuffer& shape, int mode,
                 const int64_t v = copy ? sv : k * sv / Full;
                 int64_t out;
                 switch (mode) {
-                    case kShapeOnly: out = v; break;
-                    case kAdd: out = a + v; break;
-                    case kSubtract: out = a - v; break;
-                    case kMultiply: out = a * fx::saturateInt(op * double(sv)) / Full; break;
-                    case kScreen: out = a + v - a * v / Full; break;
-                    case kDifference: out = a + v - 2 * a * v / Full; break;
-                    case kDarken: out = std::min(a, v); break;
-                    default: out = std::max(a, v); break;
+                    case kShapeOnly:
+                        out = v;
+                        break;
+                    case kAdd:
+                        out = a + v;
+                        break;
+                    case kSubtract:
+                        out = a - v;
+                        break;
+                    case kMultiply:
+                        out = a * fx::saturateInt(op * double(sv)) / Full;
+                        break;
+                    case kScreen:
+                        out = a + v - a * v / Full;
+                        break;
+                    case kDifference:
+                        out = a + v - 2 * a * v / Full;
+                        break;
+                    case kDarken:
+                        out = std::min(a, v);
+                        break;
+                    default:
+                        out = std::max(a, v);
+                        break;
                 }
                 p[x] = T(std::clamp<int64_t>(out, 0, Full));
             }
@@ -126,9 +143,10 @@ void composeShape(fx::PixelBuffer& m, const fx::PixelBuffer& shape, int mode,
 }
 
 // The 16-bit light image: the source's colours weighted by the mask, the mask as alpha.
-void premultiplyByMask(const fx::PixelBuffer& source, const fx::PixelBuffer& mask,
-                       fx::PixelBuffer& light, const fx::Rect& rect) {
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
+bool premultiplyByMask(const fx::PixelBuffer& source, const fx::PixelBuffer& mask,
+                       fx::PixelBuffer& light, const fx::Rect& rect,
+                       fx::Plugin::RenderInfo& request) {
+    return renderRows(request, rect, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y)
             premultiplyRow16(rect.width(),
                              reinterpret_cast<const uint16_t*>(source.scanLine(y)) + 4 * rect.left,
@@ -142,13 +160,13 @@ void premultiplyByMask(const fx::PixelBuffer& source, const fx::PixelBuffer& mas
 // each of its rows is narrowed to 8 bits as it is read.
 template <class T, int64_t Full>
 void lightRows(fx::PixelBuffer& dst, const fx::PixelBuffer& source, const fx::PixelBuffer& light,
-               const fx::PixelBuffer* mask, const fx::Rect& rect, int blend,
-               const double colour[3], float brightness, double shadow) {
+               const fx::PixelBuffer* mask, const fx::Rect& rect, int blend, const double colour[3],
+               float brightness, double shadow, fx::Plugin::RenderInfo& request) {
     using Screen = std::conditional_t<sizeof(T) == 1, ScreenLight8, ScreenLight16>;
     const AddLight add(colour, brightness);
     const Screen screen(colour, brightness);
     const bool narrow = sizeof(T) == 1 && light.bytesPerChannel == 2;
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
+    renderRows(request, rect, [&](int top, int bottom) {
         std::vector<T> narrowed(narrow ? 4 * size_t(rect.width()) : 0);
         for (int y = top; y < bottom; ++y) {
             const T* base = reinterpret_cast<const T*>(source.scanLine(y)) + 4 * rect.left;
@@ -421,7 +439,7 @@ void LightRig::renderLight(fx::Plugin::RenderInfo& request, const RenderSource& 
         Matte matte;
         configureMatte(matte);
         m = matte.render(src, r, &request);
-        if (!m) return;
+        if (!m || request.canceled) return;
         m->clearOutside(r);  // the light blur reads around the rectangle
     } else {
         m = blankMask(src.width, src.height, src.bytesPerChannel);
@@ -429,10 +447,9 @@ void LightRig::renderLight(fx::Plugin::RenderInfo& request, const RenderSource& 
     if (q) {
         const int mode = view == kViewShape ? kShapeOnly : fx::listIndex(*this, layout_.compose);
         const double op = fx::rangeValue(*this, layout_.compose + 1) / 100.0;
-        if (eight)
-            composeShape<uint8_t, 255>(*m, *q, mode, r, op);
-        else
-            composeShape<uint16_t, 32768>(*m, *q, mode, r, op);
+        if (!(eight ? composeShape<uint8_t, 255>(*m, *q, mode, r, op, request)
+                    : composeShape<uint16_t, 32768>(*m, *q, mode, r, op, request)))
+            return;
     }
     if (view != kViewOutput) {
         // The mask as grey inside the rectangle; the layer mask stays.
@@ -458,11 +475,16 @@ void LightRig::renderLight(fx::Plugin::RenderInfo& request, const RenderSource& 
         // 8 bits once, in the light rows: the brightness multiplies what every truncating 8-bit
         // step would lose.
         light = new fx::PixelBuffer(src.width, src.height, 4, 2);
-        light->clear();
-        if (eight)
-            premultiplyWide(src, *m, *light, r);
-        else
-            premultiplyByMask(src, *m, *light, r);
+        const size_t rowBytes = light->pixelRowBytes();
+        if (!renderRows(request, light->bounds, [&](int top, int bottom) {
+                for (int y = top; y < bottom; ++y) std::memset(light->scanLine(y), 0, rowBytes);
+            }))
+            return;
+        BlurFilter::BlurCallbacks polls;
+        polls.request = &request;
+        if (!(eight ? premultiplyWide(src, *m, *light, r, &polls)
+                    : premultiplyByMask(src, *m, *light, r, request)))
+            return;
         BlurFilter blur(&request);
         blur.setIterations(request.intParam0);
         blur.setRadius(request.scaleX(bx), request.scaleY(by));
@@ -472,9 +494,11 @@ void LightRig::renderLight(fx::Plugin::RenderInfo& request, const RenderSource& 
     }
     const int blend = fx::listIndex(*this, kBlend);
     if (eight)
-        lightRows<uint8_t, 255>(dst, src, *light, mask, r, blend, colour, brightness, shadow);
+        lightRows<uint8_t, 255>(dst, src, *light, mask, r, blend, colour, brightness, shadow,
+                                request);
     else
-        lightRows<uint16_t, 32768>(dst, src, *light, mask, r, blend, colour, brightness, shadow);
+        lightRows<uint16_t, 32768>(dst, src, *light, mask, r, blend, colour, brightness, shadow,
+                                   request);
 }
 
 // ---- Light ----
@@ -654,7 +678,7 @@ void Light::render(fx::Plugin::RenderInfo& request) {
     fx::PixelBuffer& dst = *in.destination;
     const int view = fx::listIndex(*this, kView);
     const int bytes = dst.bytesPerChannel;
-    dst.copyRect(*in.source, in.rect);
+    if (!copyRows(request, dst, *in.source, in.rect)) return;
     if (view == kViewOriginal || (bytes != 1 && bytes != 2)) return;
     fx::PixelBufferPtr q;
     fx::PixelBufferPtr p;
@@ -779,7 +803,7 @@ void ReLight::render(fx::Plugin::RenderInfo& request) {
     fx::PixelBuffer& dst = *in.destination;
     const int view = fx::listIndex(*this, kView);
     const int bytes = dst.bytesPerChannel;
-    dst.copyRect(*in.source, in.rect);
+    if (!copyRows(request, dst, *in.source, in.rect)) return;
     if (view == kViewOriginal || (bytes != 1 && bytes != 2)) return;
     const fx::PixelBufferPtr drawn = spot(request, bytes);
     placement_.update(&params[kRePlacement], DvePlacement::kParamCount);

@@ -74,11 +74,11 @@ fx::Reach glowReach(const fx::Plugin& effect, const GlowLayout& layout,
     return fx::Reach().blur(r.x, r.y, false, request.intParam0);
 }
 
-void layGlow(const fx::Plugin& effect, const GlowLayout& layout, fx::PixelBuffer& picture,
+bool layGlow(const fx::Plugin& effect, const GlowLayout& layout, fx::PixelBuffer& picture,
              const fx::PixelBuffer& mask, const fx::Rect& rect,
              const fx::Plugin::RenderInfo& request, const fx::PixelBuffer* light) {
     const double brightness = glowBrightness(effect, layout);
-    if (!(brightness > 0.0)) return;
+    if (!(brightness > 0.0)) return true;
     const GlowRadii r = glowRadii(effect, layout, request);
     double colour[3];
     colourOf(effect, layout.color, colour);
@@ -98,7 +98,7 @@ void layGlow(const fx::Plugin& effect, const GlowLayout& layout, fx::PixelBuffer
     g.light = light;
     // The blur polls the render's progress and cancel; that changes nothing the caller holds.
     g.request = const_cast<fx::Plugin::RenderInfo*>(&request);
-    applyGlow(g);
+    return applyGlow(g);
 }
 
 void setUpSelection(Matte& matte, const fx::Plugin& effect, const GlowLayout& layout) {
@@ -132,25 +132,32 @@ void selectionGlowMargins(const fx::Plugin& effect, const GlowLayout& layout,
 void glowOver(const fx::Plugin& effect, const GlowLayout& layout, const fx::PixelBuffer& source,
               fx::PixelBuffer& destination, const fx::PixelBuffer* mask, const fx::Rect& rect,
               const fx::Plugin::RenderInfo& request, const PictureFilter& filter) {
+    // The copies and the filter poll the render's progress and cancel, as the glow's blur does;
+    // that changes nothing the caller holds.
+    fx::Plugin::RenderInfo& polled = const_cast<fx::Plugin::RenderInfo&>(request);
+    // The filter works pixel by pixel: in slabs of rows, with polls between them.
+    auto filterOver = [&](fx::PixelBuffer& picture, const fx::Rect& area) {
+        return renderSlabs(polled, area,
+                           [&](const fx::Rect& slab) { filter(picture, slab, source); });
+    };
     const bool glow = mask && glowBrightness(effect, layout) > 0.0;
     const bool spread = layout.glowMode < 0 || fx::listIndex(effect, layout.glowMode) == GlowSpread;
     // The mask is the source's size; so must the picture be that the glow is laid on.
     const bool sameSize = source.width == destination.width && source.height == destination.height;
     if (!glow || (sameSize && (!spread || !filter))) {
         // Nothing reads the picture around the rectangle, or it is the source's.
-        destination.copyRect(source, rect);
-        if (filter) filter(destination, rect, source);
+        if (!copyRows(polled, destination, source, rect)) return;
+        if (filter && !filterOver(destination, rect)) return;
         if (glow) layGlow(effect, layout, destination, *mask, rect, request, &source);
         return;
     }
-    fx::PixelBufferPtr work = source.clone();
-    if (filter) filter(*work, work->bounds, source);
+    const fx::PixelBufferPtr work = cloneRows(polled, source);
+    if (!work || (filter && !filterOver(*work, work->bounds))) return;
     if (sameSize) {
-        destination.copyRect(*work, rect);
-        layGlow(effect, layout, destination, *mask, rect, request, work.get());
-    } else {
-        layGlow(effect, layout, *work, *mask, rect, request);
-        destination.copyRect(*work, rect);
+        if (copyRows(polled, destination, *work, rect))
+            layGlow(effect, layout, destination, *mask, rect, request, work.get());
+    } else if (layGlow(effect, layout, *work, *mask, rect, request)) {
+        copyRows(polled, destination, *work, rect);
     }
 }
 
@@ -162,7 +169,7 @@ void renderSelectionGlow(const fx::Plugin& effect, const GlowLayout& layout,
     const fx::PixelBuffer& source = *in.source;
     const int view = fx::listIndex(effect, layout.view);
     if (view == kGlowViewOriginal) {
-        destination.copyRect(source, in.rect);
+        copyRows(request, destination, source, in.rect);
         return;
     }
     fx::PixelBufferPtr selection;
@@ -170,6 +177,7 @@ void renderSelectionGlow(const fx::Plugin& effect, const GlowLayout& layout,
         Matte matte;
         setUpSelection(matte, effect, layout);
         selection = matte.render(source, source.bounds, &request);
+        if (request.canceled) return;  // stopped while the selection was made
     }
     if (view == kGlowViewMask) {
         fx::showGreyView(*selection, destination, in.rect);

@@ -64,8 +64,8 @@ fx::Reach glowReach(const fx::Plugin& effect, const GlowLayout& layout,
 // Lays the glow through the one-channel mask over `rect` of the picture, in place. The mask must
 // hold the selection wherever the glow's reach takes it around the rectangle; in Spread mode so
 // must the picture the light is made from: `light` when given (the picture's own pixels over
-// the rectangle), else the picture itself.
-void layGlow(const fx::Plugin& effect, const GlowLayout& layout, fx::PixelBuffer& picture,
+// the rectangle), else the picture itself. False when the render was stopped.
+bool layGlow(const fx::Plugin& effect, const GlowLayout& layout, fx::PixelBuffer& picture,
              const fx::PixelBuffer& mask, const fx::Rect& rect,
              const fx::Plugin::RenderInfo& request, const fx::PixelBuffer* light = nullptr);
 

@@ -143,12 +143,13 @@ void NightVision::addGrain(fx::PixelBuffer& picture, const fx::Rect& rect,
         grain_.render(&picture, &rect, this, &request, false);
         return;
     }
-    fx::PixelBufferPtr work = picture.clone();
+    fx::PixelBufferPtr work = cloneRows(request, picture);
+    if (!work) return;
     const fx::Rect asked = request.bufferRect;
     request.bufferRect = work->bounds;
     grain_.render(work.get(), &work->bounds, this, &request, false);
     request.bufferRect = asked;
-    picture.copyRect(*work, rect);
+    if (!request.canceled) copyRows(request, picture, *work, rect);
 }
 
 void NightVision::render(fx::Plugin::RenderInfo& request) {

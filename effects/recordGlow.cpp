@@ -16,7 +16,7 @@ constexpr GangedBlur kBlur{6};  // 6 horizontal, 7 vertical, 8 the gang
 
 }  // namespace
 
-void applyRecordGlow(const fx::Plugin& instance, fx::PixelBuffer& target, fx::PixelBuffer& mask,
+bool applyRecordGlow(const fx::Plugin& instance, fx::PixelBuffer& target, fx::PixelBuffer& mask,
                      const fx::Rect& rect, const fx::Plugin::RenderInfo& request) {
     float x, y;
     kBlur.radii(instance, request, x, y);
@@ -37,7 +37,7 @@ void applyRecordGlow(const fx::Plugin& instance, fx::PixelBuffer& target, fx::Pi
     g.iterations = request.intParam0;
     // The blur polls the render's progress and cancel; that changes nothing the caller holds.
     g.request = const_cast<fx::Plugin::RenderInfo*>(&request);
-    applyGlow(g);
+    return applyGlow(g);
 }
 
 fx::Reach recordGlowReach(const fx::Plugin& instance, const fx::Plugin::RenderInfo& request) {

@@ -9,8 +9,8 @@
 #include "effectkit/reach.h"
 
 // Lays the glow of the selection `mask` (1 channel, target's size and depth) over `rect` of the
-// 4-channel target.
-void applyRecordGlow(const fx::Plugin& instance, fx::PixelBuffer& target, fx::PixelBuffer& mask,
+// 4-channel target. False when the render was stopped.
+bool applyRecordGlow(const fx::Plugin& instance, fx::PixelBuffer& target, fx::PixelBuffer& mask,
                      const fx::Rect& rect, const fx::Plugin::RenderInfo& request);
 
 // How far the glow reads around a pixel of the mask and the target.

@@ -97,10 +97,11 @@ void Streaks::render(fx::Plugin::RenderInfo& request) {
     const fx::Rect r = in.rect;
     const int view = fx::listIndex(*this, kView);
     const double brightness = fx::rangeValue(*this, kBrightness) / 100.0;
-    dst.copyRect(src, r);
+    if (!copyRows(request, dst, src, r)) return;
     if (view == kViewOriginal || (dst.bytesPerChannel != 1 && dst.bytesPerChannel != 2)) return;
     if (view == kViewOutput && !(brightness > 0)) return;
     const fx::PixelBufferPtr m = kMatte.render(*this, src, r, request);
+    if (request.canceled) return;
     if (view == kViewSelection) {
         fx::showGreyView(*m, dst, r);
         return;

@@ -188,4 +188,30 @@ TEST(CancelPolling, ARenderStoppedPartWayLeavesNothingHalfMadeForTheNext) {
     }
 }
 
+// Without any blur a render is all per-pixel passes: copies, the selection, filters and the
+// glow's composite. Each asks as it goes, so even a picture narrow enough for one chunk of rows
+// per pass is polled once per pass, and a render stopped at its first poll asks no more.
+TEST(CancelPolling, PassesWithoutBlursPoll) {
+    const LongRender renders[] = {
+        {"warm mist, gel and spread glow", &warmMistDescriptor, {{"glowBlurH", 0}}, 8},
+        {"infrared, tone and conversion",
+         &infraredDescriptor,
+         {{"glowBlurH", 0}, {"brightness", 20}},
+         8},
+        {"halo, copy and correction", &haloDescriptor, {{"blurX", 0}}, 3},
+        {"enhancing, selection and boost", &enhancingDescriptor, {}, 4},
+    };
+    vtest::PoolSize oneThread(1);
+    for (int bytes : {1, 2}) {
+        const fx::PixelBufferPtr picture = vtest::makeScene(kWidth, kHeight, bytes);
+        for (const LongRender& r : renders) {
+            SCOPED_TRACE(std::string(r.what) + ", depth " + std::to_string(bytes));
+            vtest::EffectInstance e(*r.descriptor);
+            for (const auto& [key, value] : r.settings) e.set(key, value);
+            EXPECT_GE(pollsOfRender(e, *picture, -1), r.leastPolls);
+            EXPECT_LE(pollsOfRender(e, *picture, 0), 1);
+        }
+    }
+}
+
 }  // namespace
