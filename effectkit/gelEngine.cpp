@@ -308,6 +308,7 @@ void protectHighlights(const fx::PixelBuffer& unfiltered, fx::PixelBuffer& image
                        fx::BlurFilter::Callbacks* callbacks) {
     const fx::PixelBufferPtr mask =
         made ? fx::PixelBufferPtr() : makeHighlightMask(unfiltered, rect, callbacks);
+    if (!made && !mask) return;  // stopped while the mask was made
     const fx::PixelBuffer& m = made ? *made : *mask;
     if (image.bytesPerChannel == 1)
         blendByMask8(unfiltered, image, m, image, highlights, rect, callbacks);

@@ -179,7 +179,7 @@ void NdGrad::render(fx::Plugin::RenderInfo& request) {
     fx::PixelBufferPtr highlightMask;
     if (v == kViewOutput && h > 0) {
         highlightMask = makeHighlightMask(src, r, &callbacks);
-        if (request.isCanceled()) return;
+        if (!highlightMask || request.isCanceled()) return;
     }
 
     if (!grad) {

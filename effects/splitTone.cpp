@@ -170,7 +170,7 @@ void SplitTone::render(fx::Plugin::RenderInfo& request) {
     const double p = fx::rangeValue(*this, kHighlights) / 100.0;
     if (p > 0 && !request.isCanceled()) {
         const fx::PixelBufferPtr mask = makeHighlightMask(*src, r, &callbacks);
-        if (request.isCanceled()) return;
+        if (!mask || request.isCanceled()) return;
         if (eight)
             blendByMask8(*src, *dst, *mask, *dst, float(p), r, &callbacks);
         else
