@@ -18,14 +18,6 @@ namespace {
 const char* const kBlendItems[] = {"Screen", "ADD"};
 const char* const kSpreadItems[] = {"Subtle", "Spread"};
 
-// The request's progress and cancel, polled by the glow's per-pixel passes as its blur polls
-// them (never when the glow has no request).
-BlurFilter::BlurCallbacks pollsOf(const GlowParams& g) {
-    BlurFilter::BlurCallbacks polls;
-    polls.request = g.request;
-    return polls;
-}
-
 // The glow's blur, made for the request.
 struct GlowBlur : BlurFilter {
     explicit GlowBlur(const GlowParams& g) : BlurFilter(g.request) {
@@ -145,16 +137,12 @@ bool subtleGlow(const GlowParams& g, const fx::Rect& r) {
     } else if (g.radiusX > 0.0 || g.radiusY > 0.0) {
         weight = new fx::PixelBuffer(g.mask->width, g.mask->height, 1, g.mask->bytesPerChannel,
                                      g.mask->stride, nullptr);
-        BlurFilter::BlurCallbacks polls = pollsOf(g);
         const fx::PixelBuffer& mask = *g.mask;
         const size_t bytes = mask.pixelRowBytes();
-        if (fx::forEachRowBand(
-                mask.bounds,
-                [&](int top, int bottom) {
-                    for (int y = top; y < bottom; ++y)
-                        std::memcpy(weight->scanLine(y), mask.scanLine(y), bytes);
-                },
-                &polls))
+        if (!glowRows(g, mask.bounds, [&](int top, int bottom) {
+                for (int y = top; y < bottom; ++y)
+                    std::memcpy(weight->scanLine(y), mask.scanLine(y), bytes);
+            }))
             return false;
         if (!blurWhole(*weight, g)) return false;
     }

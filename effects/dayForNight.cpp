@@ -139,8 +139,7 @@ void DayForNight::render(fx::Plugin::RenderInfo& request) {
         // Its mask is made once for the whole rectangle, not for every row chunk.
         fx::PixelBufferPtr before, mask;
         if (fx::rangeValue(*this, Night::kHighlights) > 0) {
-            BlurFilter::BlurCallbacks polls;
-            polls.request = &request;
+            BlurFilter::BlurCallbacks polls = requestCallbacks(request);
             before = cloneRows(request, dst);
             if (before) mask = makeHighlightMask(*before, r, &polls);
             if (!mask) return;  // stopped

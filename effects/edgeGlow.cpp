@@ -99,8 +99,7 @@ fx::Reach EdgeGlow::reach(const fx::Plugin::RenderInfo& request) const {
 fx::PixelBufferPtr EdgeGlow::edgeMap(const fx::PixelBuffer& source,
                                      fx::Plugin::RenderInfo& request) {
     const bool eight = source.bytesPerChannel == 1 && source.channels == 4;
-    BlurFilter::BlurCallbacks polled;
-    polled.request = &request;
+    BlurFilter::BlurCallbacks polled = requestCallbacks(request);
     fx::PixelBufferPtr edges = eight ? SobelFilter().edgeMapWide(source, source.bounds, &polled)
                                      : SobelFilter().edgeMap(source, source.bounds, &polled);
     if (!edges) return edges;

@@ -480,8 +480,7 @@ void LightRig::renderLight(fx::Plugin::RenderInfo& request, const RenderSource& 
                 for (int y = top; y < bottom; ++y) std::memset(light->scanLine(y), 0, rowBytes);
             }))
             return;
-        BlurFilter::BlurCallbacks polls;
-        polls.request = &request;
+        BlurFilter::BlurCallbacks polls = requestCallbacks(request);
         if (!(eight ? premultiplyWide(src, *m, *light, r, &polls)
                     : premultiplyByMask(src, *m, *light, r, request)))
             return;

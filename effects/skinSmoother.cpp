@@ -83,8 +83,7 @@ public:
     // Null when the edge blur was cancelled.
     fx::PixelBufferPtr edges(fx::Plugin::RenderInfo& request, const fx::PixelBuffer& src,
                              const fx::Rect& rect) {
-        BlurFilter::BlurCallbacks polled;
-        polled.request = &request;
+        BlurFilter::BlurCallbacks polled = requestCallbacks(request);
         fx::PixelBufferPtr e = SobelFilter().edgeMap(src, rect, &polled);
         if (!e) return e;
         if (settings.edgeBlur != 0.0f) {
