@@ -52,51 +52,53 @@ constexpr double kSqrtHalf = 0.70710678118654752;
 
 const char* const kViewItems[] = {"Output", "Selection", "Stars", "Original"};
 
-// a = screen(a, b) over rect: full - (full - a)(full - b) / full.
+// a = screen(a, b) over rect: full - (full - a)(full - b) / full. False when stopped.
 template <class T, int64_t Full>
-void screenInto(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect) {
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            T* p = reinterpret_cast<T*>(a.scanLine(y));
-            const T* q = reinterpret_cast<const T*>(b.scanLine(y));
-            for (int x = rect.left; x < rect.right; ++x) {
-                const int64_t u = std::min<int64_t>(p[x], Full), v = std::min<int64_t>(q[x], Full);
-                p[x] = T(Full - (Full - u) * (Full - v) / Full);
+bool screenInto(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect,
+                fx::BlurFilter::Callbacks* callbacks) {
+    return !fx::forEachRowBand(
+        rect,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                T* p = reinterpret_cast<T*>(a.scanLine(y));
+                const T* q = reinterpret_cast<const T*>(b.scanLine(y));
+                for (int x = rect.left; x < rect.right; ++x) {
+                    const int64_t u = std::min<int64_t>(p[x], Full),
+                                  v = std::min<int64_t>(q[x], Full);
+                    p[x] = T(Full - (Full - u) * (Full - v) / Full);
+                }
             }
-        }
-    });
+        },
+        callbacks);
 }
 
-void screenInto(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect) {
-    if (a.bytesPerChannel == 1)
-        screenInto<uint8_t, 255>(a, b, rect);
-    else
-        screenInto<uint16_t, 32768>(a, b, rect);
+bool screenInto(fx::PixelBuffer& a, const fx::PixelBuffer& b, const fx::Rect& rect,
+                fx::BlurFilter::Callbacks* callbacks) {
+    if (a.bytesPerChannel == 1) return screenInto<uint8_t, 255>(a, b, rect, callbacks);
+    return screenInto<uint16_t, 32768>(a, b, rect, callbacks);
 }
 
-// Every sample of a one-channel buffer over rect times `factor` (at most 1), rounded.
-void scaleMask(fx::PixelBuffer& m, const fx::Rect& rect, double factor) {
+// Every sample of a one-channel buffer over rect times `factor` (at most 1), rounded. False
+// when stopped.
+bool scaleMask(fx::PixelBuffer& m, const fx::Rect& rect, double factor,
+               fx::BlurFilter::Callbacks* callbacks) {
     const uint32_t f = uint32_t(std::clamp(factor, 0.0, 1.0) * 65536.0 + 0.5);
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            if (m.bytesPerChannel == 1) {
-                uint8_t* p = m.scanLine(y);
-                for (int x = rect.left; x < rect.right; ++x)
-                    p[x] = uint8_t((p[x] * f + 32768) >> 16);
-            } else {
-                uint16_t* p = reinterpret_cast<uint16_t*>(m.scanLine(y));
-                for (int x = rect.left; x < rect.right; ++x)
-                    p[x] = uint16_t((uint64_t(p[x]) * f + 32768) >> 16);
+    return !fx::forEachRowBand(
+        rect,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                if (m.bytesPerChannel == 1) {
+                    uint8_t* p = m.scanLine(y);
+                    for (int x = rect.left; x < rect.right; ++x)
+                        p[x] = uint8_t((p[x] * f + 32768) >> 16);
+                } else {
+                    uint16_t* p = reinterpret_cast<uint16_t*>(m.scanLine(y));
+                    for (int x = rect.left; x < rect.right; ++x)
+                        p[x] = uint16_t((uint64_t(p[x]) * f + 32768) >> 16);
+                }
             }
-        }
-    });
-}
-
-// A one-channel buffer cleared to 0.
-fx::PixelBufferPtr blankMask(int width, int height, int bytesPerChannel) {
-    fx::PixelBufferPtr b(new fx::PixelBuffer(width, height, 1, bytesPerChannel));
-    b->clear();
-    return b;
+        },
+        callbacks);
 }
 
 class Star : public fx::Plugin {
@@ -163,21 +165,24 @@ fx::PixelBufferPtr Star::rays(fx::Plugin::RenderInfo& request, const fx::PixelBu
     if ((!(x > 0) && !(y > 0)) || r.isEmpty()) return m;
     BlurFilter blur(&request);
     blur.setIterations(request.intParam0);
-    const fx::PixelBufferPtr u = m->clone();
+    fx::BlurFilter::Callbacks* const callbacks = blur.callbacks();
+    const fx::PixelBufferPtr u = cloneRows(request, *m);
+    if (!u) return nullptr;
     blur.setRadius(x, 0);
     blur.blur(*u, r);
     if (blur.cancelled()) return nullptr;
-    const fx::PixelBufferPtr d = m->clone();
+    const fx::PixelBufferPtr d = cloneRows(request, *m);
+    if (!d) return nullptr;
     blur.setRadius(0, y);
     blur.blur(*d, r);
     if (blur.cancelled()) return nullptr;
-    screenInto(*u, *d, r);
+    if (!screenInto(*u, *d, r, callbacks)) return nullptr;
     const fx::PixelBufferPtr falling = starDiagonalBlur(*m, r, false, x, blur);
     if (!falling) return nullptr;
     const fx::PixelBufferPtr rising = starDiagonalBlur(*m, r, true, y, blur);
     if (!rising) return nullptr;
-    screenInto(*falling, *rising, r);
-    screenInto(*u, *falling, r);
+    if (!screenInto(*falling, *rising, r, callbacks)) return nullptr;
+    if (!screenInto(*u, *falling, r, callbacks)) return nullptr;
     return u;
 }
 
@@ -191,22 +196,22 @@ void Star::render(fx::Plugin::RenderInfo& request) {
     const float brightness = fx::rangeValueF(*this, kBrightness) / 100.0f;
     const bool eight = dst.bytesPerChannel == 1;
     if (view == kViewOriginal || (!eight && dst.bytesPerChannel != 2)) {
-        dst.copyRect(src, r);
+        copyRows(request, dst, src, r);
         return;
     }
     if (view == kViewOutput) {
-        dst.copyRect(src, r);
+        if (!copyRows(request, dst, src, r)) return;
         if (!(brightness > 0)) return;
     }
     const fx::PixelBufferPtr m = kMatte.render(*this, src, r, request);
     if (view == kViewSelection) {
-        fx::showGreyView(*m, dst, r);
+        renderSlabs(request, r, [&](const fx::Rect& slab) { fx::showGreyView(*m, dst, slab); });
         return;
     }
     const fx::PixelBufferPtr light = rays(request, m, r);
     if (!light) return;
     if (view == kViewStars) {
-        fx::showGreyView(*light, dst, r);
+        renderSlabs(request, r, [&](const fx::Rect& slab) { fx::showGreyView(*light, dst, slab); });
         return;
     }
     double colour[3];
@@ -215,12 +220,16 @@ void Star::render(fx::Plugin::RenderInfo& request) {
         const uint8_t c[4] = {uint8_t(fx::truncToInt(colour[2] * 255.0)),
                               uint8_t(fx::truncToInt(colour[1] * 255.0)),
                               uint8_t(fx::truncToInt(colour[0] * 255.0)), 255};
-        screenMaskColor8(dst, *light, r, c, brightness);
+        renderSlabs(request, r, [&](const fx::Rect& slab) {
+            screenMaskColor8(dst, *light, slab, c, brightness);
+        });
     } else {
         const uint16_t c[4] = {uint16_t(fx::truncToInt(colour[2] * 32768.0)),
                                uint16_t(fx::truncToInt(colour[1] * 32768.0)),
                                uint16_t(fx::truncToInt(colour[0] * 32768.0)), 0x8000};
-        screenMaskColor16(dst, *light, r, c, brightness);
+        renderSlabs(request, r, [&](const fx::Rect& slab) {
+            screenMaskColor16(dst, *light, slab, c, brightness);
+        });
     }
 }
 
@@ -244,14 +253,24 @@ const fx::PluginDescriptor starDescriptor = fx::module::describe<Star>(name, cat
 // below and above its samples the column holds zeros. Columns are blurred on their own, so the
 // columns are taken a strip at a time; a strip's rows are those its diagonals cross, and the
 // blur's margin beyond them (zeros, or the sheared picture's end), which is all the blur of
-// those samples reads.
+// those samples reads. Every step is a row-band pass or a blur that polls the blur's callbacks.
 fx::PixelBufferPtr starDiagonalBlur(const fx::PixelBuffer& m, const fx::Rect& rect, bool rising,
                                     float straight, BlurFilter& blur) {
     // A ray of length s along a diagonal spans s / sqrt 2 pixels along each axis.
     const float radius = float(straight * kSqrtHalf);
     const int w = rect.width(), h = rect.height();
     const size_t bytes = size_t(m.bytesPerChannel);
-    const fx::PixelBufferPtr out = blankMask(m.width, m.height, m.bytesPerChannel);
+    fx::BlurFilter::Callbacks* const callbacks = blur.callbacks();
+    const fx::PixelBufferPtr out(new fx::PixelBuffer(m.width, m.height, 1, m.bytesPerChannel));
+    if (!out->data) return out;
+    const size_t outRow = out->pixelRowBytes();
+    if (fx::forEachRowBand(
+            out->bounds,
+            [&](int top, int bottom) {
+                for (int y = top; y < bottom; ++y) std::memset(out->scanLine(y), 0, outRow);
+            },
+            callbacks))
+        return nullptr;
     if (w <= 0 || h <= 0) return out;
     blur.setRadius(0, radius);
     const int64_t margin = BlurFilter::margin(radius, blur.gaussian() != 0, blur.iterations());
@@ -267,28 +286,54 @@ fx::PixelBufferPtr starDiagonalBlur(const fx::PixelBuffer& m, const fx::Rect& re
         const int64_t y1 = std::min<int64_t>(h, rising ? c1 : h - 1 + w - c0);
         const int64_t top = std::max<int64_t>(0, y0 - margin);
         const int64_t bottom = std::min<int64_t>(h, y1 + margin);
-        const fx::PixelBufferPtr strip =
-            blankMask(int(c1 - c0), int(bottom - top), m.bytesPerChannel);
-        for (int64_t y = y0; y < y1; ++y) {
+        const int stripColumns = int(c1 - c0);
+        const fx::PixelBufferPtr strip(
+            new fx::PixelBuffer(stripColumns, int(bottom - top), 1, m.bytesPerChannel));
+        // Row y of the strip's diagonals: from where its samples lie in the strip, to m or out.
+        auto span = [&](int64_t y, int64_t& from, int64_t& to) {
             const int64_t s = shift(y);
-            const int64_t from = std::max(s, c0), to = std::min(s + w, c1);
-            std::memcpy(strip->pixelAddress(int(from - c0), int(y - top)),
-                        m.pixelAddress(int(rect.left + from - s), int(rect.top + y)),
-                        size_t(to - from) * bytes);
-        }
+            from = std::max(s, c0);
+            to = std::min(s + w, c1);
+            return int(rect.left + from - s);
+        };
+        const size_t stripRow = strip->pixelRowBytes();
+        if (fx::forEachRowBand(
+                strip->bounds,
+                [&](int first, int last) {
+                    for (int j = first; j < last; ++j) {
+                        std::memset(strip->scanLine(j), 0, stripRow);
+                        const int64_t y = top + j;
+                        if (y < y0 || y >= y1) continue;
+                        int64_t from, to;
+                        const int x = span(y, from, to);
+                        std::memcpy(strip->pixelAddress(int(from - c0), j),
+                                    m.pixelAddress(x, int(rect.top + y)),
+                                    size_t(to - from) * bytes);
+                    }
+                },
+                callbacks))
+            return nullptr;
         blur.blur(*strip, strip->bounds);
         if (blur.cancelled()) return nullptr;
-        for (int64_t y = y0; y < y1; ++y) {
-            const int64_t s = shift(y);
-            const int64_t from = std::max(s, c0), to = std::min(s + w, c1);
-            std::memcpy(out->pixelAddress(int(rect.left + from - s), int(rect.top + y)),
-                        strip->pixelAddress(int(from - c0), int(y - top)),
-                        size_t(to - from) * bytes);
-        }
+        const fx::Rect rows{int(y0), 0, int(y1), stripColumns};
+        if (fx::forEachRowBand(
+                rows,
+                [&](int first, int last) {
+                    for (int64_t y = first; y < last; ++y) {
+                        int64_t from, to;
+                        const int x = span(y, from, to);
+                        std::memcpy(out->pixelAddress(x, int(rect.top + y)),
+                                    strip->pixelAddress(int(from - c0), int(y - top)),
+                                    size_t(to - from) * bytes);
+                    }
+                },
+                callbacks))
+            return nullptr;
     }
     // The box spreads a highlight over its window: radius + 1 samples along a straight ray, but
     // radius / sqrt 2 + 1 steps along a diagonal one of the same length. Weighed by the straight
     // ray's window instead, a diagonal ray is as bright as a straight one at the same distance.
-    scaleMask(*out, rect, (double(radius) + 1.0) / (double(straight) + 1.0));
+    if (!scaleMask(*out, rect, (double(radius) + 1.0) / (double(straight) + 1.0), callbacks))
+        return nullptr;
     return out;
 }

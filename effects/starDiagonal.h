@@ -10,7 +10,7 @@
 // up-right, as far as a straight ray of `straight` pixels reaches, and weighed to be as bright as
 // a straight ray at the same distance. The diagonal through a pixel is blurred as a line of its
 // own, with the box of `blur` (its iteration count) by straight / sqrt 2 steps; samples beyond
-// rect count as 0. The result has m's size and is 0 outside rect. Null when the blur was
-// stopped. Memory and time grow with the area of rect.
+// rect count as 0. The result has m's size and is 0 outside rect. Null when the blur's
+// callbacks, polled through every step, asked to stop. Memory and time grow with the area of rect.
 fx::PixelBufferPtr starDiagonalBlur(const fx::PixelBuffer& m, const fx::Rect& rect, bool rising,
                                     float straight, BlurFilter& blur);

@@ -208,11 +208,12 @@ T* row(fx::PixelBuffer& b, int y) {
     return reinterpret_cast<T*>(b.scanLine(y));
 }
 
-// The noise mask multiplied into the matte over rect, at picture coordinates.
+// The noise mask multiplied into the matte over rect, at picture coordinates. False when the
+// request asked to stop.
 template <class T, int64_t Full>
-void thin(fx::PixelBuffer& m, const fx::Rect& rect, fx::Point origin, double t, double d, double sx,
-          double sy) {
-    fx::forEachRowBand(rect, [&](int top, int bottom) {
+bool thin(fx::PixelBuffer& m, const fx::Rect& rect, fx::Point origin, double t, double d, double sx,
+          double sy, fx::Plugin::RenderInfo& request) {
+    return renderRows(request, rect, [&](int top, int bottom) {
         for (int j = top; j < bottom; ++j) {
             T* p = row<T>(m, j);
             const double y = j + origin.y;
@@ -229,9 +230,11 @@ void thin(fx::PixelBuffer& m, const fx::Rect& rect, fx::Point origin, double t, 
 
 // Half cells (2 x 2 picture pixels, anchored at even picture coordinates) of the part of m that
 // lies in the buffer; cells at the buffer's edge average what they hold. An 8-bit matte may be
-// halved into 16-bit cells (Out), its average taken to the 16-bit scale and rounded.
+// halved into 16-bit cells (Out), its average taken to the 16-bit scale and rounded. Null when
+// the request asked to stop.
 template <class T, class Out = T>
-fx::PixelBufferPtr halve(const fx::PixelBuffer& m, fx::Point origin, fx::Point& cell0) {
+fx::PixelBufferPtr halve(const fx::PixelBuffer& m, fx::Point origin, fx::Point& cell0,
+                         fx::Plugin::RenderInfo& request) {
     static_assert(sizeof(Out) >= sizeof(T));
     constexpr int64_t scale = sizeof(Out) == sizeof(T) ? 1 : 32768;
     constexpr int64_t unit = sizeof(Out) == sizeof(T) ? 1 : 255;
@@ -240,32 +243,35 @@ fx::PixelBufferPtr halve(const fx::PixelBuffer& m, fx::Point origin, fx::Point& 
     const int w = half(origin.x + m.width - 1) - cell0.x + 1;
     const int h = half(origin.y + m.height - 1) - cell0.y + 1;
     fx::PixelBufferPtr a(new fx::PixelBuffer(w, h, 1, sizeof(Out)));
-    for (int j = 0; j < h; ++j) {
-        Out* out = row<Out>(*a, j);
-        for (int i = 0; i < w; ++i) {
-            int64_t sum = 0, count = 0;
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx) {
-                    const int x = 2 * (cell0.x + i) + dx - origin.x;
-                    const int y = 2 * (cell0.y + j) + dy - origin.y;
-                    if (x < 0 || y < 0 || x >= m.width || y >= m.height) continue;
-                    sum += reinterpret_cast<const T*>(m.scanLine(y))[x];
-                    ++count;
-                }
-            const int64_t d = unit * count;
-            out[i] = Out(count == 0 ? 0 : scale == 1 ? sum / count : (sum * scale + d / 2) / d);
+    const bool done = renderRows(request, fx::Rect{0, 0, h, w}, [&](int top, int bottom) {
+        for (int j = top; j < bottom; ++j) {
+            Out* out = row<Out>(*a, j);
+            for (int i = 0; i < w; ++i) {
+                int64_t sum = 0, count = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        const int x = 2 * (cell0.x + i) + dx - origin.x;
+                        const int y = 2 * (cell0.y + j) + dy - origin.y;
+                        if (x < 0 || y < 0 || x >= m.width || y >= m.height) continue;
+                        sum += reinterpret_cast<const T*>(m.scanLine(y))[x];
+                        ++count;
+                    }
+                const int64_t d = unit * count;
+                out[i] = Out(count == 0 ? 0 : scale == 1 ? sum / count : (sum * scale + d / 2) / d);
+            }
         }
-    }
-    return a;
+    });
+    return done ? a : fx::PixelBufferPtr();
 }
 
 // The stamp weight of each half cell: how far it lies above a third of full scale, on the
-// full scale; 0 (no star) at or below it. Also each row's span of lit cells.
+// full scale; 0 (no star) at or below it. Also each row's span of lit cells. False when the
+// request asked to stop.
 template <class T, int64_t Full>
-void stampWeights(const fx::PixelBuffer& a, fx::PixelBuffer& k, std::vector<int>& litBegin,
-                  std::vector<int>& litEnd) {
+bool stampWeights(const fx::PixelBuffer& a, fx::PixelBuffer& k, std::vector<int>& litBegin,
+                  std::vector<int>& litEnd, fx::Plugin::RenderInfo& request) {
     const int64_t floor = Full == 255 ? 85 : 10922, span = Full == 255 ? 170 : 21846;
-    fx::forEachRowBand(fx::Rect{0, 0, a.height, a.width}, [&](int top, int bottom) {
+    return renderRows(request, fx::Rect{0, 0, a.height, a.width}, [&](int top, int bottom) {
         for (int r = top; r < bottom; ++r) {
             const T* in = reinterpret_cast<const T*>(a.scanLine(r));
             T* out = row<T>(k, r);
@@ -484,16 +490,47 @@ private:
     const StampLoops<Product, T>& loops_;
 };
 
+// The stamping's progress, counted in source rows read by all threads, and its stop: polled
+// on the calling thread after each source row it reads and while it waits for the others.
+class StampProgress final : public fx::BlurFilter::Callbacks {
+public:
+    StampProgress(fx::Plugin::RenderInfo& request, int64_t total)
+        : request_(request), total_(std::max<int64_t>(total, 1)) {}
+    // Counts a source row read; on the calling thread, also asks the request. True to stop.
+    bool rowDone() {
+        done_.fetch_add(1, std::memory_order_relaxed);
+        if (std::this_thread::get_id() == caller_) poll();
+        return stopped_.load();
+    }
+    bool progress(int, int) override {
+        poll();
+        return stopped_.load();
+    }
+    bool stopped() const { return stopped_.load(); }
+
+private:
+    void poll() {
+        const int64_t n = done_.load(std::memory_order_relaxed);
+        if (!stopped_.load() && !request_.progress(int(std::min(n, total_) * 1000 / total_), 1000))
+            stopped_ = true;
+    }
+    fx::Plugin::RenderInfo& request_;
+    const int64_t total_;
+    const std::thread::id caller_ = std::this_thread::get_id();
+    std::atomic<int64_t> done_{0};
+    std::atomic<bool> stopped_{false};
+};
+
 // Every cell above a third of full scale stamps the brush, weighted by how far above it lies;
 // the mask keeps the brightest stamp. The mask's rows are gathered in bands over the worker
-// pool; the calling thread polls the request after each source row it reads. Returns false
-// when the request asked to stop.
+// pool; the calling thread polls the request after each source row it reads and while it waits
+// for the other threads' bands. Returns false when the request asked to stop.
 template <class T, int64_t Full>
 bool stamp(const fx::PixelBuffer& a, fx::PixelBuffer& s, const fx::PixelBuffer& brush,
            fx::Plugin::RenderInfo& request) {
     fx::PixelBufferPtr weights(new fx::PixelBuffer(a.width, a.height, 1, a.bytesPerChannel));
     std::vector<int> litBegin(size_t(a.height)), litEnd(size_t(a.height));
-    stampWeights<T, Full>(a, *weights, litBegin, litEnd);
+    if (!stampWeights<T, Full>(a, *weights, litBegin, litEnd, request)) return false;
     const BrushRows rows(brush, Full != 255);
     const StarStamper<T, Full> stamper(*weights, litBegin, litEnd, rows);
     // Bands of a few dozen rows: each reads the source rows its brush rows reach, so small ones
@@ -503,20 +540,16 @@ bool stamp(const fx::PixelBuffer& a, fx::PixelBuffer& s, const fx::PixelBuffer& 
     int64_t total = 0;
     for (int b = 0; b < bands; ++b)
         total += stamper.lastSource(bandTop(b + 1)) - stamper.firstSource(bandTop(b)) + 1;
-    const std::thread::id caller = std::this_thread::get_id();
-    std::atomic<int64_t> done{0};
-    std::atomic<bool> stopped{false};
-    fx::forEachItem(bands, [&](int firstBand, int lastBand) {
-        for (int b = firstBand; b < lastBand; ++b)
-            stamper.stampRows(s, bandTop(b), bandTop(b + 1), [&] {
-                const int64_t n = done.fetch_add(1, std::memory_order_relaxed) + 1;
-                if (std::this_thread::get_id() == caller && !stopped.load() &&
-                    !request.progress(int(n * 1000 / std::max<int64_t>(total, 1)), 1000))
-                    stopped = true;
-                return stopped.load();
-            });
-    });
-    return !stopped.load();
+    StampProgress progress(request, total);
+    const bool stopped = fx::forEachItem(
+        bands,
+        [&](int firstBand, int lastBand) {
+            for (int b = firstBand; b < lastBand; ++b)
+                stamper.stampRows(s, bandTop(b), bandTop(b + 1),
+                                  [&] { return progress.rowDone(); });
+        },
+        &progress);
+    return !stopped && !progress.stopped();
 }
 
 // The half-size mask enlarged over the buffer with fixed taps: picture pixel 2i takes 1/4 of
@@ -601,7 +634,7 @@ void VariStar::render(fx::Plugin::RenderInfo& request) {
     fx::PixelBuffer& dst = *in.destination;
     const fx::PixelBuffer& src = *in.source;
     const fx::Rect r = in.rect;
-    dst.copyRect(src, r);
+    if (!copyRows(request, dst, src, r)) return;
     const int view = fx::listIndex(*this, kView);
     const double b = fx::rangeValue(*this, kBrightness) / 100.0;
     const bool eight = dst.bytesPerChannel == 1;
@@ -618,22 +651,21 @@ void VariStar::render(fx::Plugin::RenderInfo& request) {
         const double t = fx::rangeValue(*this, kNoise) / 100.0;
         const double sx = request.proxyScaleX > 0 ? request.proxyScaleX : 1.0;
         const double sy = request.proxyScaleY > 0 ? request.proxyScaleY : 1.0;
-        if (eight)
-            thin<uint8_t, 255>(*m, r, origin, t, d, sx, sy);
-        else
-            thin<uint16_t, 32768>(*m, r, origin, t, d, sx, sy);
+        const bool thinned = eight ? thin<uint8_t, 255>(*m, r, origin, t, d, sx, sy, request)
+                                   : thin<uint16_t, 32768>(*m, r, origin, t, d, sx, sy, request);
+        if (!thinned) return;
     }
     if (view == kViewSelection) {
-        fx::showGreyView(*m, dst, r);
+        renderSlabs(request, r, [&](const fx::Rect& slab) { fx::showGreyView(*m, dst, slab); });
         return;
     }
-    if (request.isCanceled()) return;
     // An 8-bit picture's stars are made at 16-bit precision from its matte on: the half cells,
     // the stamping, the blur and the enlargement would each truncate at 8 bits, and the
     // brightness multiplies what they lose.
     fx::Point cell0;
-    const fx::PixelBufferPtr a =
-        eight ? halve<uint8_t, uint16_t>(*m, origin, cell0) : halve<uint16_t>(*m, origin, cell0);
+    const fx::PixelBufferPtr a = eight ? halve<uint8_t, uint16_t>(*m, origin, cell0, request)
+                                       : halve<uint16_t>(*m, origin, cell0, request);
+    if (!a) return;
     const fx::PixelBufferPtr s(new fx::PixelBuffer(a->width, a->height, 1, 2));
     s->clear();
     const fx::PixelBufferPtr& star = brush(request);
@@ -652,10 +684,12 @@ void VariStar::render(fx::Plugin::RenderInfo& request) {
     if (view == kViewStars) {
         if (eight) {
             const fx::PixelBufferPtr levels(new fx::PixelBuffer(t->width, t->height, 1, 1));
-            narrowTo8(*t, *levels, r);
-            fx::showGreyView(*levels, dst, r);
+            renderSlabs(request, r, [&](const fx::Rect& slab) {
+                narrowTo8(*t, *levels, slab);
+                fx::showGreyView(*levels, dst, slab);
+            });
         } else {
-            fx::showGreyView(*t, dst, r);
+            renderSlabs(request, r, [&](const fx::Rect& slab) { fx::showGreyView(*t, dst, slab); });
         }
         return;
     }

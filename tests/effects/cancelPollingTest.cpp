@@ -214,4 +214,43 @@ TEST(CancelPolling, PassesWithoutBlursPoll) {
     }
 }
 
+// The stars' renders are long chains of steps (copies, the rays' clones, strips and screens,
+// the halving, the stamp weights, the stamping, the enlargement, the composite), each of which
+// polls and gives up its buffer when told to stop: a stop at any poll must end the render
+// without a later step reaching for what was not made, and leave nothing (the star brush, say)
+// that the next render of the same instance would take as whole.
+TEST(CancelPolling, AStopAtAnyPollOfTheStarsEndsTheRenderCleanly) {
+    // Small, so that every poll can be tried.
+    constexpr int kStarWidth = 48, kStarHeight = 36;
+    const LongRender renders[] = {
+        {"star, longest rays and softest selection",
+         &starDescriptor,
+         {{"StarSize", 500}, {"matteBlur", 300}, {"mattePosition", 60}, {"matteRange", 100}},
+         kStarHeight},
+        {"vari-star, blurred and thinned stars",
+         &variStarDescriptor,
+         {{"radius1", 30}, {"starBlur", 40}, {"mattePosition", 60}, {"matteRange", 100}},
+         kStarHeight / 2},
+    };
+    vtest::PoolSize oneThread(1);
+    for (int bytes : {1, 2}) {
+        const fx::PixelBufferPtr picture = vtest::makeScene(kStarWidth, kStarHeight, bytes);
+        for (const LongRender& r : renders) {
+            SCOPED_TRACE(std::string(r.what) + ", depth " + std::to_string(bytes));
+            vtest::EffectInstance fresh(*r.descriptor);
+            for (const auto& [key, value] : r.settings) fresh.set(key, value);
+            const auto [polls, expected] = renderWhole(fresh, *picture, -1);
+            EXPECT_GE(polls, r.leastPolls);
+            ASSERT_FALSE(samePixels(*expected, *picture)) << "the settings change nothing";
+            vtest::EffectInstance e(*r.descriptor);
+            for (const auto& [key, value] : r.settings) e.set(key, value);
+            for (int stopAt = 0; stopAt < polls; ++stopAt) {
+                renderWhole(e, *picture, stopAt);
+                EXPECT_TRUE(samePixels(*renderWhole(e, *picture, -1).second, *expected))
+                    << "stopped after " << stopAt << " of " << polls << " polls";
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "effects/starDiagonal.h"
 #include "fx/pixelBuffer.h"
 #include "fx/rect.h"
+#include "tests/support/poolSize.h"
 
 namespace {
 
@@ -157,6 +158,51 @@ TEST(StarDiagonalRays, ALoneHighlightLightsItsDiagonalOnly) {
         EXPECT_GT(at(27, 30 - 3 * dy), 0) << rising;
         EXPECT_EQ(at(33, 30 - 3 * dy), 0) << rising;
         EXPECT_EQ(at(33, 30), 0) << rising;
+    }
+}
+
+// Callbacks that count their calls and ask to stop from call `stopAfter` + 1 on (-1: never).
+class StopAfter final : public fx::BlurFilter::Callbacks {
+public:
+    explicit StopAfter(int stopAfter) : stopAfter_(stopAfter) {}
+    bool progress(int, int) override {
+        ++calls_;
+        return stopAfter_ >= 0 && calls_ > stopAfter_;
+    }
+    int calls() const { return calls_; }
+
+private:
+    int stopAfter_, calls_ = 0;
+};
+
+// Every step of the rays (the clearing, each strip's gathering, blur and putting back, the
+// weighing) asks the blur's callbacks as it goes: told to stop at any of its polls, the blur
+// gives nothing and asks no more, so no later step runs on a half-made strip or result.
+TEST(StarDiagonalRays, AStopAtAnyPollEndsTheBlurThere) {
+    vtest::PoolSize oneThread(1);  // the calling thread polls every chunk: counts are fixed
+    for (int bytes : {1, 2}) {
+        // Wide enough for several strips, each taller than a chunk of rows.
+        const fx::PixelBufferPtr m = matte(300, 90, bytes, 7u);
+        const fx::Rect rect{2, 3, 88, 297};
+        for (bool rising : {false, true}) {
+            SCOPED_TRACE(std::string(rising ? "rising" : "falling") + " at " +
+                         std::to_string(bytes * 8) + " bits");
+            StopAfter never(-1);
+            BlurFilter whole;
+            whole.setIterations(2);
+            whole.setCallbacks(&never);
+            ASSERT_TRUE(starDiagonalBlur(*m, rect, rising, 40.0f, whole));
+            const int polls = never.calls();
+            for (int stopAt = 0; stopAt < polls; ++stopAt) {
+                StopAfter stop(stopAt);
+                BlurFilter blur;
+                blur.setIterations(2);
+                blur.setCallbacks(&stop);
+                EXPECT_FALSE(starDiagonalBlur(*m, rect, rising, 40.0f, blur))
+                    << "stopped after " << stopAt << " of " << polls << " polls";
+                EXPECT_EQ(stop.calls(), stopAt + 1) << "polls after a stop at " << stopAt;
+            }
+        }
     }
 }
 
