@@ -133,43 +133,51 @@ void morphLine(const std::vector<int>& in, std::vector<int>& out, float radius) 
     }
 }
 
-// One direction of a pass over rect: rows (vertical false) or columns.
+// One direction of a pass over rect: rows (vertical false) or columns. The lines are spread
+// over the worker pool; false when the callbacks asked to stop (the destination is then partly
+// written).
 template <class T, int Full, bool Grow>
-void morphPass(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r, float radius,
-               bool vertical) {
+bool morphPass(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r, float radius,
+               bool vertical, fx::BlurFilter::Callbacks* callbacks) {
     const int lines = vertical ? r.width() : r.height();
     const int n = vertical ? r.height() : r.width();
-    std::vector<int> line(n), result(n);
-    for (int l = 0; l < lines; ++l) {
-        const int x0 = vertical ? r.left + l : r.left;
-        const int y0 = vertical ? r.top : r.top + l;
-        for (int i = 0; i < n; ++i) {
-            const int x = vertical ? x0 : x0 + i, y = vertical ? y0 + i : y0;
-            const int v = reinterpret_cast<const T*>(src.scanLine(y))[x];
-            line[i] = v > Full ? Full : v;
-        }
-        if (radius > 0.0f)
-            morphLine<Full, Grow>(line, result, radius);
-        else
-            result = line;
-        for (int i = 0; i < n; ++i) {
-            const int x = vertical ? x0 : x0 + i, y = vertical ? y0 + i : y0;
-            reinterpret_cast<T*>(dst.scanLine(y))[x] = T(result[i]);
-        }
-    }
+    // Line l of the pass is row l of this rectangle, as long as a line.
+    const fx::Rect lineSpace{0, 0, lines, n};
+    return !fx::forEachRowBand(
+        lineSpace,
+        [&](int first, int last) {
+            std::vector<int> line(n), result(n);
+            for (int l = first; l < last; ++l) {
+                const int x0 = vertical ? r.left + l : r.left;
+                const int y0 = vertical ? r.top : r.top + l;
+                for (int i = 0; i < n; ++i) {
+                    const int x = vertical ? x0 : x0 + i, y = vertical ? y0 + i : y0;
+                    const int v = reinterpret_cast<const T*>(src.scanLine(y))[x];
+                    line[i] = v > Full ? Full : v;
+                }
+                if (radius > 0.0f)
+                    morphLine<Full, Grow>(line, result, radius);
+                else
+                    result = line;
+                for (int i = 0; i < n; ++i) {
+                    const int x = vertical ? x0 : x0 + i, y = vertical ? y0 + i : y0;
+                    reinterpret_cast<T*>(dst.scanLine(y))[x] = T(result[i]);
+                }
+            }
+        },
+        callbacks);
 }
 
 template <class T, int Full>
-void shrinkGrowDepth(const fx::PixelBuffer& source, fx::PixelBuffer& destination, const fx::Rect& r,
-                     float radiusX, float radiusY) {
+bool shrinkGrowDepth(const fx::PixelBuffer& source, fx::PixelBuffer& destination, const fx::Rect& r,
+                     float radiusX, float radiusY, fx::BlurFilter::Callbacks* callbacks) {
     fx::PixelBuffer work(source.width, source.height, 1, source.bytesPerChannel);
-    if (radiusX > 0.0f) {  // grow: columns first, then rows
-        morphPass<T, Full, true>(source, work, r, radiusY, true);
-        morphPass<T, Full, true>(work, destination, r, radiusX, false);
-    } else {  // shrink: rows first, then columns
-        morphPass<T, Full, false>(source, work, r, std::fabs(radiusX), false);
-        morphPass<T, Full, false>(work, destination, r, std::fabs(radiusY), true);
-    }
+    if (radiusX > 0.0f)  // grow: columns first, then rows
+        return morphPass<T, Full, true>(source, work, r, radiusY, true, callbacks) &&
+               morphPass<T, Full, true>(work, destination, r, radiusX, false, callbacks);
+    // shrink: rows first, then columns
+    return morphPass<T, Full, false>(source, work, r, std::fabs(radiusX), false, callbacks) &&
+           morphPass<T, Full, false>(work, destination, r, std::fabs(radiusY), true, callbacks);
 }
 
 }  // namespace
@@ -239,18 +247,21 @@ bool ChannelExtractor::extract(const fx::PixelBuffer& source, fx::PixelBuffer& d
         callbacks);
 }
 
-void MatteMorphology::shrinkGrow(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
-                                 fx::Rect rect, float radiusX, float radiusY) {
+bool MatteMorphology::shrinkGrow(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
+                                 fx::Rect rect, float radiusX, float radiusY,
+                                 fx::BlurFilter::Callbacks* callbacks) {
     if (!source.data || !destination.data || source.channels != 1 || destination.channels != 1 ||
         !source.sameFormat(destination) || source.width != destination.width ||
         source.height != destination.height)
-        return;
+        return true;
     const fx::Rect r = clipRect(rect, source.bounds);
-    if (r.isEmpty()) return;
+    if (r.isEmpty()) return true;
     if (source.bytesPerChannel == 1)
-        shrinkGrowDepth<uint8_t, 255>(source, destination, r, radiusX, radiusY);
-    else if (source.bytesPerChannel == 2)
-        shrinkGrowDepth<uint16_t, 32768>(source, destination, r, radiusX, radiusY);
+        return shrinkGrowDepth<uint8_t, 255>(source, destination, r, radiusX, radiusY, callbacks);
+    if (source.bytesPerChannel == 2)
+        return shrinkGrowDepth<uint16_t, 32768>(source, destination, r, radiusX, radiusY,
+                                                callbacks);
+    return true;
 }
 
 void MatteMorphology::invert(fx::PixelBuffer& image, fx::Rect rect,
@@ -359,9 +370,10 @@ void Matte::render(fx::PixelBufferPtr& matte, const fx::PixelBuffer& source, con
     if (shrinkGrow_ != 0.0f) {
         fx::PixelBufferPtr second(
             new fx::PixelBuffer(source.width, source.height, 1, source.bytesPerChannel));
-        MatteMorphology::shrinkGrow(*matte, *second, rect, proxyX * shrinkGrow_,
-                                    proxyY * shrinkGrow_);
+        const bool whole = MatteMorphology::shrinkGrow(*matte, *second, rect, proxyX * shrinkGrow_,
+                                                       proxyY * shrinkGrow_, &callbacks);
         matte = second;
+        if (!whole) return;
     }
     if ((blurX_ > 0.0f || blurY_ > 0.0f) && request) {
         // The blur polls the render's progress and cancel; that changes nothing the caller

@@ -72,9 +72,12 @@ private:
 class MatteMorphology {
 public:
     // Grows when radiusX > 0, else shrinks by the absolute radii; only inside rect, whose edges
-    // act as the image's edges. source and destination have the same size and depth.
-    static void shrinkGrow(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
-                           fx::Rect rect, float radiusX, float radiusY);
+    // act as the image's edges. source and destination have the same size and depth. The lines
+    // are spread over the worker pool and `callbacks` polled between them; false when they
+    // asked to stop, with destination then partly written.
+    static bool shrinkGrow(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
+                           fx::Rect rect, float radiusX, float radiusY,
+                           fx::BlurFilter::Callbacks* callbacks = nullptr);
     static void invert(fx::PixelBuffer& image, fx::Rect rect,
                        fx::BlurFilter::Callbacks* callbacks = nullptr);
 };

@@ -194,6 +194,53 @@ TEST(MatteMorphology, PixelsWithinTheRadiusAtALineEndCountFully) {
     EXPECT_EQ(sample(*dst, 3, 0, 0), 7);
 }
 
+// A matte large enough to be spread over the pool: the lines come out as one thread makes
+// them, and a stop asked at the first poll ends the pass and is reported.
+TEST(MatteMorphology, SpreadLinesMatchOneThreadAndAStopIsReported) {
+    struct StopAfter final : fx::BlurFilter::Callbacks {
+        int polls = 0, stopAt;
+        explicit StopAfter(int n) : stopAt(n) {}
+        bool progress(int, int) override { return ++polls >= stopAt; }
+    };
+    for (int bytes : {1, 2}) {
+        const int full = bytes == 1 ? 255 : 32768;
+        fx::PixelBufferPtr m = oneChannel(640, 480, bytes, 0);
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                vtest::setSample(*m, x, y, 0, (x * 7919 + y * 104729) % 97 < 3 ? full : 0);
+        const fx::Rect rect{3, 5, 470, 631};
+        for (float radius : {3.5f, -2.25f}) {
+            fx::PixelBufferPtr spread = oneChannel(640, 480, bytes, 7);
+            EXPECT_TRUE(MatteMorphology::shrinkGrow(*m, *spread, rect, radius, radius));
+            // One line at a time: each row (or column) of the rectangle alone as a picture.
+            fx::PixelBufferPtr lines = oneChannel(640, 480, bytes, 7);
+            fx::PixelBufferPtr work = oneChannel(640, 480, bytes, 7);
+            const bool grow = radius > 0;
+            auto pass = [&](const fx::PixelBuffer& from, fx::PixelBuffer& to, bool columns) {
+                const int count = columns ? rect.width() : rect.height();
+                for (int l = 0; l < count; ++l) {
+                    const fx::Rect line =
+                        columns ? fx::Rect{rect.top, rect.left + l, rect.bottom, rect.left + l + 1}
+                                : fx::Rect{rect.top + l, rect.left, rect.top + l + 1, rect.right};
+                    // A one-pixel-wide line in the other direction leaves the samples alone.
+                    MatteMorphology::shrinkGrow(from, to, line, radius, radius);
+                }
+            };
+            pass(*m, *work, grow);
+            pass(*work, *lines, !grow);
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x)
+                    ASSERT_EQ(sample(*spread, x, y, 0), sample(*lines, x, y, 0))
+                        << bytes << " bytes, radius " << radius << " at " << x << "," << y;
+
+            StopAfter stop(1);
+            fx::PixelBufferPtr cut = oneChannel(640, 480, bytes, 7);
+            EXPECT_FALSE(MatteMorphology::shrinkGrow(*m, *cut, rect, radius, radius, &stop));
+            EXPECT_EQ(stop.polls, 1);
+        }
+    }
+}
+
 TEST(MatteMorphology, InvertSixteenBit) {
     fx::PixelBufferPtr m = oneChannel(2, 1, 2, 0);
     vtest::setSample(*m, 1, 0, 0, 32768);
