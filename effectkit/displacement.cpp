@@ -1,5 +1,6 @@
 #include "effectkit/displacement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -22,8 +23,9 @@ inline long long cellOf(double v) {
 
 template <class T>
 void displaceRows(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::PixelBuffer& map,
-                  const fx::Rect& frame, double kx, double ky, float amountX, float amountY) {
-    for (int i = 0; i < map.height; ++i) {
+                  const fx::Rect& frame, double kx, double ky, float amountX, float amountY,
+                  int top, int bottom) {
+    for (int i = top; i < bottom; ++i) {
         const T* m = reinterpret_cast<const T*>(map.scanLine(i));
         T* out = reinterpret_cast<T*>(dst.scanLine(i));
         for (int k = 0; k < map.width; ++k, m += 4) {
@@ -58,6 +60,12 @@ void displaceByLuma(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
 void displaceByLuma(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
                     const fx::PixelBuffer& map, const fx::Rect& rect, double kx, double ky,
                     float amountX, float amountY) {
+    displaceByLuma(source, destination, map, rect, kx, ky, amountX, amountY, 0, map.height);
+}
+
+void displaceByLuma(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
+                    const fx::PixelBuffer& map, const fx::Rect& rect, double kx, double ky,
+                    float amountX, float amountY, int top, int bottom) {
     if (source.channels != 1) return;
     const int depth = source.bytesPerChannel;
     if ((depth != 1 && depth != 2) || destination.channels != 1 ||
@@ -66,8 +74,11 @@ void displaceByLuma(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
     if (map.width < 1 || map.height < 1 || destination.width < map.width ||
         destination.height < map.height)
         return;
+    top = std::max(top, 0), bottom = std::min(bottom, map.height);
     if (depth == 1)
-        displaceRows<uint8_t>(source, destination, map, rect, kx, ky, amountX, amountY);
+        displaceRows<uint8_t>(source, destination, map, rect, kx, ky, amountX, amountY, top,
+                              bottom);
     else
-        displaceRows<uint16_t>(source, destination, map, rect, kx, ky, amountX, amountY);
+        displaceRows<uint16_t>(source, destination, map, rect, kx, ky, amountX, amountY, top,
+                               bottom);
 }

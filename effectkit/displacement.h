@@ -16,5 +16,9 @@ void displaceByLuma(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
 // The same with the scale from frame pixels to source pixels given directly: a caller that
 // renders a picture in bands passes one scale for every band, so that the bands line up.
 void displaceByLuma(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
-                    const fx::PixelBuffer& map, const fx::Rect& rect, double scaleX,
-                    double scaleY, float amountX, float amountY);
+                    const fx::PixelBuffer& map, const fx::Rect& rect, double scaleX, double scaleY,
+                    float amountX, float amountY);
+// The same over rows [top, bottom) of the map only, for a caller that spreads them in bands.
+void displaceByLuma(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
+                    const fx::PixelBuffer& map, const fx::Rect& rect, double scaleX, double scaleY,
+                    float amountX, float amountY, int top, int bottom);

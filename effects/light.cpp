@@ -71,19 +71,19 @@ constexpr uint32_t kRecordNotify = 0x10;
 constexpr uint32_t kMatteChannelMark = 0x4;
 
 const char* const kBlendItems[] = {"Add", "Screen"};
-const char* const kExtractItems[] = {"Luminance", "Hue",    "Saturation", "Average",
-                                     "Red",       "Green",  "Blue",       "Layer Mask",
+const char* const kExtractItems[] = {"Luminance", "Hue",     "Saturation", "Average",
+                                     "Red",       "Green",   "Blue",       "Layer Mask",
                                      "Cyan",      "Magenta", "Yellow"};
 const char* const kComposeItems[] = {"Shape Only", "Add",        "Subtract", "Multiply",
                                      "Screen",     "Difference", "Darken",   "Lighten"};
 
 // Where the records of one effect lie, besides the shared ones.
 struct Layout {
-    int matteFirst;    // extractOn; position, range and blur follow
-    int compose;       // compositeFunc; sOpacity follows
-    int shadow;        // sBrightness, or -1
-    int shapeBlur;     // sBlurX, sBlurY, sBlurGang, or -1
-    int placement;     // the first DVE record
+    int matteFirst;  // extractOn; position, range and blur follow
+    int compose;     // compositeFunc; sOpacity follows
+    int shadow;      // sBrightness, or -1
+    int shapeBlur;   // sBlurX, sBlurY, sBlurGang, or -1
+    int placement;   // the first DVE record
 };
 
 // A one-channel buffer cleared to 0.
@@ -156,8 +156,7 @@ bool premultiplyByMask(const fx::PixelBuffer& source, const fx::PixelBuffer& mas
 }
 
 // The light rows and the shadow over rect of the destination. mask is null once the light was
-// blurred (the mask is then inside the light). An 8-bit picture's blurred light may be 16-bit:
-// each of its rows is narrowed to 8 bits as it is read.
+// blurred (the mask is then inside the light).
 template <class T, int64_t Full>
 void lightRows(fx::PixelBuffer& dst, const fx::PixelBuffer& source, const fx::PixelBuffer& light,
                const fx::PixelBuffer* mask, const fx::Rect& rect, int blend, const double colour[3],
@@ -165,19 +164,10 @@ void lightRows(fx::PixelBuffer& dst, const fx::PixelBuffer& source, const fx::Pi
     using Screen = std::conditional_t<sizeof(T) == 1, ScreenLight8, ScreenLight16>;
     const AddLight add(colour, brightness);
     const Screen screen(colour, brightness);
-    const bool narrow = sizeof(T) == 1 && light.bytesPerChannel == 2;
     renderRows(request, rect, [&](int top, int bottom) {
-        std::vector<T> narrowed(narrow ? 4 * size_t(rect.width()) : 0);
         for (int y = top; y < bottom; ++y) {
             const T* base = reinterpret_cast<const T*>(source.scanLine(y)) + 4 * rect.left;
             const T* l = reinterpret_cast<const T*>(light.scanLine(y)) + 4 * rect.left;
-            if constexpr (sizeof(T) == 1) {
-                if (narrow) {
-                    narrowRow(reinterpret_cast<const uint16_t*>(light.scanLine(y)) + 4 * rect.left,
-                              narrowed.data(), 4 * rect.width());
-                    l = narrowed.data();
-                }
-            }
             T* out = reinterpret_cast<T*>(dst.scanLine(y)) + 4 * rect.left;
             const T* m = mask ? reinterpret_cast<const T*>(mask->scanLine(y)) + rect.left : nullptr;
             const int n = rect.width();
@@ -256,8 +246,7 @@ public:
         fx::gangedRange(*this, kLightBlurX, &x, &y);
         return fx::Reach()
             .matte(matte, request)
-            .then(fx::Reach().blur(request.scaleX(x), request.scaleY(y), false,
-                                   request.intParam0));
+            .then(fx::Reach().blur(request.scaleX(x), request.scaleY(y), false, request.intParam0));
     }
     int sharedParameterChanged(int index);
 
@@ -310,8 +299,7 @@ void LightRig::defineLight(fx::ParamRecord* r, const char* const* viewItems, dou
     r[kLightBlurY].initRange("lBlurY", "Vertical Blur", 0, 300, blurDefault, 1);
     r[kLightBlurGang].initToggle("lBlurGang", "Gang Blur", true);
     r[kLightBlurGang].addFlags(kRecordNotify);
-    r[kColorPresets].initList("lColorPresets", "GamColor Presets", presetNames(),
-                              presetCount(), 0);
+    r[kColorPresets].initList("lColorPresets", "GamColor Presets", presetNames(), presetCount(), 0);
     r[kColorPresets].addFlags(kPresetListFlags);
     r[kColor].initColor("lColor", "Color", 1.0, 1.0, 1.0);
     r[kLightEnd].initGroupEnd();
@@ -409,21 +397,36 @@ fx::PixelBufferPtr LightRig::projectPrepared(fx::Plugin::RenderInfo& request,
     const double W = std::max(request.fullWidth, 1), H = std::max(request.fullHeight, 1);
     const fx::Point origin = fx::patternOrigin(request, reach(request));
     const double d = fx::rangeValue(*this, kDisplacement);
-    const fx::PixelBufferPtr q = blankMask(source.width, source.height, source.bytesPerChannel);
+    // Written in full below, band by band.
+    const fx::PixelBufferPtr q(
+        new fx::PixelBuffer(source.width, source.height, 1, source.bytesPerChannel));
     if (d == 0) {
         const int32_t offset[2] = {origin.x, origin.y};
         const int32_t full[2] = {request.fullWidth, request.fullHeight};
         const double quad[8] = {0, 0, W, 0, W, H, 0, H};
-        const fx::Rect all = q->bounds;
-        if (warpCornerPin(shape.get(), q.get(), &all, offset, full, quad, 1.0) < 0)
+        // An empty rectangle only asks whether the quad can be mapped.
+        const fx::Rect none;
+        if (warpCornerPin(shape.get(), q.get(), &none, offset, full, quad, 1.0) < 0)
             return blankMask(source.width, source.height, source.bytesPerChannel);
+        // Each pixel depends on its own position alone, so the warp can go in polled bands.
+        if (!renderRows(request, q->bounds, [&](int top, int bottom) {
+                const fx::Rect band{top, 0, bottom, q->width};
+                warpCornerPin(shape.get(), q.get(), &band, offset, full, quad, 1.0);
+            }))
+            return {};
         return q;
     }
     // One scale from picture to shape pixels for every band, so that the bands line up.
-    const fx::Rect region{origin.y, origin.x, origin.y + source.height,
-                          origin.x + source.width};
-    displaceByLuma(*shape, *q, source, region, shape->width / W, shape->height / H,
-                   float(d / 100.0 * W), float(d / 100.0 * H));
+    const double kx = shape->width / W, ky = shape->height / H;
+    const float ax = float(d / 100.0 * W), ay = float(d / 100.0 * H);
+    const fx::Rect region{origin.y, origin.x, origin.y + source.height, origin.x + source.width};
+    const size_t rowBytes = q->pixelRowBytes();
+    if (!renderRows(request, q->bounds, [&](int top, int bottom) {
+            // Cleared first: a shape the displacement cannot read leaves the rows empty.
+            for (int y = top; y < bottom; ++y) std::memset(q->scanLine(y), 0, rowBytes);
+            displaceByLuma(*shape, *q, source, region, kx, ky, ax, ay, top, bottom);
+        }))
+        return {};
     return q;
 }
 
@@ -471,23 +474,26 @@ void LightRig::renderLight(fx::Plugin::RenderInfo& request, const RenderSource& 
     double bx, by;
     fx::gangedRange(*this, kLightBlurX, &bx, &by);
     if (bx > 0 || by > 0) {
-        // An 8-bit picture's light is weighted and blurred at 16-bit precision, and narrowed to
-        // 8 bits once, in the light rows: the brightness multiplies what every truncating 8-bit
-        // step would lose.
-        light = new fx::PixelBuffer(src.width, src.height, 4, 2);
-        const size_t rowBytes = light->pixelRowBytes();
-        if (!renderRows(request, light->bounds, [&](int top, int bottom) {
-                for (int y = top; y < bottom; ++y) std::memset(light->scanLine(y), 0, rowBytes);
-            }))
-            return;
-        BlurFilter::BlurCallbacks polls = requestCallbacks(request);
-        if (!(eight ? premultiplyWide(src, *m, *light, r, &polls)
-                    : premultiplyByMask(src, *m, *light, r, request)))
-            return;
+        // An 8-bit picture's light is weighted and blurred at 16-bit precision and narrowed to
+        // 8 bits once, as the blur's last pass writes it: the brightness multiplies what every
+        // truncating 8-bit step would lose. Its first pass weighs the rows as it reads them, so
+        // no 16-bit copy of the picture is made.
         BlurFilter blur(&request);
         blur.setIterations(request.intParam0);
         blur.setRadius(request.scaleX(bx), request.scaleY(by));
-        blur.blur(*light, r);
+        if (eight) {
+            light = new fx::PixelBuffer(src.width, src.height, 4, 1);
+            blur.blurWide(r, PremultipliedRows(src, *m), src, nullptr, light.get());
+        } else {
+            light = new fx::PixelBuffer(src.width, src.height, 4, 2);
+            const size_t rowBytes = light->pixelRowBytes();
+            if (!renderRows(request, light->bounds, [&](int top, int bottom) {
+                    for (int y = top; y < bottom; ++y) std::memset(light->scanLine(y), 0, rowBytes);
+                }))
+                return;
+            if (!premultiplyByMask(src, *m, *light, r, request)) return;
+            blur.blur(*light, r);
+        }
         if (blur.cancelled()) return;
         mask = nullptr;  // the matte is inside the light now
     }
@@ -784,8 +790,8 @@ fx::PixelBufferPtr ReLight::spot(const fx::Plugin::RenderInfo& request, int byte
     const double aspect = request.fullWidth > 0 && request.fullHeight > 0
                               ? double(request.fullWidth) / double(request.fullHeight)
                               : 1.0;
-    if (spot_ && spot_->bytesPerChannel == bytesPerChannel && inner == inner_ &&
-        outer == outer_ && g == falloff_ && aspect == aspect_)
+    if (spot_ && spot_->bytesPerChannel == bytesPerChannel && inner == inner_ && outer == outer_ &&
+        g == falloff_ && aspect == aspect_)
         return spot_;
     inner_ = inner, outer_ = outer, falloff_ = g, aspect_ = aspect;
     spot_ = new fx::PixelBuffer(kSpotSize, kSpotSize, 1, bytesPerChannel);

@@ -82,11 +82,20 @@ void MonoTint::render(fx::Plugin::RenderInfo& request) {
     if (!renderSource(*this, rec::kInput, request, in)) return;
     fx::PixelBuffer* dst = in.destination;
     const fx::Rect r = in.rect;
-    dst->copyRect(*in.source, r);
+    if (!copyRows(request, *dst, *in.source, r)) return;
     if (fx::listIndex(*this, rec::kView) != kViewOutput) return;
-    greyWithTone(*this, rec::kFilter, *dst, r);
+    BlurFilter::BlurCallbacks polls = requestCallbacks(request);
+    greyWithTone(*this, rec::kFilter, *dst, r, &polls);
     if (request.isCanceled()) return;
-    if (fx::rangeValue(*this, rec::kOpacity) != 0) apply(*dst, r, nullptr);
+    if (fx::rangeValue(*this, rec::kOpacity) == 0) return;
+    // The grey before the gel, which the highlights bring back: copied here in polled rows
+    // rather than by the gel in one go.
+    fx::PixelBufferPtr grey;
+    if (fx::rangeValue(*this, rec::kHighlights) != 0) {
+        grey = cloneRows(request, *dst);
+        if (!grey) return;
+    }
+    apply(*dst, r, grey.get(), nullptr, &polls);
 }
 
 const char* name() {

@@ -364,4 +364,33 @@ TEST_F(DisplaceFixture, SixteenBitMapAndScaledRegion) {
     for (int x = 0; x < 7; ++x) EXPECT_EQ(sample(*out16, x, 0, 0), 500 * x) << x;
 }
 
+// A picture displaced in bands of rows, as a banded render does it, must match the whole
+// call: each row's vertical shift and its frame row are those of the whole picture, and rows
+// asked for outside the map are left alone.
+TEST(Displace, RowsInPartsMatchTheWholeCall) {
+    auto shape = fx::PixelBufferPtr(new fx::PixelBuffer(9, 7, 1, 1));
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) setSample(*shape, x, y, 0, 20 * x + 7 * y);
+    auto map = vtest::makePicture(
+        12, 10, 4, [](int x, int y, int c) { return c == 3 ? 255 : (31 * x + 57 * y + c) % 256; });
+    const fx::Rect frame{5, 3, 15, 15};  // where the map lies in the picture
+    auto whole = fx::PixelBufferPtr(new fx::PixelBuffer(12, 10, 1, 1));
+    whole->clear();
+    displaceByLuma(*shape, *whole, *map, frame, 0.31, 0.43, 2.5f, 3.5f);
+    const std::vector<std::vector<int>> splits = {{0, 10}, {0, 1, 4, 10}, {-3, 6, 25}};
+    for (const std::vector<int>& cuts : splits) {
+        auto parts = fx::PixelBufferPtr(new fx::PixelBuffer(12, 10, 1, 1));
+        parts->clear();
+        for (size_t i = 0; i + 1 < cuts.size(); ++i)
+            displaceByLuma(*shape, *parts, *map, frame, 0.31, 0.43, 2.5f, 3.5f, cuts[i],
+                           cuts[i + 1]);
+        EXPECT_EQ(vtest::maxDifference(*whole, *parts), 0) << "cuts from " << cuts[1];
+    }
+    auto none = fx::PixelBufferPtr(new fx::PixelBuffer(12, 10, 1, 1));
+    none->clear(9);
+    displaceByLuma(*shape, *none, *map, frame, 0.31, 0.43, 2.5f, 3.5f, 10, 40);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x) ASSERT_EQ(sample(*none, x, y, 0), 9);
+}
+
 }  // namespace

@@ -163,6 +163,10 @@ TEST(CancelPolling, ARenderStoppedPartWayLeavesNothingHalfMadeForTheNext) {
         {"dual tint, both colours", &dualTintDescriptor, {}},
         {"ND grad with highlights kept", &ndGradDescriptor, {{"highlights", 60}}},
         {"gel through its grad", &lGelsDescriptor, {{"gradEnable", 1}, {"grad_nd", 30}}},
+        {"relight, placed spot",
+         &reLightDescriptor,
+         {{"dveRotate", 30}, {"lBlurX", 0}, {"compositeFunc", 1}, {"sRadius", 40}},
+         {{"sRadius", 10}}},
     };
     vtest::PoolSize oneThread(1);
     for (int bytes : {1, 2}) {
@@ -200,6 +204,10 @@ TEST(CancelPolling, PassesWithoutBlursPoll) {
          8},
         {"halo, copy and correction", &haloDescriptor, {{"blurX", 0}}, 3},
         {"enhancing, selection and boost", &enhancingDescriptor, {}, 4},
+        // The conversion, the gel and the highlights it keeps.
+        {"mono tint, conversion and gel", &monoTintDescriptor, {}, 5},
+        // The spot laid over the picture is a pass of its own.
+        {"relight, spot projection", &reLightDescriptor, {{"lBlurX", 0}}, 8},
     };
     vtest::PoolSize oneThread(1);
     for (int bytes : {1, 2}) {
