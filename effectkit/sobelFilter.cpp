@@ -19,16 +19,21 @@ struct Widened8 {};
 template <class S>
 using MapSample = std::conditional_t<std::is_same_v<S, Widened8>, uint16_t, S>;
 
+// Luma of the pixels [x, x + n) of row y into out.
 template <class S>
-int32_t lumaAt(const fx::PixelBuffer& src, int x, int y) {
+void lumaRun(const fx::PixelBuffer& src, int x, int y, int n, int32_t* out) {
     if constexpr (std::is_same_v<S, Widened8>) {
         const uint8_t* p = src.pixelAddress(x, y);
         const uint16_t* w = fx::widenedLevels();
-        return lumaOf16(w[p[2]], w[p[1]], w[p[0]]);
-    } else if constexpr (sizeof(S) == 1) {
-        return luma8(reinterpret_cast<const S*>(src.pixelAddress(x, y)));
+        for (int i = 0; i < n; ++i, p += 4) out[i] = lumaOf16(w[p[2]], w[p[1]], w[p[0]]);
     } else {
-        return luma16(reinterpret_cast<const S*>(src.pixelAddress(x, y)));
+        const S* p = reinterpret_cast<const S*>(src.pixelAddress(x, y));
+        for (int i = 0; i < n; ++i, p += 4) {
+            if constexpr (sizeof(S) == 1)
+                out[i] = luma8(p);
+            else
+                out[i] = luma16(p);
+        }
     }
 }
 
@@ -39,9 +44,12 @@ template <class T>
 void loadLuma(const fx::PixelBuffer& src, int y, const fx::Rect& r, int32_t* out) {
     y = y < 0 ? 0 : (y >= src.height ? src.height - 1 : y);
     const int n = r.width();
-    for (int i = 0; i < n; ++i) out[i + 1] = lumaAt<T>(src, r.left + i, y);
-    out[0] = r.left > 0 ? lumaAt<T>(src, r.left - 1, y) : out[1];
-    out[n + 1] = r.right < src.width ? lumaAt<T>(src, r.right, y) : out[n];
+    const int left = r.left > 0 ? r.left - 1 : r.left;
+    const int right = r.right < src.width ? r.right + 1 : r.right;
+    int32_t* first = r.left > 0 ? out : out + 1;
+    lumaRun<T>(src, left, y, right - left, first);
+    if (r.left == 0) out[0] = out[1];
+    if (r.right >= src.width) out[n + 1] = out[n];
 }
 
 template <class T>
@@ -79,9 +87,14 @@ fx::PixelBufferPtr mapOf(const fx::PixelBuffer& source, const fx::Rect& rect,
     fx::PixelBufferPtr edges(
         new fx::PixelBuffer(source.width, source.height, 1, int(sizeof(MapSample<S>))));
     if (!edges->data) return edges;
-    edges->clear();
     fx::Rect r = rect;
-    if (!r.intersect(source.bounds) || r.isEmpty()) return edges;
+    if (!r.intersect(source.bounds) || r.isEmpty()) {
+        edges->clear();
+        return edges;
+    }
+    // Pixels outside the rectangle are 0; those inside are all written below.
+    if (r.left > 0 || r.top > 0 || r.right < source.width || r.bottom < source.height)
+        edges->clear();
     // Each band reads the true rows around it, so bands join without seams.
     const bool stopped = fx::forEachRowBand(
         r,
