@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "fx/blurFilter.h"
 #include "fx/pixelBuffer.h"
 #include "fx/rect.h"
@@ -18,4 +20,18 @@ public:
     // makes it of the widened picture, without widening a copy. Null for other sources.
     fx::PixelBufferPtr edgeMapWide(const fx::PixelBuffer& source, const fx::Rect& rect,
                                    fx::BlurFilter::Callbacks* callbacks = nullptr) const;
+};
+
+// The map edgeMapWide makes of an 8-bit BGRA picture, a row at a time as the first pass of
+// fx::BlurFilter::blurWide reads it, so that the blur of the map needs no map of the whole
+// picture. Each thread keeps the luma of the last rows it read: rows asked for in order cost one
+// row of luma each.
+class SobelRowsWide final : public fx::BlurFilter::RowSource {
+public:
+    explicit SobelRowsWide(const fx::PixelBuffer& source);
+    void row(int y, int x, int n, uint16_t* out) const override;
+
+private:
+    const fx::PixelBuffer& source_;
+    uint64_t id_;
 };

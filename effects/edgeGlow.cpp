@@ -99,10 +99,6 @@ fx::Reach EdgeGlow::reach(const fx::Plugin::RenderInfo& request) const {
 fx::PixelBufferPtr EdgeGlow::edgeMap(const fx::PixelBuffer& source,
                                      fx::Plugin::RenderInfo& request) {
     const bool eight = source.bytesPerChannel == 1 && source.channels == 4;
-    BlurFilter::BlurCallbacks polled = requestCallbacks(request);
-    fx::PixelBufferPtr edges = eight ? SobelFilter().edgeMapWide(source, source.bounds, &polled)
-                                     : SobelFilter().edgeMap(source, source.bounds, &polled);
-    if (!edges) return edges;
     const float blur = edgeBlur();
     const double gain = fx::rangeValue(*this, kEdgeBrightness);
     std::unique_ptr<Lut16> table;
@@ -110,18 +106,33 @@ fx::PixelBufferPtr EdgeGlow::edgeMap(const fx::PixelBuffer& source,
         table = std::make_unique<Lut16>();
         scaleLut16(table->entries, gain);
     }
-    BlurFilter filter(&request);
-    filter.setIterations(request.intParam0);
-    if (blur != 0.0f) filter.setRadius(request.scaleX(blur), request.scaleY(blur));
+    // An 8-bit map's blur writes it through the brightness, each sample then rounded to the
+    // nearest level.
+    std::vector<uint8_t> levels;
     if (eight) {
-        // The 16-bit map's blur writes the 8-bit map, each sample through the brightness and
-        // then rounded to the nearest level.
-        std::vector<uint8_t> levels(fx::nearestLevels(), fx::nearestLevels() + 65536);
+        levels.assign(fx::nearestLevels(), fx::nearestLevels() + 65536);
         if (table)
             for (int v = 0; v < 65536; ++v)
                 levels[size_t(v)] = fx::nearestLevels()[table->entries[std::min(v, Lut16::kFull)]];
+    }
+    BlurFilter filter(&request);
+    filter.setIterations(request.intParam0);
+    if (blur != 0.0f) filter.setRadius(request.scaleX(blur), request.scaleY(blur));
+    if (eight && (filter.radiusX() > 0.0f || filter.radiusY() > 0.0f)) {
+        // The map is made row by row as the blur's first pass reads it.
         fx::PixelBufferPtr narrow(new fx::PixelBuffer(source.width, source.height, 1, 1));
+        filter.blurWide(narrow->bounds, SobelRowsWide(source), *narrow, nullptr, narrow.get(),
+                        levels.data());
+        if (filter.cancelled()) return {};
+        return narrow;
+    }
+    BlurFilter::BlurCallbacks polled = requestCallbacks(request);
+    fx::PixelBufferPtr edges = eight ? SobelFilter().edgeMapWide(source, source.bounds, &polled)
+                                     : SobelFilter().edgeMap(source, source.bounds, &polled);
+    if (!edges) return edges;
+    if (eight) {
         // Without a blur the map is only carried over.
+        fx::PixelBufferPtr narrow(new fx::PixelBuffer(source.width, source.height, 1, 1));
         filter.blurWide(edges->bounds, nullptr, edges.get(), narrow.get(), levels.data());
         if (filter.cancelled()) return {};
         return narrow;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 
@@ -159,13 +160,18 @@ void spreadRing(fx::PixelBuffer& matte, const fx::PixelBuffer& blurred, const fx
     });
 }
 
-// The picture's colours weighted by the ring: channel x d / full.
+// The picture's colours weighted by the ring (channel x d / full) over rect, into `image`, a
+// buffer of the picture's format that gets the picture's own pixels everywhere else: one pass
+// where a copy and a pass over it would take two.
 template <class T, int Full>
 bool maskBySpread(fx::Plugin::RenderInfo& request, fx::PixelBuffer& image,
-                  const fx::PixelBuffer& matte, const fx::PixelBuffer& blurred,
-                  const fx::Rect& rect) {
-    return renderRows(request, rect, [&](int top, int bottom) {
+                  const fx::PixelBuffer& picture, const fx::PixelBuffer& matte,
+                  const fx::PixelBuffer& blurred, const fx::Rect& rect) {
+    const size_t bytes = picture.pixelRowBytes();
+    return renderRows(request, image.bounds, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
+            std::memcpy(image.scanLine(y), picture.scanLine(y), bytes);
+            if (y < rect.top || y >= rect.bottom) continue;
             T* p = reinterpret_cast<T*>(image.scanLine(y)) + 4 * rect.left;
             const T* m = reinterpret_cast<const T*>(matte.scanLine(y));
             const T* b = reinterpret_cast<const T*>(blurred.scanLine(y));
@@ -242,7 +248,7 @@ void LowContrast::render(fx::Plugin::RenderInfo& request) {
     }
 
     if (view != kViewSpread) {
-        dst.copyRect(src, r);
+        if (!copyRows(request, dst, src, r)) return;
         const double s = fx::rangeValue(*this, kShadowBrightness) / 100.0;
         if (s > 0) {
             const bool done = eight ? liftShadows<Lut8, 255>(request, dst, r, liftBase8(), s)
@@ -253,14 +259,20 @@ void LowContrast::render(fx::Plugin::RenderInfo& request) {
 
     const float light = fx::rangeValueF(*this, kLightBrightness) / 100.0f;
     if (!(light > 0) && view != kViewSpread) return;
-    const fx::PixelBufferPtr b = m->clone();
     float x, y;
     spreadRadii(request, x, y);
     BlurFilter blur(&request);
     blur.setIterations(request.intParam0);
     blur.setRadius(x, y);
-    blur.blur(*b, r);
-    if (blur.cancelled()) return;
+    // The blurred matte at the picture's depth: what the Spread view shows and what a 16-bit
+    // picture's ring is made of (an 8-bit picture's light has a 16-bit one of its own).
+    fx::PixelBufferPtr b;
+    if (view == kViewSpread || !eight) {
+        b = cloneRows(request, *m);
+        if (!b) return;
+        blur.blur(*b, r);
+        if (blur.cancelled()) return;
+    }
 
     if (view == kViewSpread) {
         if (eight)
@@ -272,8 +284,9 @@ void LowContrast::render(fx::Plugin::RenderInfo& request) {
     }
 
     if (!eight) {
-        const fx::PixelBufferPtr c = dst.clone();
-        if (!maskBySpread<uint16_t, 32768>(request, *c, *m, *b, r)) return;
+        const fx::PixelBufferPtr c(
+            new fx::PixelBuffer(dst.width, dst.height, 4, 2, dst.stride, nullptr));
+        if (!maskBySpread<uint16_t, 32768>(request, *c, dst, *m, *b, r)) return;
         blur.blur(*c, r);
         if (blur.cancelled()) return;
         screenLightImage<uint16_t, ScreenLight16>(request, dst, *c, r, light);

@@ -311,6 +311,52 @@ TEST(SobelFilter, FlatPictureAndRectangle) {
     EXPECT_EQ(vtest::maxDifference(*whole, *partial, part), 0);
 }
 
+TEST(SobelFilter, OutsideTheRectangleStaysZero) {
+    // Fresh memory may hold anything: the map's pixels outside the rectangle must be written 0.
+    auto step =
+        vtest::makePicture(10, 6, 1, [](int x, int y, int) { return (x * 7 + y) % 5 * 60; });
+    const fx::Rect part{1, 2, 4, 8};
+    auto partial = SobelFilter().edgeMapWide(*step, part);
+    ASSERT_TRUE(partial);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 10; ++x)
+            if (!part.contains(fx::Point{x, y})) {
+                EXPECT_EQ(sample(*partial, x, y, 0), 0) << x << "," << y;
+            }
+}
+
+// The rows a blur reads from SobelRowsWide are the rows of edgeMapWide's map, whatever order
+// the rows and runs are asked in and however two pictures' requests interleave on one thread.
+TEST(SobelFilter, WideRowsMatchTheWideMap) {
+    auto a = vtest::makePicture(
+        13, 9, 1, [](int x, int y, int c) { return (x * 37 + y * 91 + c * 53) % 256; });
+    auto b = vtest::makePicture(13, 9, 1,
+                                [](int x, int y, int c) { return (x * x + y * 11 + c) % 256; });
+    const fx::PixelBufferPtr mapA = SobelFilter().edgeMapWide(*a, a->bounds);
+    const fx::PixelBufferPtr mapB = SobelFilter().edgeMapWide(*b, b->bounds);
+    const SobelRowsWide rowsA(*a), rowsB(*b);
+    struct Ask {
+        const SobelRowsWide* rows;
+        const fx::PixelBuffer* map;
+        int y, x, n;
+    };
+    const Ask asks[] = {
+        {&rowsA, mapA.get(), 0, 0, 13}, {&rowsA, mapA.get(), 1, 0, 13},  // in order
+        {&rowsA, mapA.get(), 2, 0, 13}, {&rowsB, mapB.get(), 3, 0, 13},  // the other picture
+        {&rowsA, mapA.get(), 3, 0, 13}, {&rowsA, mapA.get(), 3, 0, 13},  // the same row again
+        {&rowsA, mapA.get(), 4, 2, 5},  {&rowsA, mapA.get(), 5, 2, 5},   // a run inside
+        {&rowsA, mapA.get(), 8, 0, 13}, {&rowsA, mapA.get(), 1, 12, 1},  // a jump, the last column
+        {&rowsB, mapB.get(), 4, 0, 13}, {&rowsB, mapB.get(), 5, 0, 13},
+    };
+    for (const Ask& ask : asks) {
+        std::vector<uint16_t> got(size_t(ask.n));
+        ask.rows->row(ask.y, ask.x, ask.n, got.data());
+        for (int i = 0; i < ask.n; ++i)
+            EXPECT_EQ(got[size_t(i)], sample(*ask.map, ask.x + i, ask.y, 0))
+                << "row " << ask.y << " column " << ask.x + i;
+    }
+}
+
 // ---- Displacement ----
 
 struct DisplaceFixture : ::testing::Test {

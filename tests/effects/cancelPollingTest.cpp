@@ -75,6 +75,11 @@ TEST(CancelPolling, LongStepsPollEveryRowAndStopSoonAfterTheyAreAsked) {
          {{"size", 50}, {"blur", 100}, {"density", 0}, {"mattePosition", 50}, {"matteRange", 100}},
          kHeight / 2},
         {"center spot, depth blur at its top", &centerSpotDescriptor, {{"blurX", 100}}, kHeight},
+        // Its copies of the picture and of the matte used to run unasked, as one long step each.
+        {"low contrast, widest spread",
+         &lowContrastDescriptor,
+         {{"lightSpread", 300}, {"lightBrightness", 800}, {"shadowBrightness", 30}},
+         kHeight},
         {"split field, depth blur and softest split",
          &splitFieldDescriptor,
          {{"blurX", 100}},
