@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "effectkit/module.h"
+#include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"
 #include "effectkit/tileSource.h"
-#include "effectkit/renderSource.h"
 #include "effects/modules.h"
 
 namespace {
@@ -240,7 +240,8 @@ void renderDepth(ChromaticAberration& self, fx::Plugin::RenderInfo& request) {
 
     if (request.holdsWholePicture()) {
         fx::PixelBufferPtr input = self.inputImage(kInput);
-        if (!input) input = request.image->clone();
+        if (!input) input = cloneRows(request, *request.image);
+        if (!input) return;
         if (input->width != request.fullWidth || input->height != request.fullHeight ||
             !input->sameFormat(*request.image))
             return;

@@ -354,7 +354,7 @@ void Kelvin::render(fx::Plugin::RenderInfo& request) {
     fx::PixelBuffer& dst = *in.destination;
     const fx::PixelBuffer& src = *in.source;
     const fx::Rect r = in.rect;
-    dst.copyRect(src, r);
+    if (!copyRows(request, dst, src, r)) return;
     const int v = fx::listIndex(*this, kView);
     if (v == kViewOriginal) return;
     const bool eight = dst.bytesPerChannel == 1;

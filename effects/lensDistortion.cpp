@@ -159,7 +159,8 @@ void renderDepth(const Distortion& d, fx::Plugin::RenderInfo& request,
     if (request.holdsWholePicture()) {
         // The whole picture: the source is the picture itself; each band reads it alone. The
         // distortion writes the buffer it may be reading: it reads an untouched copy then.
-        const fx::PixelBufferPtr src = input.get() == &dst ? dst.clone() : input;
+        const fx::PixelBufferPtr src = input.get() == &dst ? cloneRows(request, dst) : input;
+        if (!src) return;
         if (src->width != request.fullWidth || src->height != request.fullHeight) return;
         renderRows(request, rect, [&](int top, int bottom) {
             WholeSource<T> source{*src};

@@ -101,7 +101,7 @@ void Overexpose::render(fx::Plugin::RenderInfo& request) {
     const fx::PixelBufferPtr& src = in.source;
     const fx::Rect r = in.rect;
     const int bytes = dst.bytesPerChannel;
-    dst.copyRect(*src, r);
+    if (!copyRows(request, dst, *src, r)) return;
     if (fx::listIndex(*this, kView) == kViewOriginal || (bytes != 1 && bytes != 2)) return;
 
     // Held to 0..1: a stored amount above 100 must not wrap the integer weight of the wash.
@@ -123,7 +123,8 @@ void Overexpose::render(fx::Plugin::RenderInfo& request) {
             blur.blurWide(glow->bounds, src.get(), nullptr, glow.get());
             if (blur.cancelled()) return;
         } else {
-            glow = src->clone();
+            glow = cloneRows(request, *src);
+            if (!glow) return;
             blur.blur(*glow, glow->bounds);
             if (blur.cancelled()) return;
         }

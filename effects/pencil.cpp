@@ -117,9 +117,11 @@ template <class T, int Full>
 void renderDepth(Pencil& self, fx::Plugin::RenderInfo& request, const fx::PixelBuffer& src,
                  fx::PixelBuffer& dst, const fx::Rect& r) {
     fx::PixelBufferPtr grey(new fx::PixelBuffer(src.width, src.height, 1, 2));
-    fx::forEachRowBand(r, [&](int top, int bottom) { greyOf<T>(src, *grey, top, bottom, r); });
-    if (request.isCanceled()) return;
-    fx::PixelBufferPtr blurred = grey->clone();
+    if (!renderRows(request, r,
+                    [&](int top, int bottom) { greyOf<T>(src, *grey, top, bottom, r); }))
+        return;
+    fx::PixelBufferPtr blurred = cloneRows(request, *grey);
+    if (!blurred) return;
     const double amount = fx::rangeValue(self, kAmount);
     self.filter.setGaussian(0);
     self.filter.setRenderInfo(&request);

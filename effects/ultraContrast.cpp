@@ -105,7 +105,7 @@ void UltraContrast::render(fx::Plugin::RenderInfo& request) {
         case kViewOutput:
             // The engine follows the values as they are now, also when prepare was not called.
             engine_.setSettings(s);
-            dst.copyRect(src, in.rect);
+            if (!copyRows(request, dst, src, in.rect)) return;
             engine_.apply(dst, in.rect);
             break;
         case kViewShadows:
