@@ -189,6 +189,63 @@ VX_INLINE void boxDispatch(const uint32_t* in, uint32_t* out, const BoxLine& b) 
         boxImpl<uint64_t>(in, out, b);
 }
 
+// The conversions of LaneMoves, computed rather than looked up, so that they vectorise.
+VX_INLINE uint32_t widenLevel(uint32_t v) {
+    // (v * 32768 + 127) / 255 = 128 v + t / 255 with t = 128 v + 127 below 2^15, where
+    // t / 255 = (t + 1 + (t >> 8)) >> 8.
+    const uint32_t t = 128u * v + 127u;
+    return 128u * v + ((t + 1u + (t >> 8)) >> 8);
+}
+
+VX_INLINE uint8_t nearestLevel(uint32_t v) {
+    return uint8_t((std::min(v & 0xffffu, 32768u) * 255u + 16384u) >> 15);
+}
+
+// f(s, x * stride + c) for the n * C samples of a row: a plain loop for plain rows and single
+// channels, and whole pixels of four channels otherwise, so that each shape vectorises.
+template <class F>
+VX_INLINE void eachLane(int n, int C, ptrdiff_t stride, F f) {
+    if (stride == C) {
+        for (int s = 0; s < n * C; ++s) f(s, ptrdiff_t(s));
+    } else if (C == 4) {
+        for (int x = 0; x < n; ++x)
+#pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c) f(4 * x + c, x * stride + c);
+    } else {
+        for (int x = 0; x < n; ++x) f(x, x * stride);
+    }
+}
+
+VX_INLINE void widenImpl(const uint8_t* in, int n, int C, ptrdiff_t stride, uint32_t* lanes) {
+    eachLane(n, C, stride, [&](int s, ptrdiff_t l) { lanes[l] = widenLevel(in[s]); });
+}
+
+VX_INLINE void joinImpl(const uint8_t* high, const uint8_t* low, int n, int C, ptrdiff_t stride,
+                        uint32_t* lanes) {
+    eachLane(n, C, stride,
+             [&](int s, ptrdiff_t l) { lanes[l] = uint32_t(high[s]) << 8 | uint32_t(low[s]); });
+}
+
+VX_INLINE void narrowImpl(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint8_t* out) {
+    eachLane(n, C, stride, [&](int s, ptrdiff_t l) { out[s] = nearestLevel(lanes[l]); });
+}
+
+VX_INLINE void splitImpl(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint8_t* high,
+                         uint8_t* low) {
+    eachLane(n, C, stride, [&](int s, ptrdiff_t l) {
+        high[s] = uint8_t(lanes[l] >> 8);
+        low[s] = uint8_t(lanes[l]);
+    });
+}
+
+VX_INLINE void load16Impl(const uint16_t* in, int n, int C, ptrdiff_t stride, uint32_t* lanes) {
+    eachLane(n, C, stride, [&](int s, ptrdiff_t l) { lanes[l] = in[s]; });
+}
+
+VX_INLINE void store16Impl(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint16_t* out) {
+    eachLane(n, C, stride, [&](int s, ptrdiff_t l) { out[s] = uint16_t(lanes[l]); });
+}
+
 // One pixel's four sums of products from laid-out pairs, in plain integers: below 2^31 by
 // PairKernel::fits.
 VX_INLINE void pairSums(const int16_t* at, const PairSpan& p, const int32_t base[4], int32_t s[4]) {
@@ -230,6 +287,25 @@ void gauss16(const uint32_t* p, ptrdiff_t ts, int n, const GaussKernel& k, uint1
 }
 void gaussFloat(const float* p, ptrdiff_t ts, int n, const GaussKernel& k, float* out) {
     gaussFloatImpl(p, ts, n, k, out);
+}
+void widen(const uint8_t* in, int n, int C, ptrdiff_t stride, uint32_t* lanes) {
+    widenImpl(in, n, C, stride, lanes);
+}
+void join(const uint8_t* high, const uint8_t* low, int n, int C, ptrdiff_t stride,
+          uint32_t* lanes) {
+    joinImpl(high, low, n, C, stride, lanes);
+}
+void narrow(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint8_t* out) {
+    narrowImpl(lanes, stride, n, C, out);
+}
+void split(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint8_t* high, uint8_t* low) {
+    splitImpl(lanes, stride, n, C, high, low);
+}
+void load16(const uint16_t* in, int n, int C, ptrdiff_t stride, uint32_t* lanes) {
+    load16Impl(in, n, C, stride, lanes);
+}
+void store16(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint16_t* out) {
+    store16Impl(lanes, stride, n, C, out);
 }
 }  // namespace portable
 
@@ -347,13 +423,48 @@ VX_WIDE void gauss16(const uint32_t* p, ptrdiff_t ts, int n, const GaussKernel& 
 VX_WIDE void gaussFloat(const float* p, ptrdiff_t ts, int n, const GaussKernel& k, float* out) {
     gaussFloatImpl(p, ts, n, k, out);
 }
+VX_WIDE void widen(const uint8_t* in, int n, int C, ptrdiff_t stride, uint32_t* lanes) {
+    widenImpl(in, n, C, stride, lanes);
+}
+VX_WIDE void join(const uint8_t* high, const uint8_t* low, int n, int C, ptrdiff_t stride,
+                  uint32_t* lanes) {
+    joinImpl(high, low, n, C, stride, lanes);
+}
+VX_WIDE void narrow(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint8_t* out) {
+    narrowImpl(lanes, stride, n, C, out);
+}
+VX_WIDE void split(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint8_t* high,
+                   uint8_t* low) {
+    splitImpl(lanes, stride, n, C, high, low);
+}
+VX_WIDE void load16(const uint16_t* in, int n, int C, ptrdiff_t stride, uint32_t* lanes) {
+    load16Impl(in, n, C, stride, lanes);
+}
+VX_WIDE void store16(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint16_t* out) {
+    store16Impl(lanes, stride, n, C, out);
+}
 }  // namespace wide
 
-const Kernels kPortable{"portable",        portable::box,        portable::gauss8,
-                        portable::gauss16, portable::gaussFloat, portable::pair8,
-                        portable::pair16,  portable::pairCentred};
-const Kernels kWide{"avx2",           wide::box,   wide::gauss8, wide::gauss16,
-                    wide::gaussFloat, wide::pair8, wide::pair16, wide::pairCentred};
+const Kernels kPortable{"portable",
+                        portable::box,
+                        portable::gauss8,
+                        portable::gauss16,
+                        portable::gaussFloat,
+                        portable::pair8,
+                        portable::pair16,
+                        portable::pairCentred,
+                        {portable::widen, portable::join, portable::narrow, portable::split,
+                         portable::load16, portable::store16}};
+const Kernels kWide{
+    "avx2",
+    wide::box,
+    wide::gauss8,
+    wide::gauss16,
+    wide::gaussFloat,
+    wide::pair8,
+    wide::pair16,
+    wide::pairCentred,
+    {wide::widen, wide::join, wide::narrow, wide::split, wide::load16, wide::store16}};
 
 std::atomic<bool> portableForced{false};
 
