@@ -58,6 +58,30 @@ void blur(benchmark::State& state) {
     fx::ThreadPool::instance().setSize(0);
 }
 
+// The 8-bit picture blurred at 16-bit precision in place, as the soft-focus modules blur it:
+// arguments as for blur, without the depth.
+void blurWide(benchmark::State& state) {
+    const bool gaussian = state.range(0) != 0;
+    const float radius = float(state.range(1));
+    const unsigned threads = unsigned(state.range(2));
+    fx::ThreadPool::instance().setSize(threads);
+    const fx::PixelBuffer& source = picture(1);
+    fx::PixelBufferPtr work = source.clone();
+    fx::BlurFilter filter;
+    filter.setGaussian(gaussian ? 1 : 0);
+    filter.setIterations(gaussian ? 0 : 1);
+    filter.setRadius(radius, radius);
+    for (auto _ : state) {
+        state.PauseTiming();
+        work->copyPixels(source);
+        state.ResumeTiming();
+        filter.blurWide(work->bounds, work.get(), nullptr, work.get());
+        benchmark::DoNotOptimize(work->data);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(source.width) * source.height);
+    fx::ThreadPool::instance().setSize(0);
+}
+
 void arguments(benchmark::internal::Benchmark* b) {
     for (int threads : {0, 1})
         for (int gaussian : {0, 1})
@@ -68,6 +92,13 @@ void arguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(blur)
     ->Apply(arguments)
     ->ArgNames({"bytes", "gaussian", "radius", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+BENCHMARK(blurWide)
+    ->ArgsProduct({{0, 1}, {10, 100}, {0, 1}})
+    ->ArgNames({"gaussian", "radius", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

@@ -163,6 +163,62 @@ void flushRow(const Planes& io, int y, int x, int n, int C) {
     }
 }
 
+// Pixels [x, x + n) of row y on the arithmetic's scale into lanes, pixel i's channel c at
+// w[i * stride + c]: 8-bit samples are widened and split ones joined on the way, with no row in
+// between.
+template <class In, int Bytes>
+void loadLanes(const Planes& io, int y, int x, int n, int C, ptrdiff_t stride, uint32_t* w) {
+    if constexpr (sizeof(In) == 1 && Bytes == 2) {
+        kernels().lanes.widen(rowAt<uint8_t>(*io.in, y, x, C), n, C, stride, w);
+        return;
+    }
+    if constexpr (std::is_same_v<In, uint16_t>) {
+        if (io.splitIn && !io.source) {
+            kernels().lanes.join(rowAt<uint8_t>(*io.high, y, x, C),
+                                 rowAt<uint8_t>(*io.low, y, x, C), n, C, stride, w);
+            return;
+        }
+    }
+    const In* row = inRow<In>(io, y, x, n, C);
+    if constexpr (std::is_same_v<In, uint16_t>) {
+        kernels().lanes.load16(row, n, C, stride, w);
+        return;
+    }
+    if (stride == C) {
+        for (int s = 0; s < n * C; ++s) w[s] = loadSample<In, Bytes>(row[s], io);
+    } else {
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < C; ++c)
+                w[i * stride + c] = loadSample<In, Bytes>(row[i * C + c], io);
+    }
+}
+
+// Results src[i * stride + c] (i < n, c < C) as pixels [x, x + n) of row y where the pass writes
+// them: split or narrowed to the nearest level on the way, with no row in between.
+template <class Out, int Bytes>
+void storeLanes(const uint32_t* src, ptrdiff_t stride, int n, int C, const Planes& io, int y,
+                int x) {
+    if constexpr (std::is_same_v<Out, uint16_t>) {
+        if (io.splitOut) {
+            kernels().lanes.split(src, stride, n, C, rowAt<uint8_t>(*io.high, y, x, C),
+                                  rowAt<uint8_t>(*io.low, y, x, C));
+            return;
+        }
+    }
+    Out* row = outRow<Out>(io, y, x, C);
+    if constexpr (sizeof(Out) == 1 && Bytes == 2) {
+        if (io.nearest) {
+            kernels().lanes.narrow(src, stride, n, C, row);
+            return;
+        }
+    }
+    if constexpr (std::is_same_v<Out, uint16_t>) {
+        kernels().lanes.store16(src, stride, n, C, row);
+        return;
+    }
+    storeSamples<Out, Bytes>(src, stride, C, n, row, io);
+}
+
 // Whether a pass that leaves its samples as they are must still carry them over.
 template <class In, class Out, int Bytes>
 constexpr bool converts() {
@@ -196,13 +252,8 @@ bool boxRows(const Planes& io, const Rect& band, float radius, int passes,
         const uint32_t* result = blocks.a;
         if (filter) {
             // Rows become lanes: position x of row r is lane r * C + c.
-            for (int r = 0; r < n; ++r) {
-                const In* row = inRow<In>(io, y0 + r, band.left, L, C);
-                for (int x = 0; x < L; ++x)
-                    for (int c = 0; c < C; ++c)
-                        blocks.a[size_t(x) * G + r * C + c] =
-                            loadSample<In, Bytes>(row[x * C + c], io);
-            }
+            for (int r = 0; r < n; ++r)
+                loadLanes<In, Bytes>(io, y0 + r, band.left, L, C, G, blocks.a + r * C);
             // The lanes past the last row of a short block are filtered and dropped; they
             // hold zeros rather than whatever the uncleared buffer held.
             if (n * C < G)
@@ -212,13 +263,13 @@ bool boxRows(const Planes& io, const Rect& band, float radius, int passes,
         }
         for (int r = 0; r < n; ++r) {
             const int y = y0 + r;
-            Out* row = outRow<Out>(io, y, band.left, C);
             if (filter) {
-                storeSamples<Out, Bytes>(result + r * C, G, C, L, row, io);
+                storeLanes<Out, Bytes>(result + r * C, G, L, C, io, y, band.left);
             } else if (carries<In, Out, Bytes>(io)) {
-                carryRow<In, Out, Bytes>(inRow<In>(io, y, band.left, L, C), row, L * C, io);
+                carryRow<In, Out, Bytes>(inRow<In>(io, y, band.left, L, C),
+                                         outRow<Out>(io, y, band.left, C), L * C, io);
+                flushRow<Out>(io, y, band.left, L, C);
             }
-            flushRow<Out>(io, y, band.left, L, C);
             if (y % 25 != 0 && cb.progress(y - band.top, rows)) return true;
         }
     }
@@ -253,9 +304,8 @@ bool boxColumns(const Planes& io, const Rect& band, float radius, int passes,
         if (filter) {
             // The block's columns are the lanes: each row of the block is one position.
             for (int y = 0; y < L; ++y) {
-                const In* row = inRow<In>(io, band.top + y, x0, n, C);
                 uint32_t* w = blocks.a + size_t(y) * G;
-                for (int s = 0; s < n * C; ++s) w[s] = loadSample<In, Bytes>(row[s], io);
+                loadLanes<In, Bytes>(io, band.top + y, x0, n, C, C, w);
                 std::fill(w + n * C, w + G, 0u);
             }
             result = blocks.filter();
@@ -263,16 +313,15 @@ bool boxColumns(const Planes& io, const Rect& band, float radius, int passes,
         bool stop = false;
         const int done = reportLines(cb, x0, x0 - band.left, n, cols, stop);
         for (int y = 0; y < L; ++y) {
-            Out* row = outRow<Out>(io, band.top + y, x0, C);
             if (filter) {
-                storeSamples<Out, Bytes>(result + size_t(y) * G, 1, 1, done * C, row, io);
+                storeLanes<Out, Bytes>(result + size_t(y) * G, C, done, C, io, band.top + y, x0);
             } else if (carries<In, Out, Bytes>(io)) {
-                carryRow<In, Out, Bytes>(inRow<In>(io, band.top + y, x0, done, C), row, done * C,
-                                         io);
+                carryRow<In, Out, Bytes>(inRow<In>(io, band.top + y, x0, done, C),
+                                         outRow<Out>(io, band.top + y, x0, C), done * C, io);
+                flushRow<Out>(io, band.top + y, x0, done, C);
             } else {
                 break;
             }
-            flushRow<Out>(io, band.top + y, x0, done, C);
         }
         if (stop) return true;
     }

@@ -189,6 +189,63 @@ VX_INLINE void boxDispatch(const uint32_t* in, uint32_t* out, const BoxLine& b) 
         boxImpl<uint64_t>(in, out, b);
 }
 
+// The conversions of LaneMoves, computed rather than looked up, so that they vectorise.
+VX_INLINE uint32_t widenLevel(uint32_t v) {
+    // (v * 32768 + 127) / 255 = 128 v + t / 255 with t = 128 v + 127 below 2^15, where
+    // t / 255 = (t + 1 + (t >> 8)) >> 8.
+    const uint32_t t = 128u * v + 127u;
+    return 128u * v + ((t + 1u + (t >> 8)) >> 8);
+}
+
+VX_INLINE uint8_t nearestLevel(uint32_t v) {
+    return uint8_t((std::min(v & 0xffffu, 32768u) * 255u + 16384u) >> 15);
+}
+
+// f(s, x * stride + c) for the n * C samples of a row: a plain loop for plain rows and single
+// channels, and whole pixels of four channels otherwise, so that each shape vectorises.
+template <class F>
+VX_INLINE void eachLane(int n, int C, ptrdiff_t stride, F f) {
+    if (stride == C) {
+        for (int s = 0; s < n * C; ++s) f(s, ptrdiff_t(s));
+    } else if (C == 4) {
+        for (int x = 0; x < n; ++x)
+#pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c) f(4 * x + c, x * stride + c);
+    } else {
+        for (int x = 0; x < n; ++x) f(x, x * stride);
+    }
+}
+
+VX_INLINE void widenImpl(const uint8_t* in, int n, int C, ptrdiff_t stride, uint32_t* lanes) {
+    eachLane(n, C, stride, [&](int s, ptrdiff_t l) { lanes[l] = widenLevel(in[s]); });
+}
+
+VX_INLINE void joinImpl(const uint8_t* high, const uint8_t* low, int n, int C, ptrdiff_t stride,
+                        uint32_t* lanes) {
+    eachLane(n, C, stride,
+             [&](int s, ptrdiff_t l) { lanes[l] = uint32_t(high[s]) << 8 | uint32_t(low[s]); });
+}
+
+VX_INLINE void narrowImpl(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint8_t* out) {
+    eachLane(n, C, stride, [&](int s, ptrdiff_t l) { out[s] = nearestLevel(lanes[l]); });
+}
+
+VX_INLINE void splitImpl(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint8_t* high,
+                         uint8_t* low) {
+    eachLane(n, C, stride, [&](int s, ptrdiff_t l) {
+        high[s] = uint8_t(lanes[l] >> 8);
+        low[s] = uint8_t(lanes[l]);
+    });
+}
+
+VX_INLINE void load16Impl(const uint16_t* in, int n, int C, ptrdiff_t stride, uint32_t* lanes) {
+    eachLane(n, C, stride, [&](int s, ptrdiff_t l) { lanes[l] = in[s]; });
+}
+
+VX_INLINE void store16Impl(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint16_t* out) {
+    eachLane(n, C, stride, [&](int s, ptrdiff_t l) { out[s] = uint16_t(lanes[l]); });
+}
+
 // One pixel's four sums of products from laid-out pairs, in plain integers: below 2^31 by
 // PairKernel::fits.
 VX_INLINE void pairSums(const int16_t* at, const PairSpan& p, const int32_t base[4], int32_t s[4]) {
@@ -230,6 +287,25 @@ void gauss16(const uint32_t* p, ptrdiff_t ts, int n, const GaussKernel& k, uint1
 }
 void gaussFloat(const float* p, ptrdiff_t ts, int n, const GaussKernel& k, float* out) {
     gaussFloatImpl(p, ts, n, k, out);
+}
+void widen(const uint8_t* in, int n, int C, ptrdiff_t stride, uint32_t* lanes) {
+    widenImpl(in, n, C, stride, lanes);
+}
+void join(const uint8_t* high, const uint8_t* low, int n, int C, ptrdiff_t stride,
+          uint32_t* lanes) {
+    joinImpl(high, low, n, C, stride, lanes);
+}
+void narrow(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint8_t* out) {
+    narrowImpl(lanes, stride, n, C, out);
+}
+void split(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint8_t* high, uint8_t* low) {
+    splitImpl(lanes, stride, n, C, high, low);
+}
+void load16(const uint16_t* in, int n, int C, ptrdiff_t stride, uint32_t* lanes) {
+    load16Impl(in, n, C, stride, lanes);
+}
+void store16(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint16_t* out) {
+    store16Impl(lanes, stride, n, C, out);
 }
 }  // namespace portable
 
@@ -290,6 +366,58 @@ inline __attribute__((always_inline, target("avx2"))) __m256i boxQuotients16(
     return _mm256_srli_epi64(_mm256_add_epi64(_mm256_add_epi64(p, q), offset), 47);
 }
 
+// boxQuotients16 with outer taps of weight 0: (inner * reciprocal) << 16 plus the offset.
+inline __attribute__((always_inline, target("avx2"))) __m256i boxQuotientsInner16(__m256i inner,
+                                                                                  __m256i recip,
+                                                                                  __m256i offset) {
+    const __m256i p = _mm256_slli_epi64(_mm256_mul_epu32(inner, recip), 16);
+    return _mm256_srli_epi64(_mm256_add_epi64(p, offset), 47);
+}
+
+// Outputs [from, to) of box16 away from the line's ends, where every window is whole: the
+// window sums stay in registers. Without outer taps (Outer false: their weight is 0) the outer
+// samples are neither read nor multiplied, which leaves the same integers.
+template <bool Outer>
+inline __attribute__((always_inline, target("avx2"))) void box16Inside(
+    const uint32_t* in, uint32_t* out, int from, int to, int a, uint32_t* inner, __m256i recip,
+    __m256i wrLow, __m256i wrHigh, __m256i offset) {
+    constexpr int G = kBoxLanes;
+    constexpr int V = G / 8;
+    __m256i sums[V];
+    for (int v = 0; v < V; ++v)
+        sums[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(inner + 8 * v));
+    for (int i = from; i < to; ++i) {
+        const uint32_t* o1 = in + ptrdiff_t(i - a) * G;
+        const uint32_t* o2 = in + ptrdiff_t(i + a) * G;
+        const uint32_t* leaving = in + ptrdiff_t(i - a + 1) * G;
+        uint32_t* o = out + ptrdiff_t(i) * G;
+#pragma GCC unroll 4
+        for (int v = 0; v < V; ++v) {
+            const __m256i s = sums[v];
+            __m256i even, odd;
+            if constexpr (Outer) {
+                const __m256i t = _mm256_add_epi32(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o1 + 8 * v)),
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o2 + 8 * v)));
+                even = boxQuotients16(s, t, recip, wrLow, wrHigh, offset);
+                odd = boxQuotients16(_mm256_srli_epi64(s, 32), _mm256_srli_epi64(t, 32), recip,
+                                     wrLow, wrHigh, offset);
+            } else {
+                even = boxQuotientsInner16(s, recip, offset);
+                odd = boxQuotientsInner16(_mm256_srli_epi64(s, 32), recip, offset);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8 * v),
+                                _mm256_or_si256(even, _mm256_slli_epi64(odd, 32)));
+            sums[v] = _mm256_sub_epi32(
+                _mm256_add_epi32(s,
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o2 + 8 * v))),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(leaving + 8 * v)));
+        }
+    }
+    for (int v = 0; v < V; ++v)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(inner + 8 * v), sums[v]);
+}
+
 // The box of 16-bit samples whose window sums fit 32 bits (BoxLine::narrowSums): the sums kept
 // in 32-bit lanes and the quotients from 32-bit products, instead of 64-bit arithmetic
 // throughout. The same integers as boxImpl<uint64_t>, so the same results.
@@ -306,26 +434,20 @@ VX_WIDE void box16(const uint32_t* in, uint32_t* out, const BoxLine& b) {
     for (int j = 0; j < std::min(a, L); ++j)
         for (int g = 0; g < G; ++g) inner[g] += in[ptrdiff_t(j) * G + g];
     for (int i = 0; i < L; ++i) {
+        if (i > a && i < L - a) {
+            // The whole run of inside outputs at once; it leaves the sums as the loop would.
+            if (b.w != 0)
+                box16Inside<true>(in, out, i, L - a, a, inner, recip, wrLow, wrHigh, offset);
+            else
+                box16Inside<false>(in, out, i, L - a, a, inner, recip, wrLow, wrHigh, offset);
+            i = L - a - 1;
+            continue;
+        }
         const int lo = i - a, hi = i + a;
         const uint32_t* o1 = lo >= 0 ? in + ptrdiff_t(lo) * G : zeros;
         const uint32_t* o2 = hi < L ? in + ptrdiff_t(hi) * G : zeros;
         uint32_t* o = out + ptrdiff_t(i) * G;
-        if (i > a && i < L - a) {
-            for (int g = 0; g < G; g += 8) {
-                const __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(inner + g));
-                const __m256i t =
-                    _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(o1 + g)),
-                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o2 + g)));
-                const __m256i even = boxQuotients16(s, t, recip, wrLow, wrHigh, offset);
-                const __m256i odd =
-                    boxQuotients16(_mm256_srli_epi64(s, 32), _mm256_srli_epi64(t, 32), recip, wrLow,
-                                   wrHigh, offset);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + g),
-                                    _mm256_or_si256(even, _mm256_slli_epi64(odd, 32)));
-            }
-        } else {
-            boxEnd<uint64_t>(inner, o1, o2, o, i, b);
-        }
+        boxEnd<uint64_t>(inner, o1, o2, o, i, b);
         if (hi < L)
             for (int g = 0; g < G; ++g) inner[g] += in[ptrdiff_t(hi) * G + g];
         if (lo + 1 >= 0)
@@ -347,13 +469,61 @@ VX_WIDE void gauss16(const uint32_t* p, ptrdiff_t ts, int n, const GaussKernel& 
 VX_WIDE void gaussFloat(const float* p, ptrdiff_t ts, int n, const GaussKernel& k, float* out) {
     gaussFloatImpl(p, ts, n, k, out);
 }
+VX_WIDE void widen(const uint8_t* in, int n, int C, ptrdiff_t stride, uint32_t* lanes) {
+    widenImpl(in, n, C, stride, lanes);
+}
+VX_WIDE void join(const uint8_t* high, const uint8_t* low, int n, int C, ptrdiff_t stride,
+                  uint32_t* lanes) {
+    joinImpl(high, low, n, C, stride, lanes);
+}
+VX_WIDE void narrow(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint8_t* out) {
+    narrowImpl(lanes, stride, n, C, out);
+}
+VX_WIDE void split(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint8_t* high,
+                   uint8_t* low) {
+    if (C != 4 || stride == C) {
+        splitImpl(lanes, stride, n, C, high, low);
+        return;
+    }
+    // Whole pixels spread over the lanes: a pixel's four words give four low bytes, then four
+    // high bytes, in one shuffle.
+    const __m128i bytes = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    for (int x = 0; x < n; ++x) {
+        const __m128i v = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + x * stride)), bytes);
+        const int32_t l = _mm_cvtsi128_si32(v), h = _mm_extract_epi32(v, 1);
+        std::memcpy(low + 4 * x, &l, 4);
+        std::memcpy(high + 4 * x, &h, 4);
+    }
+}
+VX_WIDE void load16(const uint16_t* in, int n, int C, ptrdiff_t stride, uint32_t* lanes) {
+    load16Impl(in, n, C, stride, lanes);
+}
+VX_WIDE void store16(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint16_t* out) {
+    store16Impl(lanes, stride, n, C, out);
+}
 }  // namespace wide
 
-const Kernels kPortable{"portable",        portable::box,        portable::gauss8,
-                        portable::gauss16, portable::gaussFloat, portable::pair8,
-                        portable::pair16,  portable::pairCentred};
-const Kernels kWide{"avx2",           wide::box,   wide::gauss8, wide::gauss16,
-                    wide::gaussFloat, wide::pair8, wide::pair16, wide::pairCentred};
+const Kernels kPortable{"portable",
+                        portable::box,
+                        portable::gauss8,
+                        portable::gauss16,
+                        portable::gaussFloat,
+                        portable::pair8,
+                        portable::pair16,
+                        portable::pairCentred,
+                        {portable::widen, portable::join, portable::narrow, portable::split,
+                         portable::load16, portable::store16}};
+const Kernels kWide{
+    "avx2",
+    wide::box,
+    wide::gauss8,
+    wide::gauss16,
+    wide::gaussFloat,
+    wide::pair8,
+    wide::pair16,
+    wide::pairCentred,
+    {wide::widen, wide::join, wide::narrow, wide::split, wide::load16, wide::store16}};
 
 std::atomic<bool> portableForced{false};
 

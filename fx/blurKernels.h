@@ -81,6 +81,25 @@ struct PairSpan {
     int32_t sum = 1;
 };
 
+// Moves between rows of pixels and the box's lanes when 8-bit samples are blurred at 16-bit
+// precision. Sample s of a row of n pixels of C channels (1 or 4) is channel s % C of pixel
+// s / C, which sits in lanes[(s / C) * stride + s % C]; stride C is a plain row.
+struct LaneMoves {
+    // An 8-bit level on the 16-bit scale, rounded to the nearest (fx::widenedLevels()).
+    void (*widen)(const uint8_t* in, int n, int C, ptrdiff_t stride, uint32_t* lanes);
+    // 16-bit samples kept as their high and low bytes, joined.
+    void (*join)(const uint8_t* high, const uint8_t* low, int n, int C, ptrdiff_t stride,
+                 uint32_t* lanes);
+    // A 16-bit sample's nearest 8-bit level (fx::nearestLevels()).
+    void (*narrow)(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint8_t* out);
+    // 16-bit samples into their high and low bytes.
+    void (*split)(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint8_t* high,
+                  uint8_t* low);
+    // 16-bit samples as they are (the plain 16-bit box uses these too).
+    void (*load16)(const uint16_t* in, int n, int C, ptrdiff_t stride, uint32_t* lanes);
+    void (*store16)(const uint32_t* lanes, ptrdiff_t stride, int n, int C, uint16_t* out);
+};
+
 struct Kernels {
     const char* name;
     // kBoxLanes lines of line.length samples from `in` to `out`.
@@ -97,6 +116,7 @@ struct Kernels {
     void (*pair16)(const PairSpan& span, uint16_t* out);
     // A centred 16-bit line: out[c] = (whole[c] + sum of the span's products) / sum.
     void (*pairCentred)(const PairSpan& span, uint16_t* out);
+    LaneMoves lanes;
 };
 
 // The kernels for this processor, or the portable ones while those are forced.

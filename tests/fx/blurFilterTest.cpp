@@ -634,6 +634,50 @@ TEST(BlurFilter, WideBlursOfEightBitSamplesMatchWideningBlurringAndNarrowing) {
     }
 }
 
+// The conversions between rows and lanes compute what the level tables hold, for every level and
+// every 16-bit value, in each layout the passes use, in both builds.
+TEST(BlurFilter, LaneMovesMatchTheLevelTablesInEveryLayout) {
+    struct Layout {
+        int channels;
+        ptrdiff_t stride;
+    };
+    const Layout layouts[] = {{1, 1}, {4, 4}, {1, 32}, {4, 32}};
+    const uint16_t* widened = fx::widenedLevels();
+    const uint8_t* nearest = fx::nearestLevels();
+    for (bool portable : {false, true}) {
+        vblur::PortableKernels kernels(portable);
+        const fx::blurkernels::LaneMoves& moves = fx::blurkernels::kernels().lanes;
+        for (const Layout& l : layouts) {
+            const int C = l.channels;
+            const std::string what = std::string(portable ? "portable" : "wide") + " channels " +
+                                     std::to_string(C) + " stride " + std::to_string(l.stride);
+            auto lane = [&](int s) { return size_t(s / C) * size_t(l.stride) + size_t(s % C); };
+            // Every 16-bit value, as many as whole pixels take.
+            const int n = 65536 / C;
+            std::vector<uint32_t> lanes(size_t(n) * size_t(l.stride), 0xdeadbeefu);
+            for (int s = 0; s < n * C; ++s) lanes[lane(s)] = uint32_t(s);
+            std::vector<uint8_t> narrowed(size_t(n) * size_t(C)), high(narrowed.size()),
+                low(narrowed.size());
+            moves.narrow(lanes.data(), l.stride, n, C, narrowed.data());
+            moves.split(lanes.data(), l.stride, n, C, high.data(), low.data());
+            std::vector<uint32_t> joined(lanes.size(), 0xdeadbeefu);
+            moves.join(high.data(), low.data(), n, C, l.stride, joined.data());
+            for (int s = 0; s < n * C; ++s) {
+                ASSERT_EQ(narrowed[size_t(s)], nearest[s]) << what << " value " << s;
+                ASSERT_EQ(joined[lane(s)], uint32_t(s)) << what << " value " << s;
+            }
+            // Every level.
+            const int m = 256 / C;
+            std::vector<uint8_t> levels(256);
+            for (int v = 0; v < 256; ++v) levels[size_t(v)] = uint8_t(v);
+            std::vector<uint32_t> widenedLanes(size_t(m) * size_t(l.stride), 0xdeadbeefu);
+            moves.widen(levels.data(), m, C, l.stride, widenedLanes.data());
+            for (int v = 0; v < 256; ++v)
+                ASSERT_EQ(widenedLanes[lane(v)], widened[v]) << what << " level " << v;
+        }
+    }
+}
+
 TEST(BlurFilter, AWideBlurMayKeepItsResultsOnTheSixteenBitScale) {
     PoolSize pool(3);
     fx::PixelBufferPtr picture = vblur::randomPicture(131, 127, 1, 1, 77);
