@@ -33,12 +33,10 @@ const fx::PixelBuffer& picture(int bytes) {
     return *p;
 }
 
-// Arguments: bytes per channel, Gaussian (0 box, 1 Gaussian), radius, threads (0: all).
-void blur(benchmark::State& state) {
-    const int bytes = int(state.range(0));
-    const bool gaussian = state.range(1) != 0;
-    const float radius = float(state.range(2));
-    const unsigned threads = unsigned(state.range(3));
+// One picture of `bytes` per channel blurred in place, over and over; `wide` blurs the 8-bit
+// picture at 16-bit precision, as the soft-focus modules do.
+void run(benchmark::State& state, int bytes, bool gaussian, float radius, unsigned threads,
+         bool wide) {
     fx::ThreadPool::instance().setSize(threads);
     const fx::PixelBuffer& source = picture(bytes);
     fx::PixelBufferPtr work = source.clone();
@@ -51,35 +49,25 @@ void blur(benchmark::State& state) {
         state.PauseTiming();
         work->copyPixels(source);
         state.ResumeTiming();
-        filter.blur(*work, work->bounds);
+        if (wide)
+            filter.blurWide(work->bounds, work.get(), nullptr, work.get());
+        else
+            filter.blur(*work, work->bounds);
         benchmark::DoNotOptimize(work->data);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(source.width) * source.height);
     fx::ThreadPool::instance().setSize(0);
 }
 
-// The 8-bit picture blurred at 16-bit precision in place, as the soft-focus modules blur it:
-// arguments as for blur, without the depth.
+// Arguments: bytes per channel, Gaussian (0 box, 1 Gaussian), radius, threads (0: all).
+void blur(benchmark::State& state) {
+    run(state, int(state.range(0)), state.range(1) != 0, float(state.range(2)),
+        unsigned(state.range(3)), false);
+}
+
+// The 8-bit picture blurred at 16-bit precision: arguments as for blur, without the depth.
 void blurWide(benchmark::State& state) {
-    const bool gaussian = state.range(0) != 0;
-    const float radius = float(state.range(1));
-    const unsigned threads = unsigned(state.range(2));
-    fx::ThreadPool::instance().setSize(threads);
-    const fx::PixelBuffer& source = picture(1);
-    fx::PixelBufferPtr work = source.clone();
-    fx::BlurFilter filter;
-    filter.setGaussian(gaussian ? 1 : 0);
-    filter.setIterations(gaussian ? 0 : 1);
-    filter.setRadius(radius, radius);
-    for (auto _ : state) {
-        state.PauseTiming();
-        work->copyPixels(source);
-        state.ResumeTiming();
-        filter.blurWide(work->bounds, work.get(), nullptr, work.get());
-        benchmark::DoNotOptimize(work->data);
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(source.width) * source.height);
-    fx::ThreadPool::instance().setSize(0);
+    run(state, 1, state.range(0) != 0, float(state.range(1)), unsigned(state.range(2)), true);
 }
 
 void arguments(benchmark::internal::Benchmark* b) {

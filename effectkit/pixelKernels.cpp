@@ -176,12 +176,29 @@ void mixUniform(fx::PixelBuffer& destination, const fx::PixelBuffer& source, con
     using D = Depth<T, Full>;
     if (!depthFormats<T, Full>({{&destination, 4}, {&source, 4}})) return;
     const unsigned W = D::weight(amount);
-    forEachPixel(rect, destination, poll, [&](int x, int y) {
-        T* d = row<T>(destination, y) + 4 * x;
-        const T* s = row<T>(source, y) + 4 * x;
-        for (int k = 0; k < 3; ++k)
-            d[k] = T((uint64_t(W) * D::level(s[k]) + uint64_t(Full - W) * D::level(d[k])) / Full);
-    });
+    const fx::Rect r = clipRect(rect, destination.bounds);
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                T* d = row<T>(destination, y);
+                const T* s = row<T>(source, y);
+                for (int i = 4 * r.left; i < 4 * r.right; i += 4)
+                    for (int k = i; k < i + 3; ++k) {
+                        if constexpr (Full == 255) {
+                            // The sum stays within 255 x 255, where v / 255 is exactly
+                            // (v + 1 + (v >> 8)) >> 8: 32-bit sums, no division.
+                            const uint32_t v = W * s[k] + (255u - W) * d[k];
+                            d[k] = T((v + 1 + (v >> 8)) >> 8);
+                        } else {
+                            d[k] = T((uint64_t(W) * D::level(s[k]) +
+                                      uint64_t(Full - W) * D::level(d[k])) /
+                                     Full);
+                        }
+                    }
+            }
+        },
+        poll);
 }
 
 }  // namespace

@@ -139,6 +139,30 @@ TEST(MixImages, UniformMix) {
     EXPECT_EQ(sample(*d16, 0, 0, 2), 24576);
 }
 
+// Every pair of 8-bit levels at a spread of weights: the mix is the weighted sum divided by 255
+// and truncated, with no shortcut of the division off by one anywhere.
+TEST(MixImages, EveryEightBitPairTruncatesTheWeightedSum) {
+    fx::PixelBufferPtr d(new fx::PixelBuffer(256, 256, 4, 1)),
+        s(new fx::PixelBuffer(256, 256, 4, 1));
+    for (float amount : {0.0f, 0.003f, 0.25f, 0.5f, 0.77f, 0.999f, 1.0f}) {
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    vtest::setSample(*d, x, y, c, c == 1 ? 255 - x : x);
+                    vtest::setSample(*s, x, y, c, c == 2 ? 255 - y : y);
+                }
+        mixImages8(*d, *s, d->bounds, amount);
+        const unsigned w = unsigned(int(amount * 255.0)) & 0xffu;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const unsigned dv = c == 1 ? 255 - x : x, sv = c == 2 ? 255 - y : y;
+                    ASSERT_EQ(vtest::sample(*d, x, y, c), int((w * sv + (255 - w) * dv) / 255))
+                        << "amount " << amount << " at " << x << "," << y << " channel " << c;
+                }
+    }
+}
+
 TEST(GelLuts, IdentityTablesChangeNothingAndLumaIsRestored) {
     std::vector<uint8_t> identity(3 * 256);
     for (int i = 0; i < 3 * 256; ++i) identity[i] = uint8_t(i % 256);
