@@ -6,6 +6,28 @@
 #include "fx/levelTables.h"
 #include "fx/rowBands.h"
 
+namespace {
+
+// One row of 16-bit samples as 8-bit levels, rounded to the nearest (beyond full scale counts as
+// full).
+void narrowRow(const uint16_t* source16, uint8_t* destination8, int count) {
+    const uint8_t* nearest = fx::nearestLevels();
+    for (int i = 0; i < count; ++i) destination8[i] = nearest[source16[i]];
+}
+
+// One row of PremultipliedRows: n pixels of the picture and the mask into out.
+void premultiplyWideRow(const uint8_t* picture, const uint8_t* mask, uint16_t* out, int n) {
+    constexpr uint32_t kSquare = 255u * 255u;
+    for (int x = 0; x < n; ++x, picture += 4, out += 4) {
+        const uint32_t w = mask[x];
+        for (int c = 0; c < 3; ++c)
+            out[c] = uint16_t((picture[c] * w * 32768u + kSquare / 2) / kSquare);
+        out[3] = uint16_t((w * 32768u + 127u) / 255u);
+    }
+}
+
+}  // namespace
+
 fx::PixelBufferPtr widenTo16(const fx::PixelBuffer& source8, const fx::Rect& rect) {
     fx::PixelBufferPtr wide(
         new fx::PixelBuffer(source8.width, source8.height, source8.channels, 2));
@@ -48,36 +70,6 @@ void blurInPlace(fx::BlurFilter& blur, fx::PixelBuffer& image, const fx::Rect& r
     blur.blurWide(rect, &image, nullptr, &image);
 }
 
-void premultiplyWideRow(const uint8_t* picture, const uint8_t* mask, uint16_t* out, int n) {
-    constexpr uint32_t kSquare = 255u * 255u;
-    for (int x = 0; x < n; ++x, picture += 4, out += 4) {
-        const uint32_t w = mask[x];
-        for (int c = 0; c < 3; ++c)
-            out[c] = uint16_t((picture[c] * w * 32768u + kSquare / 2) / kSquare);
-        out[3] = uint16_t((w * 32768u + 127u) / 255u);
-    }
-}
-
-bool premultiplyWide(const fx::PixelBuffer& picture, const fx::PixelBuffer& mask,
-                     fx::PixelBuffer& work, const fx::Rect& rect,
-                     fx::BlurFilter::Callbacks* callbacks) {
-    const fx::Rect r = clipRect(clipRect(rect, picture.bounds), work.bounds);
-    return !fx::forEachRowBand(
-        r,
-        [&](int top, int bottom) {
-            for (int y = top; y < bottom; ++y)
-                premultiplyWideRow(picture.pixelAddress(r.left, y), mask.scanLine(y) + r.left,
-                                   reinterpret_cast<uint16_t*>(work.pixelAddress(r.left, y)),
-                                   r.width());
-        },
-        callbacks);
-}
-
 void PremultipliedRows::row(int y, int x, int n, uint16_t* out) const {
     premultiplyWideRow(picture_.pixelAddress(x, y), mask_.scanLine(y) + x, out, n);
-}
-
-void narrowRow(const uint16_t* source16, uint8_t* destination8, int count) {
-    const uint8_t* nearest = fx::nearestLevels();
-    for (int i = 0; i < count; ++i) destination8[i] = nearest[source16[i]];
 }

@@ -19,23 +19,10 @@ fx::PixelBufferPtr widenTo16(const fx::PixelBuffer& source8, const fx::Rect& rec
 void narrowTo8(const fx::PixelBuffer& source16, fx::PixelBuffer& destination8,
                const fx::Rect& rect);
 
-// One row of 16-bit samples as 8-bit levels, rounded to the nearest (beyond full scale counts as
-// full): the narrowing of narrowTo8, for a pass that narrows as it goes.
-void narrowRow(const uint16_t* source16, uint8_t* destination8, int count);
-
-// An 8-bit BGRA picture premultiplied by an 8-bit one-channel mask over rect, into a 16-bit
-// buffer of the same size and rounded on the 16-bit scale: level x mask / 255 keeps its
-// fraction, and the mask becomes the alpha. The rest of the buffer is left as it is. The
-// callbacks (may be null) are polled as fx::forEachRowBand polls them; false when they stopped
-// the pass.
-bool premultiplyWide(const fx::PixelBuffer& picture, const fx::PixelBuffer& mask,
-                     fx::PixelBuffer& work, const fx::Rect& rect,
-                     fx::BlurFilter::Callbacks* callbacks = nullptr);
-// One row of premultiplyWide: n pixels of the picture and the mask into out.
-void premultiplyWideRow(const uint8_t* picture, const uint8_t* mask, uint16_t* out, int n);
-
-// premultiplyWide's samples made row by row as a blur's first pass reads them, instead of
-// written to a 16-bit copy first. The picture and the mask must outlive the blur.
+// An 8-bit BGRA picture premultiplied by an 8-bit one-channel mask, on the 16-bit scale and
+// rounded (level x mask / 255 keeps its fraction, and the mask becomes the alpha), made row by
+// row as a blur's first pass reads them, with no 16-bit copy of the picture. The picture and the
+// mask must outlive the blur.
 class PremultipliedRows final : public fx::BlurFilter::RowSource {
 public:
     PremultipliedRows(const fx::PixelBuffer& picture, const fx::PixelBuffer& mask)

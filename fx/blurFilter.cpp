@@ -94,11 +94,6 @@ inline Out storeSample(uint32_t v, const Planes& p) {
         return Out(v);
 }
 
-// nearestLevels()'s entry for a result, computed.
-inline uint8_t nearestLevel(uint32_t v) {
-    return uint8_t((std::min(uint32_t(uint16_t(v)), 32768u) * 255u + 16384u) >> 15);
-}
-
 // Results src[x * stride + c] (x < n, c < C) into out[x * C + c]. The nearest levels are
 // computed, which vectorises where the table lookups would not.
 template <class Out, int Bytes, class R>

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fx/cpuFeatures.h"
+#include "fx/levelTables.h"
 
 #include <immintrin.h>
 
@@ -195,10 +196,6 @@ VX_INLINE uint32_t widenLevel(uint32_t v) {
     // t / 255 = (t + 1 + (t >> 8)) >> 8.
     const uint32_t t = 128u * v + 127u;
     return 128u * v + ((t + 1u + (t >> 8)) >> 8);
-}
-
-VX_INLINE uint8_t nearestLevel(uint32_t v) {
-    return uint8_t((std::min(v & 0xffffu, 32768u) * 255u + 16384u) >> 15);
 }
 
 // f(s, x * stride + c) for the n * C samples of a row: a plain loop for plain rows and single
