@@ -59,12 +59,6 @@ void displaceByLuma(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
 
 void displaceByLuma(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
                     const fx::PixelBuffer& map, const fx::Rect& rect, double kx, double ky,
-                    float amountX, float amountY) {
-    displaceByLuma(source, destination, map, rect, kx, ky, amountX, amountY, 0, map.height);
-}
-
-void displaceByLuma(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
-                    const fx::PixelBuffer& map, const fx::Rect& rect, double kx, double ky,
                     float amountX, float amountY, int top, int bottom) {
     if (source.channels != 1) return;
     const int depth = source.bytesPerChannel;

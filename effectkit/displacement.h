@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "fx/pixelBuffer.h"
 #include "fx/rect.h"
 
@@ -14,11 +16,9 @@ void displaceByLuma(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
                     const fx::PixelBuffer& map, const fx::Rect* rect, const float region[4],
                     float amountX, float amountY);
 // The same with the scale from frame pixels to source pixels given directly: a caller that
-// renders a picture in bands passes one scale for every band, so that the bands line up.
+// renders a picture in bands passes one scale for every band, so that the bands line up. Only
+// rows [top, bottom) of the map are done, for a caller that spreads them over threads.
 void displaceByLuma(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
                     const fx::PixelBuffer& map, const fx::Rect& rect, double scaleX, double scaleY,
-                    float amountX, float amountY);
-// The same over rows [top, bottom) of the map only, for a caller that spreads them in bands.
-void displaceByLuma(const fx::PixelBuffer& source, fx::PixelBuffer& destination,
-                    const fx::PixelBuffer& map, const fx::Rect& rect, double scaleX, double scaleY,
-                    float amountX, float amountY, int top, int bottom);
+                    float amountX, float amountY, int top = 0,
+                    int bottom = std::numeric_limits<int>::max());
