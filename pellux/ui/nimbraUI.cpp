@@ -18,6 +18,7 @@
 #include "pellux/parameterItem.h"
 #include "pellux/parameterModel.h"
 #include "pellux/preset.h"
+#include "ui/editorWheelFilter.h"
 #include "ui/proxyItem.h"
 #include "ui/rangeController.h"
 #include "ui/slider.h"
@@ -118,6 +119,10 @@ NimbraUI::NimbraUI()
         rows_[r]->refresh();
     }
     layout->addLayout(grid);
+    // The wheel scrolls the panel over the list and the sliders, unless one has the focus.
+    auto* wheel = new EditorWheelFilter(this);
+    wheel->watch(extract_);
+    for (RangeController* row : rows_) wheel->watch(row->slider());
 
     preview_ = new QLabel;
     preview_->setAlignment(Qt::AlignCenter);

@@ -6,6 +6,7 @@
 // edit goes through the parameter model, so it is undone like an edit in the tree: a slider's
 // press-drag-release is one step, and a change without a press (a click on the groove, an arrow
 // key, a wheel step, a typed value) is a step of its own, always on the slider's own parameter.
+// The wheel scrolls the panel over a slider or the list that has no keyboard focus.
 
 #include <QComboBox>
 #include <QModelIndex>

@@ -14,6 +14,7 @@
 #include "pellux/variationMgr.h"
 #include "ui/dock.h"
 #include "ui/dockMgr.h"
+#include "ui/editorWheelFilter.h"
 #include "ui/paramController.h"
 #include "ui/parameterDelegate.h"
 
@@ -21,7 +22,7 @@ namespace {
 const char* const kNameWidthKey = "parameters/nameWidth";
 }
 
-ParameterView::ParameterView() {
+ParameterView::ParameterView() : wheelFilter_(new EditorWheelFilter(this)) {
     ParameterItem::setControllerFactory(&ParamController::create);
     ParameterModel* model = Globals::instance()->parameterModel();
     connect(model, &ParameterModel::preBuild, this, &ParameterView::onEffect);
@@ -162,6 +163,7 @@ void ParameterView::onRowsInserted(const QModelIndex& parent, int first, int las
             editorMinimum_ = std::max(editorMinimum_, least);
             controller->refresh();
             setIndexWidget(value, editor);
+            wheelFilter_->watch(editor);
         }
     }
     labelWidth_ = -1;

@@ -8,10 +8,12 @@
 // and gives way to the editors: the value column never gets narrower than its widest editor
 // needs at its least (a slider with its travel and its value field), and the tree never gets
 // narrower than a short name column beside that, so no editor is ever out of sight sideways.
+// The wheel scrolls the tree over every editor but the one with the keyboard focus.
 
 #include <QItemSelection>
 #include <QTreeView>
 
+class EditorWheelFilter;
 class ParameterModel;
 
 class ParameterView : public QTreeView {
@@ -70,6 +72,7 @@ private:
     void fitValueColumn();
     void onSectionResized(int section, int oldSize, int newSize);
 
+    EditorWheelFilter* wheelFilter_;
     int userNameWidth_ = -1;
     bool userResized_ = false;
     int labelWidth_ = -1;

@@ -1,46 +1,52 @@
 #include "ui/slider.h"
 
-#include <QDoubleValidator>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "ui/customSlider.h"
 #include "ui/sliderLineEdit.h"
 
 namespace {
 
+constexpr char16_t kMinusSign = 0x2212;
+
+bool isMinus(QChar c, const QLocale& locale) {
+    return c == QLatin1Char('-') || c == QChar(kMinusSign) || QString(c) == locale.negativeSign();
+}
+
 bool isSign(QChar c, const QLocale& locale) {
-    return c == QLatin1Char('-') || c == QLatin1Char('+') || QString(c) == locale.negativeSign() ||
-           QString(c) == locale.positiveSign();
+    return isMinus(c, locale) || c == QLatin1Char('+') || QString(c) == locale.positiveSign();
 }
 
 bool isSeparator(QChar c) {
     return c == QLatin1Char('.') || c == QLatin1Char(',');
 }
 
-// Lets through what may become a number: digits, '.' and ',' and a leading sign, whatever the
-// range (the slider takes a value beyond it at its end, a negative one too). A text that is no
-// number when the edit ends is refused by the slider, which shows its value again.
-class TypedNumberValidator : public QDoubleValidator {
-public:
-    using QDoubleValidator::QDoubleValidator;
+// Takes a leading sign off the text; true when it was a minus.
+bool takeSign(QString& text, const QLocale& locale) {
+    if (text.isEmpty() || !isSign(text.front(), locale)) return false;
+    const bool minus = isMinus(text.front(), locale);
+    text.remove(0, 1);
+    return minus;
+}
 
-    State validate(QString& input, int&) const override {
-        const QLocale here = locale();
-        for (qsizetype i = 0; i < input.size(); ++i) {
-            const QChar c = input.at(i);
-            if (c.isDigit() || isSeparator(c) || QString(c) == here.groupSeparator()) continue;
-            if (i == 0 && isSign(c, here)) continue;
-            return Invalid;
+// Digits of any script become ASCII digits; false when anything else is left but the allowed
+// characters.
+bool asciiDigits(QString& text, QLatin1String allowed = QLatin1String()) {
+    for (QChar& c : text) {
+        if (c.isDigit()) {
+            c = QChar(char16_t(u'0' + c.digitValue()));
+        } else if (!allowed.contains(c)) {
+            return false;
         }
-        return Acceptable;
     }
-};
+    return true;
+}
 
-// Whether the digits before `point` are grouped in threes by `group` ("5.500", "1.234.567"),
-// the first group not starting with a zero.
+// Whether the digits are grouped in threes by `group` ("5.500", "1.234.567"), the first group
+// not starting with a zero.
 bool groupsThousands(const QString& digits, QChar group) {
     const QStringList parts = digits.split(group);
     if (parts.size() < 2 || parts.first().isEmpty() || parts.first().size() > 3 ||
@@ -51,42 +57,75 @@ bool groupsThousands(const QString& digits, QChar group) {
     return true;
 }
 
-}  // namespace
+// Drops the thousands separators from the digits before the decimal point (at `point`, or
+// none when negative); false, with the text as it was, where `group` stands there other than
+// between groups of three.
+bool dropGroups(QString& text, qsizetype point, QChar group) {
+    const QString whole = point < 0 ? text : text.left(point);
+    if (!whole.contains(group)) return true;
+    if (!groupsThousands(whole, group)) return false;
+    text = QString(whole).remove(group) + text.mid(whole.size());
+    return true;
+}
 
-bool Slider::readTyped(const QString& typed, const QLocale& locale, double& out) {
-    QString text = typed.trimmed();
-    bool negative = false;
-    if (!text.isEmpty() && isSign(text.front(), locale)) {
-        negative =
-            text.front() == QLatin1Char('-') || QString(text.front()) == locale.negativeSign();
-        text.remove(0, 1);
-    }
-    // The locale's group separator is a thousands separator only where it groups whole
-    // thousands before any decimal point; a group separator that is neither '.' nor ',' (a
-    // space) is dropped wherever it stands.
+// The part of a number before its exponent, in plain form ("12345.6"), or empty when it is no
+// number.
+QString plainDigits(QString text, const QLocale& locale) {
+    // A group separator that is neither '.' nor ',' (a space) is dropped wherever it stands.
     const QString groupText = locale.groupSeparator();
     const QChar group = groupText.size() == 1 ? groupText.front() : QChar();
     if (!group.isNull() && !isSeparator(group)) text.remove(group);
-    if (!group.isNull() && isSeparator(group)) {
-        const QChar other = group == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
-        const qsizetype point = text.indexOf(other);
-        const QString whole = point < 0 ? text : text.left(point);
-        if (groupsThousands(whole, group))
-            text = QString(whole).remove(group) + text.mid(whole.size());
+    const qsizetype dots = text.count(QLatin1Char('.')), commas = text.count(QLatin1Char(','));
+    if (dots > 0 && commas > 0) {
+        // Both: the last is the decimal point, once, and the other groups thousands before it
+        // ("12,345.6", "12.345,6").
+        const qsizetype point = std::max(text.lastIndexOf(QLatin1Char('.')),
+                                         text.lastIndexOf(QLatin1Char(',')));
+        const QChar decimal = text.at(point);
+        if (text.count(decimal) != 1) return QString();
+        const QChar other = decimal == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
+        if (!dropGroups(text, point, other)) return QString();
+    } else if (!group.isNull() && isSeparator(group) && text.count(group) > 0) {
+        // One kind only: the locale's group separator is one where it groups whole thousands
+        // ("5.500" under a German locale); otherwise it is the decimal point ("7,5" under an
+        // English one).
+        dropGroups(text, -1, group);
     }
-    // What separator is left, '.' or ',', is the decimal point; a second one makes no number.
+    // What separator is left is the decimal point; a second one makes no number.
     qsizetype separators = 0;
     for (QChar& c : text)
         if (isSeparator(c)) {
             c = QLatin1Char('.');
             ++separators;
         }
-    if (separators > 1 || text.isEmpty() || text == QLatin1String(".")) return false;
-    for (const QChar c : std::as_const(text))
-        if (!c.isDigit() && c != QLatin1Char('.')) return false;
+    if (separators > 1 || !asciiDigits(text, QLatin1String(".")) ||
+        text == QLatin1String(".") || text.isEmpty())
+        return QString();
+    return text;
+}
+
+}  // namespace
+
+bool Slider::readTyped(const QString& typed, const QLocale& locale, double& out) {
+    QString text = typed.trimmed();
+    const bool negative = takeSign(text, locale);
+    // An exponent ends the number: "1e3", "2.5E-2".
+    QString exponent;
+    const qsizetype e = text.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive);
+    if (e >= 0) {
+        QString power = text.mid(e + 1);
+        text.truncate(e);
+        const bool smaller = takeSign(power, locale);
+        if (power.isEmpty() || !asciiDigits(power)) return false;
+        exponent = QLatin1String(smaller ? "e-" : "e") + power;
+    }
+    const QString digits = plainDigits(text, locale);
+    if (digits.isEmpty()) return false;
     bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return false;
+    double v = (digits + exponent).toDouble(&ok);
+    // The text is a number by now: a conversion that fails went beyond what a double holds,
+    // an infinity upward (taken at the range's end), zero downward.
+    if (!ok && !std::isinf(v)) v = 0.0;
     out = negative ? -v : v;
     return true;
 }
@@ -94,19 +133,17 @@ bool Slider::readTyped(const QString& typed, const QLocale& locale, double& out)
 Slider::Slider(QWidget* parent)
     : QWidget(parent),
       slider_(new CustomSlider(Qt::Horizontal)),
-      edit_(new SliderLineEdit),
-      validator_(new TypedNumberValidator(this)) {
+      edit_(new SliderLineEdit) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    validator_->setNotation(QDoubleValidator::StandardNotation);
     useLocale();
     layout->addWidget(slider_);
     layout->addWidget(edit_);
     edit_->setFrame(false);
-    edit_->setValidator(validator_);
     fitText();
     connect(edit_, &QLineEdit::editingFinished, this, &Slider::onEdited);
+    connect(edit_, &SliderLineEdit::abandoned, this, &Slider::onAbandoned);
     connect(slider_, &QSlider::valueChanged, this, &Slider::onValueChanged);
     connect(slider_, &QSlider::valueChanged, this, &Slider::valueChanged);
     connect(slider_, &QSlider::sliderPressed, this, &Slider::sliderPressed);
@@ -115,14 +152,16 @@ Slider::Slider(QWidget* parent)
 }
 
 Slider::~Slider() {
+    // The field may still lose the focus as the widgets go (a window closing around it): what
+    // it reports then finds no slider to read it.
+    disconnect(edit_, nullptr, this, nullptr);
     releaseDrag();
 }
 
 void Slider::useLocale() {
-    // Group separators are neither shown nor taken: "14000.0" stays one number in every locale.
+    // Group separators are never shown: "14000.0" stays one number in every locale.
     locale_ = locale();
     locale_.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    validator_->setLocale(locale_);
 }
 
 float Slider::scale() const {
@@ -143,15 +182,11 @@ float Slider::toFloat(int position) const {
 
 void Slider::setDecimals(int decimals) {
     decimals_ = std::clamp(decimals, 0, 6);
-    validator_->setDecimals(decimals_);
     fitText();
 }
 
 void Slider::setRange(float minimum, float maximum) {
     slider_->setRange(toPosition(minimum), toPosition(maximum));
-    // Values beyond the range, of either sign, are taken at its ends when the edit ends.
-    validator_->setRange(-std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-                         decimals_);
     fitText();
     updateText(value());
 }
@@ -186,10 +221,10 @@ void Slider::updateText(float value) {
 }
 
 void Slider::fitText() {
-    // As long as the longer end of the range, so that no value is ever cut ("14000.0").
+    // As wide as the longer end of the range, so that no value shown is ever cut ("14000.0").
+    // What is typed is not held to that length: it is read whole when the edit ends.
     const int length = std::max<int>({int(text(toFloat(slider_->minimum())).size()),
                                       int(text(toFloat(slider_->maximum())).size()), 1});
-    edit_->setMaxLength(length);
     const QFontMetrics metrics(edit_->font());
     const int needed = metrics.horizontalAdvance(QString(length, QLatin1Char('8'))) + 6;
     edit_->setFixedWidth(std::max(3 * edit_->sizeHint().height(), needed));
@@ -211,10 +246,14 @@ double Slider::exactValue() const {
 }
 
 void Slider::onEdited() {
+    // Only what the user typed is taken: Return on the value shown, or the focus leaving it,
+    // changes nothing.
+    if (!edit_->isModified()) return;
     double v = 0;
     if (!readTyped(edit_->text(), locale_, v)) {
-        // No number: refused, and the field shows the value again.
+        // No number: refused where it shows, and the field shows the value kept.
         updateText(value());
+        edit_->markRefused();
         return;
     }
     emit sliderPressed();
@@ -226,6 +265,11 @@ void Slider::onEdited() {
     emit sliderReleased();
     // A value beyond the range was clamped by the slider: show what it holds.
     updateText(value());
+}
+
+void Slider::onAbandoned() {
+    updateText(value());
+    if (edit_->hasFocus()) edit_->selectAll();
 }
 
 void Slider::releaseDrag() {

@@ -2,15 +2,17 @@
 
 // The editor of a range: a horizontal slider and a small text field side by side, editing a
 // real number with a fixed number of decimals through an integer slider (the position is the
-// value times 10^decimals, truncated toward zero). The field reads, checks and shows numbers in
-// one locale, the widget's, and is as wide as the range's longest value needs. A typed value
-// is announced as a whole gesture: sliderPressed, valueChanged, sliderReleased.
+// value times 10^decimals, truncated toward zero). The field shows numbers in one locale, the
+// widget's, and is as wide as the range's longest value needs. It takes whatever is typed;
+// on Return or when the focus leaves it the text is read whole (readTyped) and taken inside
+// the range, or refused, marked, with the value kept; Escape drops it. A field left as shown
+// changes nothing. A typed value is announced as a whole gesture: sliderPressed,
+// valueChanged, sliderReleased.
 
 #include <QLocale>
 #include <QWidget>
 
 class CustomSlider;
-class QDoubleValidator;
 class SliderLineEdit;
 
 class Slider : public QWidget {
@@ -18,7 +20,8 @@ class Slider : public QWidget {
 
 public:
     explicit Slider(QWidget* parent = nullptr);
-    // A drag still held ends here, so that whoever follows the gesture sees its release.
+    // A drag still held ends here, so that whoever follows the gesture sees its release; text
+    // left typed in the field goes with the slider, untaken.
     ~Slider() override;
 
     void setDecimals(int decimals);
@@ -33,15 +36,18 @@ public:
     float toFloat(int position) const;
     // The text the field shows for a value.
     QString text(float value) const;
-    // The number a typed text means, in any locale: '.' or ',', whichever was typed, is the
-    // decimal point, and the locale's group separator is read as one only where it cannot
-    // group thousands ("5.500" is 5500 under a German locale, "7,5" is 7.5 under an English
-    // one). False for a text that is no number (empty, a sign alone, two decimal points).
+    // The number a typed text means, in any locale: one sign ('-', '+', the minus sign U+2212
+    // or the locale's), digits, a decimal point, thousands separators and an exponent ("1e3",
+    // "2.5E-2"). '.' or ',', whichever was typed, is the decimal point, and the locale's group
+    // separator is read as one only where it cannot group thousands ("5.500" is 5500 under a
+    // German locale, "7,5" is 7.5 under an English one); where both are typed the last one is
+    // the decimal point and the other must group thousands ("12,345.6", "12.345,6"). A number
+    // beyond what a double holds is an infinity of its sign. False for a text that is no number
+    // (empty, a sign alone, two decimal points, any other character).
     static bool readTyped(const QString& text, const QLocale& locale, double& out);
 
     CustomSlider* slider() const { return slider_; }
     SliderLineEdit* lineEdit() const { return edit_; }
-    QDoubleValidator* validator() const { return validator_; }
 
 signals:
     void valueChanged(int position);
@@ -53,6 +59,8 @@ public slots:
     void setValue(int position);
     void onValueChanged(int position);
     void onEdited();
+    // Escape in the field: what was typed goes, the value shows again.
+    void onAbandoned();
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -72,7 +80,6 @@ private:
 
     CustomSlider* slider_;
     SliderLineEdit* edit_;
-    QDoubleValidator* validator_;
     int decimals_ = 0;
     QLocale locale_;
 };

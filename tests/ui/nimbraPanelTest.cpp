@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -160,6 +161,7 @@ TEST_F(NimbraPanelTest, ChangesWithoutAPressLandOnTheirOwnSliders) {
          }},
         {"wheel",
          [](QSlider* s) {
+             s->setFocus();  // clicked first: without the focus the wheel scrolls the panel
              const QPointF at(s->width() / 2.0, s->height() / 2.0);
              QWheelEvent wheel(at, s->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
                                Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -187,6 +189,29 @@ TEST_F(NimbraPanelTest, ChangesWithoutAPressLandOnTheirOwnSliders) {
         EXPECT_GT(value("red3"), 0.0);
         EXPECT_EQ(value("grn3"), 0.0);
     }
+}
+
+// The wheel over a slider or the extract list without the focus scrolls the panel and changes
+// nothing.
+TEST_F(NimbraPanelTest, TheWheelScrollsThePanelOverEditorsWithoutTheFocus) {
+    window->resize(1000, 560);
+    QCoreApplication::processEvents();
+    QScrollBar* scroll = panel()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    const std::pair<const char*, QWidget*> editors[] = {{"extract list", panel()->extractBox()},
+                                                        {"slider", bar(kPosition)}};
+    for (const auto& [what, editor] : editors) {
+        SCOPED_TRACE(what);
+        scroll->setValue(0);
+        panel()->setFocus();
+        ASSERT_FALSE(editor->hasFocus());
+        const QPoint at = editor->mapTo(panel()->viewport(), editor->rect().center());
+        ASSERT_TRUE(panel()->viewport()->rect().contains(at));
+        EXPECT_EQ(wheelAt(panel()->viewport(), at, -120), editor);
+        EXPECT_GT(scroll->value(), 0);
+    }
+    EXPECT_TRUE(changed().isEmpty()) << changed().join(' ').toStdString();
+    EXPECT_EQ(steps(), 0u);
 }
 
 TEST_F(NimbraPanelTest, ADragIsOneStepAndATypedValueAnother) {

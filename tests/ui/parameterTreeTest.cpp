@@ -1,22 +1,30 @@
 // The parameter tree over the probe effect (a record of every kind) in the main window: rows,
-// editors, one undo step per gesture driven through the widgets as a user drives them, the
-// faults of cut-short and crossing gestures, reset, presets and the dock's pages.
+// editors, one undo step per gesture driven through the widgets as a user drives them, typed
+// text and the wheel over editors, the faults of cut-short and crossing gestures, reset,
+// presets and the dock's pages.
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
 #include <new>
 
 #include "effectkit/effectUI.h"
@@ -32,6 +40,7 @@
 #include "tests/ui/windowTest.h"
 #include "ui/colorController.h"
 #include "ui/customSlider.h"
+#include "ui/editorWheelFilter.h"
 #include "ui/imageController.h"
 #include "ui/listController.h"
 #include "ui/paramDock.h"
@@ -63,6 +72,9 @@ protected:
         window->resize(1000, 700);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // Active, as the user's window is: the editors take the keyboard focus.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         MainWindow::createDefaultComposition();
         choose("Probe Filter");
     }
@@ -116,7 +128,7 @@ protected:
         SliderLineEdit* edit = slider->lineEdit();
         edit->setFocus();
         edit->selectAll();
-        QTest::keyClicks(edit, text);
+        typeKeys(edit, text);
         if (pressReturn) QTest::keyClick(edit, Qt::Key_Return);
     }
 };
@@ -237,9 +249,12 @@ TEST_F(ParameterTreeTest, EachEditorSetsItsValueAsOneStep) {
     QTest::mouseClick(pot, Qt::LeftButton, {}, QPoint(6, pot->height() / 2));
     EXPECT_EQ(parameter("tint")->value().value<QColor>(), QColor(0x33, 0x66, 0x99));
     EXPECT_EQ(steps(), 4u);
-    // Keyboard and wheel steps on the slider are steps of their own too.
+    // Keyboard and wheel steps on the slider with the focus are steps of their own too.
+    window->activateWindow();  // back from the colour dialog
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     CustomSlider* bar = controller<RangeController>("margin")->slider()->slider();
     bar->setFocus();
+    ASSERT_TRUE(bar->hasFocus());
     QTest::keyClick(bar, Qt::Key_Right);
     EXPECT_EQ(parameter("margin")->value().toInt(), 18);
     QTest::keyClick(bar, Qt::Key_PageUp);
@@ -330,32 +345,175 @@ TEST_F(ParameterTreeTest, AGroupClosedByAPresetRefreshesWithoutAnEditor) {
     EXPECT_FALSE(orphan.checkBox()->isEnabled());
 }
 
-// What is typed is what is recorded: either decimal key is the decimal point, a thousands
-// separator is never one, a sign the range has no room for is clamped, not dropped, and the
-// value is the decimal number typed, not its single-precision neighbour.
+// What is typed is what is recorded: the whole text, read when the edit ends; either decimal
+// key is the decimal point, a thousands separator is never one, a sign the range has no room
+// for is clamped, not dropped, and the value is the decimal number typed, not its
+// single-precision neighbour. A text that is no number, or one dropped with Escape, records
+// nothing, and the focus leaving afterwards does not take it.
 TEST_F(ParameterTreeTest, ATypedValueIsRecordedAsTyped) {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QLocale german(QLocale::German, QLocale::Germany);
     const struct {
         const char* key;
         QLocale locale;
-        const char* typed;
+        const char* typed;  // UTF-8
         const char* recorded;
+        Qt::Key end = Qt::Key_Return;
     } cases[] = {
-        {"gain", english, "29.9", "29.9"}, {"gain", english, "7,5", "7.5"},
-        {"gain", german, "7.5", "7.5"},    {"gain", german, "0,3", "0.3"},
-        {"margin", german, "-1", "0"},     {"gain", english, "-12.5", "0"},
+        {"gain", english, "29.9", "29.9"},
+        {"gain", english, "7,5", "7.5"},
+        {"gain", german, "7.5", "7.5"},
+        {"gain", german, "0,3", "0.3"},
+        {"margin", german, "-1", "0"},
+        {"gain", english, "-12.5", "0"},
         {"gain", german, "1.000", "100"},
+        // Longer than the ends of the range (margin 0..50, gain 0..100.0).
+        {"margin", english, "100", "50"},
+        {"gain", english, "12,345.6", "100"},
+        {"margin", english, "1e3", "50"},
+        {"gain", english, "2.5e1", "25"},
+        {"gain", english, "\u22123", "0"},
+        // Refused, or dropped: the value typed before stays.
+        {"gain", english, "4x2", "1"},
+        {"margin", english, "12", "1", Qt::Key_Escape},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.locale.name().toStdString() << " " << c.typed);
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(testing::Message() << c.locale.name().toStdString() << " "
+                                        << typed.toStdString()
+                                        << (c.end == Qt::Key_Escape ? " Escape" : ""));
         Slider* slider = controller<RangeController>(c.key)->slider();
         slider->setLocale(c.locale);
         type(slider, QString::fromLatin1("1"));
-        type(slider, QString::fromLatin1(c.typed));
+        const size_t before = steps();
+        type(slider, typed, false);
+        QTest::keyClick(slider->lineEdit(), c.end);
+        ASSERT_TRUE(slider->lineEdit()->hasFocus());
+        view()->setFocus();
+        ASSERT_FALSE(slider->lineEdit()->hasFocus());
         EXPECT_EQ(valueText::toText(parameter(c.key)->storedValue()), c.recorded);
+        EXPECT_EQ(steps(), before + (QLatin1String(c.recorded) == QLatin1String("1") ? 0 : 1));
         slider->setLocale(QLocale::c());
     }
+}
+
+// The wheel scrolls the tree over every editor without the keyboard focus, and no value
+// changes as the editors pass under the pointer; the slider or list with the focus takes it as
+// a step of its own. Only a click or Tab gives an editor the focus, never the wheel.
+TEST_F(ParameterTreeTest, TheWheelScrollsTheTreeOverEditorsWithoutTheFocus) {
+    window->resize(1000, 420);
+    QCoreApplication::processEvents();
+    QScrollBar* scroll = view()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    EXPECT_NE(view()->focusPolicy(), Qt::WheelFocus);
+    type(controller<RangeController>("margin")->slider(), "20");  // room to move either way
+    const struct {
+        const char* what;
+        const char* key;
+        std::function<QWidget*()> part;
+        bool takesTheWheel;
+    } cases[] = {
+        {"slider", "margin",
+         [this] { return controller<RangeController>("margin")->slider()->slider(); }, true},
+        {"list", "view", [this] { return controller<ListController>("view")->comboBox(); }, true},
+        {"value field", "margin",
+         [this] { return controller<RangeController>("margin")->slider()->lineEdit(); }, false},
+    };
+    for (const bool focused : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (focused ? " with the focus" : ""));
+            scroll->setValue(0);
+            QWidget* part = c.part();
+            EXPECT_EQ(part->focusPolicy(), Qt::StrongFocus);
+            if (focused)
+                part->setFocus(Qt::MouseFocusReason);
+            else
+                view()->setFocus(Qt::MouseFocusReason);
+            ASSERT_EQ(part->hasFocus(), focused);
+            const QVariant before = parameter(c.key)->value();
+            const size_t stepsBefore = steps();
+            const QPoint at = part->mapTo(view()->viewport(), part->rect().center());
+            ASSERT_TRUE(view()->viewport()->rect().contains(at));
+            EXPECT_EQ(wheelAt(view()->viewport(), at, -120), part);
+            if (focused && c.takesTheWheel) {
+                EXPECT_NE(parameter(c.key)->value(), before);
+                EXPECT_EQ(steps(), stepsBefore + 1);
+                EXPECT_EQ(scroll->value(), 0);
+                undo->undo();
+            } else {
+                EXPECT_EQ(parameter(c.key)->value(), before);
+                EXPECT_EQ(steps(), stepsBefore);
+                EXPECT_GT(scroll->value(), 0);
+            }
+        }
+    }
+}
+
+// The same on any page that scrolls, for every kind of editor a page may hold: a slider, a list,
+// spin fields of whole and real numbers.
+class EditorWheelTest : public UiTest {};
+
+TEST_F(EditorWheelTest, TheWheelScrollsThePageOverEveryKindOfEditorWithoutTheFocus) {
+    QScrollArea area;
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setRange(0, 100);
+    slider->setValue(50);
+    auto* list = new QComboBox;
+    list->addItems({"Highlights", "Midtones", "Shadows"});
+    list->setCurrentIndex(1);
+    auto* whole = new QSpinBox;
+    whole->setRange(0, 100);
+    whole->setValue(50);
+    auto* real = new QDoubleSpinBox;
+    real->setRange(0, 100);
+    real->setValue(50);
+    const struct {
+        const char* what;
+        QWidget* editor;
+        std::function<double()> value;
+    } cases[] = {
+        {"slider", slider, [slider] { return double(slider->value()); }},
+        {"list", list, [list] { return double(list->currentIndex()); }},
+        {"spin field", whole, [whole] { return double(whole->value()); }},
+        {"real spin field", real, [real] { return real->value(); }},
+    };
+    for (const auto& c : cases) column->addWidget(c.editor);
+    column->addSpacing(2000);
+    area.setWidget(page);
+    area.resize(240, 160);
+    auto* filter = new EditorWheelFilter(&area);
+    for (const auto& c : cases) filter->watch(c.editor);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    QScrollBar* scroll = area.verticalScrollBar();
+    for (const bool focused : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (focused ? " with the focus" : ""));
+            EXPECT_EQ(c.editor->focusPolicy(), Qt::StrongFocus);
+            scroll->setValue(0);
+            if (focused)
+                c.editor->setFocus(Qt::MouseFocusReason);
+            else
+                area.setFocus(Qt::MouseFocusReason);
+            ASSERT_EQ(c.editor->hasFocus(), focused);
+            const double before = c.value();
+            const QPoint at = c.editor->mapTo(area.viewport(), c.editor->rect().center());
+            QWidget* under = wheelAt(area.viewport(), at, -120);
+            EXPECT_TRUE(under == c.editor || c.editor->isAncestorOf(under));
+            if (focused) {
+                EXPECT_NE(c.value(), before);
+                EXPECT_EQ(scroll->value(), 0);
+            } else {
+                EXPECT_EQ(c.value(), before);
+                EXPECT_GT(scroll->value(), 0);
+            }
+        }
+    }
+    // The page itself takes the focus by a click, not by the wheel either.
+    EXPECT_NE(area.focusPolicy(), Qt::WheelFocus);
 }
 
 // Reset to Defaults and Add Preset compare the effect with what a preset gives a new effect:

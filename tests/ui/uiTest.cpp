@@ -1,5 +1,8 @@
 #include "tests/ui/uiTest.h"
 
+#include <QTest>
+#include <QWheelEvent>
+#include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 
@@ -27,6 +30,29 @@ void UiTest::TearDown() {
 int colorDistance(const QColor& a, const QColor& b) {
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
                      std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
+}
+
+void typeKeys(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() > 0 && c.unicode() < 128)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+QWidget* wheelAt(QWidget* page, const QPoint& at, int delta) {
+    QWidget* under = page->childAt(at);
+    if (!under) under = page;
+    QPointF local = under->mapFrom(page, QPointF(at));
+    for (QWidget* w = under; w; w = w->parentWidget()) {
+        QWheelEvent wheel(local, w->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &wheel);
+        if (wheel.isAccepted() || w->isWindow()) break;
+        local += w->pos();
+    }
+    return under;
 }
 
 }  // namespace vtest

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QPoint>
+#include <QString>
 #include <memory>
 
 class PelluxStyle;
@@ -25,5 +27,14 @@ protected:
 
 // Largest difference of the red, green, blue and alpha components.
 int colorDistance(const QColor& a, const QColor& b);
+
+// Types the text into the widget key by key, as a keyboard does; characters beyond ASCII (the
+// minus sign U+2212) arrive as keys that carry only their text.
+void typeKeys(QWidget* widget, const QString& text);
+
+// One notch of the mouse wheel (delta 120 up, -120 down) at a point of the page, delivered as
+// the window system delivers it: to the widget under the pointer, then to each parent in turn
+// until one takes it. Returns the widget under the pointer.
+QWidget* wheelAt(QWidget* page, const QPoint& at, int delta);
 
 }  // namespace vtest
