@@ -1,12 +1,13 @@
 // 8-bit and 16-bit renders of the same photograph tell the same story: every preset of the
 // shipped catalogue (a sample of each swatch book) rendered through the model over the shared
 // scenes, reduced to about 800 pixels across so that blurs, stars and highlights have the length
-// they have in a photograph, at both depths, compared on the 8-bit scale. The 16-bit picture is
-// the 8-bit one rescaled, so the content is the same and any gap comes from the arithmetic.
+// they have in a photograph, at both depths, compared on the 8-bit scale (a star filter whose
+// stars grow in number with the pixels at 1600 pixels too). The 16-bit picture is the 8-bit one
+// rescaled, so the content is the same and any gap comes from the arithmetic.
 //
 // One case a filter, so that CTest runs the program in shards; `--gtest_filter=*Vari_Star`
-// runs one filter. VORLIX_DEPTH_TABLE=FILE writes the measured mean, 99th percentile and
-// maximum of every preset to FILE (tab-separated), for comparing builds.
+// runs one filter. VORLIX_DEPTH_TABLE=FILE writes the width and the measured mean, 99th
+// percentile and maximum of every preset to FILE (tab-separated), for comparing builds.
 
 #include <gtest/gtest.h>
 
@@ -93,15 +94,27 @@ const Bound& boundFor(const QString& filter, const QString& preset) {
 // pictures (opaque).
 constexpr int kWidth = 800;
 
-fx::PixelBufferPtr scene(const char* name) {
+// Filters whose stars grow in number with the picture's pixels (every bright pixel stamps a star
+// of a size that is a share of the height) are compared at a camera's size as well, where as many
+// stamps fall near the matte's threshold as a photograph gives.
+constexpr int kCameraWidth = 1600;
+const char* const kCameraSizeFilters[] = {"Vari-Star"};
+
+bool judgedAtCameraSize(const QString& filter) {
+    for (const char* name : kCameraSizeFilters)
+        if (filter == QLatin1String(name)) return true;
+    return false;
+}
+
+fx::PixelBufferPtr scene(const char* name, int across) {
     const filterhost::Picture file =
         filterhost::readPicture(std::string(SHARED_DATA_DIR "/scenes/") + name);
     if (file.channels != 3 || file.bits != 8) return {};
     const fx::PixelBufferPtr full = vtest::makePicture(
         file.width, file.height, 1,
         [&](int x, int y, int c) { return c == 3 ? 255 : int(file.at(x, y, 2 - c)); });
-    const int height = int(std::lround(double(file.height) * kWidth / file.width));
-    fx::PixelBufferPtr reduced(new fx::PixelBuffer(kWidth, height, 4, 1));
+    const int height = int(std::lround(double(file.height) * across / file.width));
+    fx::PixelBufferPtr reduced(new fx::PixelBuffer(across, height, 4, 1));
     fx::ImageScaler().scale(*full, *reduced, 1);
     return reduced;
 }
@@ -155,55 +168,87 @@ std::vector<std::string> shippedFilters() {
     return names;
 }
 
+// The scenes at one width, at both depths.
+struct Scenes {
+    int width = 0;
+    std::vector<fx::PixelBufferPtr> at8, at16;
+
+    void load(int across) {
+        width = across;
+        for (const char* file : {"storm.jpg", "ladybird.jpg", "yellowflower.jpg"}) {
+            const fx::PixelBufferPtr picture = scene(file, across);
+            if (!picture) continue;
+            at8.push_back(picture);
+            at16.push_back(vtest::to16(*picture));
+        }
+    }
+};
+
 class DepthAgreement : public ShippedSuite<std::string> {
 protected:
     static void SetUpTestSuite() {
         makeShared("depth_agreement_tests");
-        for (const char* file : {"storm.jpg", "ladybird.jpg", "yellowflower.jpg"}) {
-            const fx::PixelBufferPtr picture = scene(file);
-            if (!picture) continue;
-            scenes8.push_back(picture);
-            scenes16.push_back(vtest::to16(*picture));
-        }
+        scenes.load(kWidth);
         if (const char* path = std::getenv("VORLIX_DEPTH_TABLE")) table.open(path, std::ios::app);
     }
     static void TearDownTestSuite() {
         table.close();
-        scenes8.clear();
-        scenes16.clear();
+        scenes = Scenes();
+        cameraScenes = Scenes();
         dropShared();
     }
+    // The scenes at a camera's size, read when a filter first needs them.
+    static const Scenes& atCameraSize() {
+        if (cameraScenes.width == 0) cameraScenes.load(kCameraWidth);
+        return cameraScenes;
+    }
 
-    static inline std::vector<fx::PixelBufferPtr> scenes8, scenes16;
+    static inline Scenes scenes, cameraScenes;
     static inline std::ofstream table;
 };
 
 TEST_P(DepthAgreement, EightAndSixteenBitRendersOfTheScenesAgree) {
-    ASSERT_EQ(scenes8.size(), 3u) << "the scenes of " SHARED_DATA_DIR "/scenes";
+    ASSERT_EQ(scenes.at8.size(), 3u) << "the scenes of " SHARED_DATA_DIR "/scenes";
     const FilterPtr filter = model->filters->filter(QString::fromStdString(GetParam()));
     ASSERT_TRUE(filter);
     const QList<PresetPtr>& presets = filter->presets();
     ASSERT_FALSE(presets.isEmpty());
+    std::vector<const Scenes*> sizes{&scenes};
+    if (judgedAtCameraSize(filter->name())) {
+        sizes.push_back(&atCameraSize());
+        ASSERT_EQ(sizes.back()->at8.size(), 3u);
+    }
     for (int index : chosenPresets(int(presets.size()))) {
         const PresetPtr& preset = presets[index];
-        SCOPED_TRACE(testing::Message()
-                     << filter->name().toStdString() << " / " << preset->name().toStdString());
         const EffectRef chosen = model->effects->createEffect(preset);
         ASSERT_TRUE(chosen.effect);
         vtest::EffectRenderer renderer(chosen.effect);
-        std::vector<float> gaps;
-        for (size_t i = 0; i < scenes8.size(); ++i) {
-            const fx::PixelBufferPtr out8 = vtest::renderWhole(renderer, *scenes8[i]);
-            const fx::PixelBufferPtr out16 = vtest::renderWhole(renderer, *scenes16[i]);
-            collectGaps(*out8, *out16, gaps);
+        for (const Scenes* at : sizes) {
+            // At 800 pixels the three scenes are pooled; at a camera's size each is held to the
+            // bound on its own, so that the stars of one are not lost in the others' dark skies.
+            const bool pooled = at == &scenes;
+            std::vector<float> gaps;
+            for (size_t i = 0; i < at->at8.size(); ++i) {
+                const fx::PixelBufferPtr out8 = vtest::renderWhole(renderer, *at->at8[i]);
+                const fx::PixelBufferPtr out16 = vtest::renderWhole(renderer, *at->at16[i]);
+                collectGaps(*out8, *out16, gaps);
+                if (pooled && i + 1 < at->at8.size()) continue;
+                SCOPED_TRACE(testing::Message()
+                             << filter->name().toStdString() << " / "
+                             << preset->name().toStdString() << " at " << at->width << " pixels"
+                             << (pooled ? std::string() : ", scene " + std::to_string(i)));
+                const Agreement a = summarise(gaps);
+                gaps.clear();
+                const Bound& bound = boundFor(filter->name(), preset->name());
+                EXPECT_LE(a.mean, bound.mean)
+                    << "mean gap (p99 " << a.p99 << ", max " << a.max << ")";
+                EXPECT_LE(a.p99, bound.p99) << "99th percentile (mean " << a.mean << ")";
+                if (table.is_open())
+                    table << filter->name().toStdString() << '\t' << preset->name().toStdString()
+                          << '\t' << at->width << (pooled ? "" : "/" + std::to_string(i)) << '\t'
+                          << a.mean << '\t' << a.p99 << '\t' << a.max << std::endl;
+            }
         }
-        const Agreement a = summarise(gaps);
-        const Bound& bound = boundFor(filter->name(), preset->name());
-        EXPECT_LE(a.mean, bound.mean) << "mean gap (p99 " << a.p99 << ", max " << a.max << ")";
-        EXPECT_LE(a.p99, bound.p99) << "99th percentile (mean " << a.mean << ")";
-        if (table.is_open())
-            table << filter->name().toStdString() << '\t' << preset->name().toStdString() << '\t'
-                  << a.mean << '\t' << a.p99 << '\t' << a.max << std::endl;
     }
 }
 

@@ -23,6 +23,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -61,9 +62,11 @@ constexpr int kPortraitWidth = 256;
 // The scenes (landscape under a storm sky, a ladybird in grass, a flower on black) and their night
 // versions, a little larger: their subjects are smaller in the frame.
 constexpr int kSceneWidth = 160;
-// Filters whose sizes are pixels of the full picture are judged on the landscape at the size a
-// camera gives (its full 1920 pixels) instead.
+// Filters whose look depends on how many pixels a picture has are judged at the size a camera
+// gives as well: the landscape at its full 1920 pixels, by day and by night, and the face enlarged
+// to 1536 (its highlights as many pixels as a camera's portrait gives them).
 constexpr int kCameraWidth = 1920;
+constexpr int kCameraPortraitWidth = 1536;
 // A filter's catalogue-built series is rendered whole up to this many presets (a film stock
 // list, a range of amounts); a longer one (a swatch book) by an even sample of as many.
 constexpr int kSeriesSample = 24;
@@ -72,6 +75,11 @@ constexpr int kSeriesSample = 24;
 // Half a level is invisible; a level is a light gel on a whole picture, or a blur that every
 // edge shows.
 constexpr double kVisibleChange = 1.0;
+// A small part of a picture changed a lot shows as plainly: the stars of a few lights at night, a
+// glint. A preset also changes the picture when at least kLocalShare of its pixels change by
+// kLocalChange levels or more.
+constexpr double kLocalChange = 16.0;
+constexpr double kLocalShare = 0.005;
 // "Presets differ": two presets of a filter differ on some picture by a mean of at least this
 // many levels, and by at least this share of the smaller of their two changes. A written preset
 // is held to it against every other judged preset; two presets of one catalogue-built series
@@ -132,6 +140,7 @@ enum Kind : unsigned {
     Portrait = 4,    // a face
     Landscape = 8,   // a landscape or foliage outdoors
     BrightSky = 16,  // a bright sky in its upper part
+    Lights = 32,     // a night scene with lamps in it
 };
 
 // A picture's red, green and blue, 8-bit, row after row.
@@ -290,20 +299,97 @@ std::vector<Picture> smallPictures() {
     return pictures;
 }
 
-// The landscape at a camera's size, by day and by night.
-std::vector<Picture> cameraPictures() {
+// A night landscape has its lights: a town's lamps strung along the far edge of the field and
+// the lights of two cars on the road, small bright spots (two to eight pixels across at a
+// camera's size, each in a faint halo) of sodium orange, warm and cool white and red, drawn into
+// the night scene with soft edges. A look made for night lights (stars, glows, haze) is judged on
+// them; the rest of the scene is the night version of the landscape.
+QImage withNightLights(QImage night) {
+    struct Lamp {
+        double x, y, radius;  // shares of the width and height; radius in shares of the height
+        QRgb colour;
+    };
+    std::vector<Lamp> lamps;
+    static const QRgb kTownColours[] = {qRgb(255, 196, 120), qRgb(255, 226, 180),
+                                        qRgb(250, 246, 236), qRgb(232, 240, 255)};
+    uint32_t seed = 2024;  // a fixed town: the same lamps on every run
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1u << 24);
+    };
+    for (int i = 0; i < 36; ++i)
+        lamps.push_back({0.02 + 0.96 * next(), 0.607 + 0.018 * next(), 0.0012 + 0.0016 * next(),
+                         kTownColours[i % 4]});
+    // Headlights coming, tail lights going: nearer, larger.
+    lamps.push_back({0.22, 0.860, 0.0060, qRgb(255, 250, 235)});
+    lamps.push_back({0.26, 0.858, 0.0060, qRgb(255, 250, 235)});
+    lamps.push_back({0.74, 0.805, 0.0040, qRgb(255, 70, 50)});
+    lamps.push_back({0.77, 0.804, 0.0040, qRgb(255, 70, 50)});
+    night = night.convertToFormat(QImage::Format_RGB32);
+    const int w = night.width(), h = night.height();
+    constexpr double kHalo = 12;  // the halo's reach, in radii
+    for (const Lamp& lamp : lamps) {
+        const double cx = lamp.x * w, cy = lamp.y * h, r = std::max(1.0, lamp.radius * h);
+        const int reach = int(std::ceil(kHalo * r));
+        for (int y = std::max(0, int(cy) - reach); y <= std::min(h - 1, int(cy) + reach); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(night.scanLine(y));
+            for (int x = std::max(0, int(cx) - reach); x <= std::min(w - 1, int(cx) + reach); ++x) {
+                // Full light inside the radius, fading to the night over as much again beyond,
+                // in a faint halo of the lamp's light in the air around it.
+                const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+                const double halo = 0.35 * std::pow(std::max(0.0, 1 - d / (kHalo * r)), 2);
+                const double a = std::max(halo, std::clamp((2 * r - d) / r, 0.0, 1.0));
+                if (a <= 0) continue;
+                const auto mix = [a](int under, int light) {
+                    return std::max(under, int(std::lround(under + a * (light - under))));
+                };
+                row[x] = qRgb(mix(qRed(row[x]), qRed(lamp.colour)),
+                              mix(qGreen(row[x]), qGreen(lamp.colour)),
+                              mix(qBlue(row[x]), qBlue(lamp.colour)));
+            }
+        }
+    }
+    return night;
+}
+
+// The pictures at a camera's size: the landscape by day and by night with its lights, and the
+// face when asked for.
+std::vector<Picture> cameraPictures(bool withFace) {
     std::vector<Picture> pictures;
     const QImage image = loadImage("scenes/storm.jpg", kCameraWidth);
-    if (image.isNull()) return pictures;
-    pictures.push_back(makePicture("storm (camera size)", Day | Landscape | BrightSky, image));
-    pictures.push_back(makePicture("storm at night (camera size)", Night, nightOf(image)));
+    if (!image.isNull()) {
+        pictures.push_back(makePicture("storm (camera size)", Day | Landscape | BrightSky, image));
+        pictures.push_back(makePicture("storm at night with lights (camera size)", Night | Lights,
+                                       withNightLights(nightOf(image))));
+    }
+    const QImage face(withFace ? QStringLiteral(SHARED_DATA_DIR "/photos/astronaut.png")
+                               : QString());
+    if (!face.isNull())
+        pictures.push_back(
+            makePicture("astronaut (camera size)", Day | Portrait,
+                        face.scaledToWidth(kCameraPortraitWidth, Qt::SmoothTransformation)));
     return pictures;
 }
 
-// Filters whose sizes are pixels of the full picture: what a small picture shows of them is not
-// what a photograph shows.
-bool judgedAtCameraSize(const QString& filter) {
-    return filter == QLatin1String("Fog");
+// Filters whose look depends on the picture's size in pixels, judged at a camera's size: what a
+// small picture shows of them is not what a photograph shows. Fog's sizes are pixels of the full
+// picture, so a small picture shows another fog altogether: it is judged on the landscape at a
+// camera's size only. The others' sizes are shares of the picture's height, but they act on its
+// highlights, which a small picture blurs away and a camera's shows pixel for pixel: a star
+// filter makes a star of every bright pixel, a glow spreads every one. They are judged on the
+// small pictures, and at a camera's size on the landscape and the face.
+struct CameraSize {
+    const char* filter;
+    bool alsoSmall;  // and the face at a camera's size
+};
+const CameraSize kCameraSizeFilters[] = {
+    {"Fog", false}, {"Star", true}, {"Vari-Star", true}, {"Glow", true}, {"Edge Glow", true},
+};
+
+const CameraSize* cameraSize(const QString& filter) {
+    for (const CameraSize& c : kCameraSizeFilters)
+        if (filter == QLatin1String(c.filter)) return &c;
+    return nullptr;
 }
 
 // Thirty-two flat greys from black to white, one picture each: what the effect does to each tone,
@@ -325,10 +411,11 @@ std::vector<fx::PixelBufferPtr> makeGreys() {
 // One preset's renders and what they show
 
 struct Measures {
-    double change = 0;     // mean absolute change of a channel, in levels
-    double lumaShift = 0;  // mean change of luma
-    double spread = 1;     // the spread (deviation) of luma after, over the spread before
-    double detail = 1;     // the detail (neighbours' luma difference) after, over before
+    double change = 0;      // mean absolute change of a channel, in levels
+    double localShare = 0;  // the share of pixels changed by kLocalChange levels or more
+    double lumaShift = 0;   // mean change of luma
+    double spread = 1;      // the spread (deviation) of luma after, over the spread before
+    double detail = 1;      // the detail (neighbours' luma difference) after, over before
     double redMinusBlue = 0;
     double warmShift = 0;  // change of red minus blue over the mean luma
     std::array<double, kTones> toneChange{}, toneRedMinusBlue{}, toneShare{};
@@ -362,6 +449,7 @@ Measures measure(const Picture& picture, const Rgb& out) {
         const double change = (std::abs(dr) + std::abs(dg) + std::abs(db)) / 3.0;
         const double before = in.luma(i), after = out.luma(i);
         m.change += change;
+        m.localShare += change >= kLocalChange;
         sumLuma += after;
         sumLuma2 += after * after;
         lightIn += before;
@@ -387,6 +475,7 @@ Measures measure(const Picture& picture, const Rgb& out) {
     }
     const double pixels = double(n);
     m.change /= pixels;
+    m.localShare /= pixels;
     m.lumaShift = (lightOut - lightIn) / pixels;
     const double meanOut = sumLuma / pixels;
     const double spreadOut = std::sqrt(std::max(0.0, sumLuma2 / pixels - meanOut * meanOut));
@@ -430,7 +519,9 @@ bool nameSays(const Look& look, const char* pattern) {
 
 const char* const kWarmWords = "warm|warmer|warmth|golden|amber|candle|candlelit|candlelight";
 const char* const kCoolWords = "cool|cooler|cold|icy";
-const char* const kNightWords = "night|nights|dusk|moonlit|moonlight|neon|evening";
+// Starlight and candlelight are the light of a dark scene, as a night is.
+const char* const kNightWords =
+    "night|nights|dusk|moonlit|moonlight|neon|evening|starlight|candlelight";
 const char* const kPortraitWords = "portrait|face|skin|glamour|beauty|complexion";
 const char* const kLandscapeWords = "landscape|meadow|foliage|greens|leaves|autumn";
 
@@ -690,12 +781,27 @@ struct Rule {
 
 void changesThePicture(const FilterLooks& f, Failures& out) {
     for (const Look& look : f.looks) {
+        const unsigned kinds = meantFor(look);
         const auto [change, where] =
-            largest(f, look, meantFor(look), [](const Measures& m) { return m.change; });
-        if (change < kVisibleChange)
-            out.push_back(
-                {"changes the picture", look.preset,
-                 "changes " + pictureName(f, where) + " by " + levels(change) + " levels at most"});
+            largest(f, look, kinds, [](const Measures& m) { return m.change; });
+        const auto [local, localWhere] =
+            largest(f, look, kinds, [](const Measures& m) { return m.localShare; });
+        if (change < kVisibleChange && local < kLocalShare)
+            out.push_back({"changes the picture", look.preset,
+                           "changes " + pictureName(f, where) + " by " + levels(change) +
+                               " levels at most, and " + percent(local) + " of " +
+                               pictureName(f, localWhere) + " by " + levels(kLocalChange) +
+                               " or more"});
+        // A night look shows on a night landscape's lights, not only on some night picture.
+        if (kinds != Night) continue;
+        forPictures(f, Lights, [&](size_t i) {
+            const Measures& m = look.measures[i];
+            if (m.change < kVisibleChange && m.localShare < kLocalShare)
+                out.push_back({"changes the picture", look.preset,
+                               "changes " + pictureName(f, i) + " by " + levels(m.change) +
+                                   " levels, and " + percent(m.localShare) + " of it by " +
+                                   levels(kLocalChange) + " or more: nothing shows at its lights"});
+        });
     }
 }
 
@@ -1184,13 +1290,13 @@ void writeTable(const FilterLooks& f) {
             "filter\tpreset\tpicture\tchange\tlumaShift\tcontrast\tredMinusBlue\t"
             "shadowChange\thighlightChange\tshadowRB\thighlightRB\ttop\tbottom\tleft\t"
             "right\tcentre\tedges\tdetail\tpureWhite%%\tpureBlack%%\tskyClipR%%\tskyClipG%%\t"
-            "skyClipB%%\n");
+            "skyClipB%%\tlocal%%\n");
     for (const Look& look : f.looks)
         for (size_t i = 0; i < f.pictures->size(); ++i) {
             const Measures& m = look.measures[i];
             std::fprintf(file,
                          "%s\t%s\t%s\t%.2f\t%.2f\t%.3f\t%.2f\t%.2f\t%.2f\t%.2f\t%.2f\t%.2f\t%.2f\t"
-                         "%.2f\t%.2f\t%.2f\t%.2f\t%.3f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\n",
+                         "%.2f\t%.2f\t%.2f\t%.2f\t%.3f\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\t%.2f\n",
                          look.filter.toUtf8().constData(), look.preset.toUtf8().constData(),
                          (*f.pictures)[i].name.c_str(), m.change, m.lumaShift, m.spread,
                          m.redMinusBlue, m.toneChange[Shadows], m.toneChange[Highlights],
@@ -1198,7 +1304,7 @@ void writeTable(const FilterLooks& f) {
                          m.regionChange[Top], m.regionChange[Bottom], m.regionChange[Left],
                          m.regionChange[Right], m.regionChange[Centre], m.regionChange[Edges],
                          m.detail, 100 * m.pureWhite, 100 * m.pureBlack, 100 * m.skyClip[0],
-                         100 * m.skyClip[1], 100 * m.skyClip[2]);
+                         100 * m.skyClip[1], 100 * m.skyClip[2], 100 * m.localShare);
         }
     std::fclose(file);
 }
@@ -1222,11 +1328,13 @@ protected:
         model = new ShippedModel;
         small = new std::vector<Picture>(smallPictures());
         camera = new std::vector<Picture>;
+        smallAndCamera = new std::vector<Picture>;
         greys = new std::vector<fx::PixelBufferPtr>(makeGreys());
         for (const auto& [filter, presets] : writtenPresets()) written.insert(filter, presets);
     }
     static void TearDownTestSuite() {
         delete greys;
+        delete smallAndCamera;
         delete camera;
         delete small;
         delete model;
@@ -1235,10 +1343,16 @@ protected:
 
     // The filter's judged presets rendered on its pictures and measured.
     static FilterLooks render(const FilterPtr& filter) {
-        const bool atCameraSize = judgedAtCameraSize(filter->name());
-        if (atCameraSize && camera->empty()) *camera = cameraPictures();
-        FilterLooks f{
-            filter, model->effects->effect(filter->effectId()), atCameraSize ? camera : small, {}};
+        const std::vector<Picture>* pictures = small;
+        if (const CameraSize* size = cameraSize(filter->name())) {
+            std::vector<Picture>& set = size->alsoSmall ? *smallAndCamera : *camera;
+            if (set.empty()) {
+                if (size->alsoSmall) set = *small;
+                for (Picture& p : cameraPictures(size->alsoSmall)) set.push_back(std::move(p));
+            }
+            pictures = &set;
+        }
+        FilterLooks f{filter, model->effects->effect(filter->effectId()), pictures, {}};
         const PresetPtr def = filter->defaultPreset();
         for (const PresetPtr& preset : judgedPresets(filter, written.value(filter->name()))) {
             const EffectRef chosen = model->effects->createEffect(preset);
@@ -1269,6 +1383,7 @@ protected:
     static ShippedModel* model;
     static std::vector<Picture>* small;
     static std::vector<Picture>* camera;
+    static std::vector<Picture>* smallAndCamera;
     static std::vector<fx::PixelBufferPtr>* greys;
     static QMap<QString, QSet<QString>> written;
 };
@@ -1277,6 +1392,7 @@ QGuiApplication* PresetLooks::app = nullptr;
 ShippedModel* PresetLooks::model = nullptr;
 std::vector<Picture>* PresetLooks::small = nullptr;
 std::vector<Picture>* PresetLooks::camera = nullptr;
+std::vector<Picture>* PresetLooks::smallAndCamera = nullptr;
 std::vector<fx::PixelBufferPtr>* PresetLooks::greys = nullptr;
 QMap<QString, QSet<QString>> PresetLooks::written;
 
@@ -1286,8 +1402,10 @@ TEST_P(PresetLooks, HoldTheRules) {
     ASSERT_TRUE(filter);
     const FilterLooks f = render(filter);
     ASSERT_FALSE(f.looks.empty());
-    if (judgedAtCameraSize(filter->name())) {
-        ASSERT_EQ(camera->size(), 2u);
+    if (const CameraSize* size = cameraSize(filter->name())) {
+        // The landscape by day and by night, and the face with the small pictures.
+        ASSERT_EQ(f.pictures->size(), size->alsoSmall ? small->size() + 3 : 2u)
+            << "the scenes and photographs at camera size";
     }
     writeTable(f);
 
@@ -1335,6 +1453,8 @@ TEST(PresetLooksTable, ExceptionsAndMainControlsNameWhatShips) {
     }
     for (const MainControls& m : kMainControls)
         EXPECT_TRUE(model.filters->filter(QLatin1String(m.filter))) << m.filter;
+    for (const CameraSize& c : kCameraSizeFilters)
+        EXPECT_TRUE(model.filters->filter(QLatin1String(c.filter))) << c.filter;
 }
 
 // The pieces of the rules that a wrong reading would blind.
