@@ -13,6 +13,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 
 #include "effectkit/aesCipher.h"
 #include "effectkit/memoryHandler.h"
+#include "fx/jpegSource.h"
 #include "fx/pictureBounds.h"
 
 namespace fx {
@@ -40,6 +42,22 @@ constexpr long kMaxJpegMemory = 1L << 30;
 constexpr uint64_t kMaxFileBytes = kMaxPixels * 4 + (uint64_t(1) << 20);
 constexpr size_t kTrailerBytes = 8;
 constexpr char kTrailerMark[4] = {'Z', 'Q', 'V', 'X'};
+
+// Why a file gave no picture: what the message says, and whether the fault lies in the file
+// itself (it is then not read again until it changes) or in the moment (no memory for it, a
+// read that failed), when the next render tries again.
+struct Failure {
+    std::string what;
+    bool ofFile = true;
+};
+
+Failure noMemory() {
+    return {"there is not enough memory for it", false};
+}
+
+std::string pixelsText(uint64_t width, uint64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
 
 // The grey bytes decoded so far. They grow as rows arrive, so that a file that claims a large
 // picture and breaks off costs only the rows it held, and they come from the run's host memory
@@ -142,15 +160,25 @@ FileStamp stampOf(const struct stat& info) {
 
 // Only regular files are read. The file is opened without waiting, so that a path naming a pipe
 // or a device with no writer cannot hang the render.
-bool readFile(const char* path, std::vector<uint8_t>& data, const struct stat& info) {
-    if (!path) return false;
+bool readFile(const char* path, std::vector<uint8_t>& data, const struct stat& info,
+              Failure* failure) {
+    if (!S_ISREG(info.st_mode)) {
+        *failure = {"it is not a regular file"};
+        return false;
+    }
+    if (info.st_size < 0 || uint64_t(info.st_size) > kMaxFileBytes) {
+        *failure = {"it is larger than any picture it may hold"};
+        return false;
+    }
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        *failure = {std::string("it cannot be opened (") + std::strerror(errno) + ")", false};
+        return false;
+    }
     bool ok = false;
     struct stat opened;
     // The file opened is the one whose stamp was taken, or the stamp would say nothing of it.
-    if (::fstat(fd, &opened) == 0 && stampOf(opened) == stampOf(info) && S_ISREG(info.st_mode) &&
-        info.st_size >= 0 && uint64_t(info.st_size) <= kMaxFileBytes) {
+    if (::fstat(fd, &opened) == 0 && stampOf(opened) == stampOf(info)) {
         data.resize(size_t(info.st_size));
         size_t done = 0;
         while (done < data.size()) {
@@ -162,6 +190,7 @@ bool readFile(const char* path, std::vector<uint8_t>& data, const struct stat& i
         ok = done == data.size();
     }
     ::close(fd);
+    if (!ok) *failure = {"it changed or could not be read whole while it was read", false};
     return ok;
 }
 
@@ -202,6 +231,10 @@ PixelBufferPtr expandTo16(const PixelBuffer& grey8) {
 
 // ---- PNG ----
 
+// What failed, kept for the message.
+constexpr size_t kMessageBytes = 200;
+constexpr char kTruncated[] = "the file is truncated";
+
 struct PngSource {
     const uint8_t* data;
     size_t size;
@@ -210,12 +243,19 @@ struct PngSource {
 
 void pngRead(png_structp png, png_bytep out, png_size_t n) {
     PngSource* source = static_cast<PngSource*>(png_get_io_ptr(png));
-    if (n > source->size - source->position) png_error(png, "Read Error");
+    if (n > source->size - source->position) png_error(png, kTruncated);
     std::memcpy(out, source->data + source->position, n);
     source->position += n;
 }
 
-[[noreturn]] void pngError(png_structp png, png_const_charp) {
+[[noreturn]] void pngError(png_structp png, png_const_charp message) {
+    if (char* kept = static_cast<char*>(png_get_error_ptr(png))) {
+        if (message && std::strcmp(message, kTruncated) == 0)
+            std::snprintf(kept, kMessageBytes, "%s", kTruncated);
+        else
+            std::snprintf(kept, kMessageBytes, "the PNG data do not read (%s)",
+                          message ? message : "");
+    }
     png_longjmp(png, 1);
 }
 void pngWarning(png_structp, png_const_charp) {}
@@ -230,7 +270,7 @@ struct PngHeader {
 class PngDecoder {
 public:
     PngDecoder() {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, message, pngError, pngWarning);
         if (png) info = png_create_info_struct(png);
     }
     ~PngDecoder() {
@@ -241,24 +281,34 @@ public:
 
     png_structp png = nullptr;
     png_infop info = nullptr;
+    char message[kMessageBytes] = {};
 };
 
 // Reads the header and sets the transformations that give 8-bit rows of one grey byte per pixel,
 // or three bytes of red, green and blue for colour pictures (palettes expanded, alpha and
 // transparency passed over). Interlaced pictures come pass by pass, each pass's rows as narrow
-// as the pass. False for a damaged file, one too large, or one too short for the size it
-// claims.
-bool readPngHeader(png_structp png, png_infop info, PngSource* source, PngHeader* header) {
+// as the pass. False, with the decoder's message set, for a damaged file, one too large, or one
+// too short for the size it claims.
+bool readPngHeader(PngDecoder* d, PngSource* source, PngHeader* header) {
+    png_structp png = d->png;
+    png_infop info = d->info;
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, source, pngRead);
     png_read_info(png, info);
     png_uint_32 width, height;
     int depth, colourType, interlace;
     png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
-    if (width == 0 || height == 0 || uint64_t(width) * height > kMaxPixels) return false;
-    if (!pictureBounds::pngCanHold(int64_t(source->size), width, height,
-                                   int64_t(depth) * png_get_channels(png, info)))
+    if (width == 0 || height == 0 || uint64_t(width) * height > kMaxPixels) {
+        std::snprintf(d->message, sizeof d->message, "its picture of %u x %u pixels is too large",
+                      unsigned(width), unsigned(height));
         return false;
+    }
+    if (!pictureBounds::pngCanHold(int64_t(source->size), width, height,
+                                   int64_t(depth) * png_get_channels(png, info))) {
+        std::snprintf(d->message, sizeof d->message, "too little data for %u x %u pixels",
+                      unsigned(width), unsigned(height));
+        return false;
+    }
     if (depth == 16) png_set_strip_16(png);
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
@@ -268,8 +318,10 @@ bool readPngHeader(png_structp png, png_infop info, PngSource* source, PngHeader
     const int channels = colourType & PNG_COLOR_MASK_COLOR ? 3 : 1;
     png_read_update_info(png, info);
     if (png_get_channels(png, info) != channels ||
-        png_get_rowbytes(png, info) != size_t(width) * size_t(channels))
+        png_get_rowbytes(png, info) != size_t(width) * size_t(channels)) {
+        std::snprintf(d->message, sizeof d->message, "its pixel layout is not supported");
         return false;
+    }
     header->width = width;
     header->height = height;
     header->channels = channels;
@@ -288,10 +340,13 @@ void toGrey(const uint8_t* in, int channels, size_t width, uint8_t* out) {
         out[x] = uint8_t((unsigned(in[0]) + in[1] + in[2]) / 3u);
 }
 
+// How a decode of rows ended.
+enum class RowsRead { whole, damaged, noMemory };
+
 // Every row of every pass (one pass unless interlaced) through `row`, taken to grey onto the
-// store. False for damaged or missing data, or no memory for the rows.
-bool readPngRows(png_structp png, const PngHeader* header, uint8_t* row, GreyStore* store) {
-    if (setjmp(png_jmpbuf(png))) return false;
+// store: damaged or missing data (the decoder's message says which), or no memory for the rows.
+RowsRead readPngRows(png_structp png, const PngHeader* header, uint8_t* row, GreyStore* store) {
+    if (setjmp(png_jmpbuf(png))) return RowsRead::damaged;
     const int passes = header->interlaced ? PNG_INTERLACE_ADAM7_PASSES : 1;
     for (int pass = 0; pass < passes; ++pass) {
         const png_uint_32 columns =
@@ -303,12 +358,12 @@ bool readPngRows(png_structp png, const PngHeader* header, uint8_t* row, GreySto
         for (png_uint_32 y = 0; y < rows; ++y) {
             png_read_row(png, row, nullptr);
             uint8_t* out = store->append(columns);
-            if (!out) return false;
+            if (!out) return RowsRead::noMemory;
             toGrey(row, header->channels, columns, out);
         }
     }
     png_read_end(png, nullptr);
-    return true;
+    return RowsRead::whole;
 }
 
 // The decoded store as the picture: rows in order, or the seven passes put in their places.
@@ -330,19 +385,36 @@ void placePngRows(const GreyStore& store, const PngHeader& header, PixelBuffer* 
     }
 }
 
-PixelBufferPtr decodePng(const std::vector<uint8_t>& data, bool sixteenBit) {
+// libpng's words for a block it could not allocate.
+bool saysNoMemory(const char* message) {
+    return strcasestr(message, "out of memory") || strcasestr(message, "insufficient memory");
+}
+
+PixelBufferPtr decodePng(const std::vector<uint8_t>& data, bool sixteenBit, Failure* failure) {
     PngDecoder decoder;
-    if (!decoder.png || !decoder.info) return {};
+    if (!decoder.png || !decoder.info) {
+        *failure = noMemory();
+        return {};
+    }
     PngSource source{data.data(), data.size(), 0};
     PngHeader header;
-    if (!readPngHeader(decoder.png, decoder.info, &source, &header)) return {};
-    const size_t pixels = size_t(header.width) * header.height;
-    GreyStore store(pixels);
-    std::vector<uint8_t> row(size_t(header.width) * size_t(header.channels), 0);
-    if (!readPngRows(decoder.png, &header, row.data(), &store) || store.size() != pixels) return {};
-    PixelBufferPtr grey(new PixelBuffer(int(header.width), int(header.height), 1, 1));
-    placePngRows(store, header, grey.get());
-    return sixteenBit ? expandTo16(*grey) : grey;
+    RowsRead read = RowsRead::damaged;
+    if (readPngHeader(&decoder, &source, &header)) {
+        const size_t pixels = size_t(header.width) * header.height;
+        GreyStore store(pixels);
+        std::vector<uint8_t> row(size_t(header.width) * size_t(header.channels), 0);
+        read = readPngRows(decoder.png, &header, row.data(), &store);
+        if (read == RowsRead::whole && store.size() == pixels) {
+            PixelBufferPtr grey(new PixelBuffer(int(header.width), int(header.height), 1, 1));
+            placePngRows(store, header, grey.get());
+            return sixteenBit ? expandTo16(*grey) : grey;
+        }
+    }
+    if (read == RowsRead::noMemory || saysNoMemory(decoder.message))
+        *failure = noMemory();
+    else
+        *failure = {decoder.message[0] ? decoder.message : "the PNG data do not read"};
+    return {};
 }
 
 // ---- JPEG ----
@@ -350,57 +422,23 @@ PixelBufferPtr decodePng(const std::vector<uint8_t>& data, bool sixteenBit) {
 struct JpegErrors {
     jpeg_error_mgr manager;
     jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
 };
 
+// The message is kept for the loader's own, which names the file; libjpeg's line alone, on the
+// error stream, would say nothing of which file failed.
 [[noreturn]] void jpegErrorExit(j_common_ptr info) {
-    (*info->err->output_message)(info);
-    longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+    longjmp(errors->jump, 1);
 }
 
-// Warnings are counted but not printed, as PNG warnings are ignored: a file that is cut short
-// is refused anyway, and damaged data that still decodes is no reason for a message.
+// Warnings are counted but not printed, as PNG warnings are ignored: damaged data that still
+// decodes is no reason to refuse a texture. Data that end early are: the decode stops there.
 void jpegEmitMessage(j_common_ptr info, int level) {
-    if (level < 0) ++info->err->num_warnings;
-}
-
-// Hands libjpeg the whole block at once. Its end is an error: libjpeg's usual answer, an invented
-// end of the picture, lets an arithmetic-coded scan decode zeros for every row the header
-// claims, so that a file of a few hundred bytes would cost a picture of any size. The decode
-// stops where the data stop, whatever the coding.
-struct JpegSource {
-    jpeg_source_mgr manager;
-    const uint8_t* data;
-    size_t size;
-};
-
-void jpegInitSource(j_decompress_ptr) {}
-void jpegTermSource(j_decompress_ptr) {}
-
-boolean jpegFillInput(j_decompress_ptr info) {
-    ERREXIT(info, JERR_INPUT_EOF);
-    return FALSE;
-}
-
-void jpegSkipInput(j_decompress_ptr info, long count) {
-    if (count <= 0) return;
-    jpeg_source_mgr* manager = info->src;
-    if (size_t(count) > manager->bytes_in_buffer) jpegFillInput(info);
-    manager->next_input_byte += count;
-    manager->bytes_in_buffer -= size_t(count);
-}
-
-void installJpegSource(j_decompress_ptr info, JpegSource* source,
-                       const std::vector<uint8_t>& data) {
-    source->manager.init_source = jpegInitSource;
-    source->manager.fill_input_buffer = jpegFillInput;
-    source->manager.skip_input_data = jpegSkipInput;
-    source->manager.resync_to_restart = jpeg_resync_to_restart;
-    source->manager.term_source = jpegTermSource;
-    source->manager.next_input_byte = data.data();
-    source->manager.bytes_in_buffer = data.size();
-    source->data = data.data();
-    source->size = data.size();
-    info->src = &source->manager;
+    if (level >= 0) return;
+    if (jpegSource::endsTheData(info->err->msg_code)) jpegErrorExit(info);
+    ++info->err->num_warnings;
 }
 
 class JpegDecoder {
@@ -409,6 +447,7 @@ public:
         info.err = jpeg_std_error(&errors.manager);
         errors.manager.error_exit = jpegErrorExit;
         errors.manager.emit_message = jpegEmitMessage;
+        errors.message[0] = 0;
     }
     ~JpegDecoder() {
         if (created) jpeg_destroy_decompress(&info);
@@ -416,9 +455,19 @@ public:
     JpegDecoder(const JpegDecoder&) = delete;
     JpegDecoder& operator=(const JpegDecoder&) = delete;
 
+    // Why the decode failed, from libjpeg's last error.
+    Failure failure() const {
+        const int code = errors.manager.msg_code;
+        if (jpegSource::endsTheData(code)) return {kTruncated};
+        if (code == JERR_OUT_OF_MEMORY) return noMemory();
+        // Its working memory is bounded: a file that needs more is too large to be a texture.
+        if (code == JERR_NO_BACKING_STORE) return {"it needs more working memory than a texture"};
+        return {std::string("the JPEG data do not read (") + errors.message + ")"};
+    }
+
     jpeg_decompress_struct info{};
     JpegErrors errors;
-    JpegSource source;
+    jpegSource::WholeFile source;
     bool created = false;
 };
 
@@ -430,57 +479,125 @@ bool createJpeg(JpegDecoder* d) {
     return true;
 }
 
-// Reads the header and starts decompressing to grey or RGB. False for damaged data, CMYK
-// pictures (whose inks do not average to grey) and pictures too large.
-bool startJpeg(JpegDecoder* d, const std::vector<uint8_t>* data) {
+// Why startJpeg refused a file that libjpeg read.
+enum class JpegRefusal { none, cmyk, tooLarge, tooLittleData, layout };
+
+// Reads the header and starts decompressing to grey or RGB. False for damaged data (libjpeg's
+// error says what), CMYK pictures (whose inks do not average to grey), pictures too large and
+// files too short for the size they claim (`refusal` says which).
+bool startJpeg(JpegDecoder* d, const std::vector<uint8_t>* data, JpegRefusal* refusal) {
     jpeg_decompress_struct* info = &d->info;
     if (setjmp(d->errors.jump)) return false;
-    installJpegSource(info, &d->source, *data);
-    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
-    if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) return false;
-    if (uint64_t(info->image_width) * info->image_height > kMaxPixels) return false;
+    jpegSource::install(info, &d->source, data->data(), data->size());
+    jpeg_read_header(info, TRUE);
+    if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) {
+        *refusal = JpegRefusal::cmyk;
+        return false;
+    }
+    if (uint64_t(info->image_width) * info->image_height > kMaxPixels) {
+        *refusal = JpegRefusal::tooLarge;
+        return false;
+    }
     if (!info->arith_code && info->num_components > 0) {
         int64_t fewest = INT64_MAX;
         for (int c = 0; c < info->num_components; ++c)
             fewest = std::min(fewest, int64_t(info->comp_info[c].width_in_blocks) *
                                           int64_t(info->comp_info[c].height_in_blocks));
-        if (pictureBounds::leastHuffmanJpegBytes(fewest) > int64_t(data->size())) return false;
+        if (pictureBounds::leastHuffmanJpegBytes(fewest) > int64_t(data->size())) {
+            *refusal = JpegRefusal::tooLittleData;
+            return false;
+        }
     }
     info->out_color_space = info->num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     info->quantize_colors = FALSE;
     jpeg_start_decompress(info);
-    return (info->output_components == 1 || info->output_components == 3) &&
-           info->output_width == info->image_width && info->output_height == info->image_height;
+    if ((info->output_components == 1 || info->output_components == 3) &&
+        info->output_width == info->image_width && info->output_height == info->image_height)
+        return true;
+    *refusal = JpegRefusal::layout;
+    return false;
 }
 
-// Every scanline through `row`, taken to grey onto the store. False for damaged or missing
-// data, or no memory for the rows.
-bool readJpegRows(JpegDecoder* d, uint8_t* row, GreyStore* store) {
+// Every scanline through `row`, taken to grey onto the store: damaged or missing data
+// (libjpeg's error says which), or no memory for the rows.
+RowsRead readJpegRows(JpegDecoder* d, uint8_t* row, GreyStore* store) {
     jpeg_decompress_struct* info = &d->info;
-    if (setjmp(d->errors.jump)) return false;
+    if (setjmp(d->errors.jump)) return RowsRead::damaged;
     const size_t width = info->output_width;
     while (info->output_scanline < info->output_height) {
         JSAMPROW target = row;
-        if (jpeg_read_scanlines(info, &target, 1) != 1) return false;
+        if (jpeg_read_scanlines(info, &target, 1) != 1) jpegSource::ended(info);
         uint8_t* out = store->append(width);
-        if (!out) return false;
+        if (!out) return RowsRead::noMemory;
         toGrey(row, info->output_components, width, out);
     }
     jpeg_finish_decompress(info);
-    return true;
+    return RowsRead::whole;
 }
 
-PixelBufferPtr decodeJpeg(const std::vector<uint8_t>& data, bool sixteenBit) {
+PixelBufferPtr decodeJpeg(const std::vector<uint8_t>& data, bool sixteenBit, Failure* failure) {
     JpegDecoder decoder;
-    if (!createJpeg(&decoder) || !startJpeg(&decoder, &data)) return {};
+    if (!createJpeg(&decoder)) {
+        *failure = noMemory();
+        return {};
+    }
+    JpegRefusal refusal = JpegRefusal::none;
+    if (!startJpeg(&decoder, &data, &refusal)) {
+        const std::string size = pixelsText(decoder.info.image_width, decoder.info.image_height);
+        switch (refusal) {
+            case JpegRefusal::none:
+                *failure = decoder.failure();
+                break;
+            case JpegRefusal::cmyk:
+                *failure = {"CMYK pictures are not read as textures"};
+                break;
+            case JpegRefusal::tooLarge:
+                *failure = {"its picture of " + size + " is too large"};
+                break;
+            case JpegRefusal::tooLittleData:
+                *failure = {"too little data for " + size};
+                break;
+            case JpegRefusal::layout:
+                *failure = {"its pixel layout is not supported"};
+                break;
+        }
+        return {};
+    }
     const int width = int(decoder.info.output_width), height = int(decoder.info.output_height);
     GreyStore store(size_t(width) * size_t(height));
     std::vector<uint8_t> row(size_t(width) * size_t(decoder.info.output_components), 0);
-    if (!readJpegRows(&decoder, row.data(), &store)) return {};
+    const RowsRead read = readJpegRows(&decoder, row.data(), &store);
+    if (read != RowsRead::whole) {
+        *failure = read == RowsRead::noMemory ? noMemory() : decoder.failure();
+        return {};
+    }
     PixelBufferPtr grey(new PixelBuffer(width, height, 1, 1));
     for (int y = 0; y < height; ++y)
         std::memcpy(grey->scanLine(y), store.data() + size_t(y) * size_t(width), size_t(width));
     return sixteenBit ? expandTo16(*grey) : grey;
+}
+
+// Decodes the file's bytes, after taking its enciphered block when there is one to take.
+PixelBufferPtr decodeFile(std::vector<uint8_t>& data, bool sixteenBit, const uint8_t* key,
+                          bool trailer, Failure* failure) {
+    if (trailer && !takeEncipheredBlock(data, key)) {
+        *failure = {"its enciphered block is malformed"};
+        return {};
+    }
+    if (data.size() < 8) {
+        *failure = {"it is too short to hold a picture"};
+        return {};
+    }
+    if (png_sig_cmp(data.data(), 0, 8) == 0) return decodePng(data, sixteenBit, failure);
+    if (data[0] == 0xFF && data[1] == 0xD8) return decodeJpeg(data, sixteenBit, failure);
+    *failure = {"it is neither a PNG nor a JPEG picture"};
+    return {};
+}
+
+// One line on the error stream for each failure found (a remembered one is not found again):
+// the effect goes on with its fallback, and the user learns which file failed and why.
+void report(const char* path, const Failure& failure) {
+    std::fprintf(stderr, "Could not read image file '%s': %s.\n", path, failure.what.c_str());
 }
 
 }  // namespace
@@ -489,28 +606,43 @@ PixelBufferPtr loadImageFile(const char* path, bool sixteenBit, const uint8_t* k
                              const int32_t* size) {
     if (!path) return {};
     struct stat info;
-    if (::stat(path, &info) != 0) return {};
-    const FileStamp stamp = stampOf(info);
+    // A path that names nothing is remembered with an empty stamp, until a file is there.
+    const bool found = ::stat(path, &info) == 0;
+    const int statError = errno;
+    const FileStamp stamp = found ? stampOf(info) : FileStamp{};
     const bool trailer = key && size && size[0] > 120 && size[1] > 120;
     // The same file read with and without its trailer holds different pictures.
     const std::string name = std::string(trailer ? "1:" : "0:") + path;
     if (failedFiles().contains(name, stamp)) return {};
     PixelBufferPtr result;
-    try {
-        std::vector<uint8_t> data;
-        if (readFile(path, data, info) && !(trailer && !takeEncipheredBlock(data, key)) &&
-            data.size() >= 8)
-            result = png_sig_cmp(data.data(), 0, 8) == 0 ? decodePng(data, sixteenBit)
-                                                         : decodeJpeg(data, sixteenBit);
-    } catch (const std::exception&) {
-        // Out of memory for the file or the picture: no picture.
-        result = PixelBufferPtr();
+    Failure failure;
+    if (!found) {
+        failure = {std::string("it cannot be found (") + std::strerror(statError) + ")"};
+    } else {
+        try {
+            std::vector<uint8_t> data;
+            if (readFile(path, data, info, &failure))
+                result = decodeFile(data, sixteenBit, key, trailer, &failure);
+        } catch (const std::bad_alloc&) {
+            result = PixelBufferPtr();
+            failure = noMemory();
+        } catch (const std::exception& e) {
+            result = PixelBufferPtr();
+            failure = {e.what(), false};
+        }
     }
-    if (result)
+    if (result) {
         failedFiles().forget(name);
-    else
+        return result;
+    }
+    report(path, failure);
+    // Only a fault of the file itself is remembered: once memory is free again, or the read
+    // that failed succeeds, the next render reads the file.
+    if (failure.ofFile)
         failedFiles().remember(name, stamp);
-    return result;
+    else
+        failedFiles().forget(name);
+    return {};
 }
 
 }  // namespace fx

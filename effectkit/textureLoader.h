@@ -21,8 +21,13 @@ namespace fx {
 // can hold is refused before anything is allocated (PNG, Huffman-coded JPEG), the rows grow as
 // the data arrive and the decode stops where the data stop, and the rows come from the run's
 // host memory (fx::hostAlloc) when a memory handler is installed, so that the host's limit
-// counts them. A file that failed is remembered (with its size, times and inode) and not read
-// again until it changes. Safe from any thread.
+// counts them. Data that end early (a file cut short, or coded data that run into a marker that
+// cannot end them) are refused where they end, before the rows after them are decoded.
+// Each failure writes one line to the error stream, naming the file and what failed. A file that
+// failed for a fault of its own (missing, damaged, truncated, unsupported, too large) is
+// remembered (with its size, times and inode) and not read again, nor reported again, until it
+// changes; one that failed for want of memory, or could not be opened or read, is read again at the
+// next call. Safe from any thread.
 PixelBufferPtr loadImageFile(const char* path, bool sixteenBit, const uint8_t* key,
                              const int32_t* size);
 

@@ -9,6 +9,7 @@
 
 #include "filterhost/hostError.h"
 #include "filterhost/picture.h"
+#include "fx/jpegSource.h"
 #include "fx/pictureBounds.h"
 
 // libjpeg reports errors through a callback that must not return; it jumps back with longjmp.
@@ -26,7 +27,10 @@ struct ErrorManager {
 
 [[noreturn]] void onError(j_common_ptr info) {
     auto* errors = reinterpret_cast<ErrorManager*>(info->err);
-    errors->base.format_message(info, errors->message);
+    if (fx::jpegSource::endsTheData(info->err->msg_code))
+        std::snprintf(errors->message, sizeof errors->message, "the file is truncated");
+    else
+        errors->base.format_message(info, errors->message);
     std::longjmp(errors->jump, 1);
 }
 
@@ -35,30 +39,6 @@ struct ErrorManager {
 void onMessage(j_common_ptr info, int level) {
     if (level < 0) onError(info);
 }
-
-[[noreturn]] void onTruncated(j_common_ptr info) {
-    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
-    std::snprintf(errors->message, sizeof errors->message, "the file is truncated");
-    std::longjmp(errors->jump, 1);
-}
-
-// The whole file is handed to the decoder at once. libjpeg's own memory source answers a request
-// for more with a warning and an invented end of the picture, after which an arithmetic-coded
-// scan decodes zeros, without a warning, for every row the header claims: a file of a few hundred
-// bytes would cost a picture of any size. Here the end of the data is an error, so a decode stops
-// where the file stops, whatever its coding.
-void initSource(j_decompress_ptr) {}
-boolean fillInput(j_decompress_ptr info) {
-    onTruncated(reinterpret_cast<j_common_ptr>(info));
-}
-void skipInput(j_decompress_ptr info, long count) {
-    if (count <= 0) return;
-    jpeg_source_mgr* source = info->src;
-    if (size_t(count) > source->bytes_in_buffer) onTruncated(reinterpret_cast<j_common_ptr>(info));
-    source->next_input_byte += count;
-    source->bytes_in_buffer -= size_t(count);
-}
-void termSource(j_decompress_ptr) {}
 
 // The orientation an EXIF block (the APP1 segment "Exif\0\0", a TIFF header and its first
 // directory) gives the picture: 1 to 8 as EXIF counts them, 1 (as stored) when there is none or
@@ -158,14 +138,9 @@ public:
         if (setjmp(errors_.jump)) return false;
         jpeg_create_decompress(&info_);
         created_ = true;
-        source_.init_source = initSource;
-        source_.fill_input_buffer = fillInput;
-        source_.skip_input_data = skipInput;
-        source_.resync_to_restart = jpeg_resync_to_restart;
-        source_.term_source = termSource;
-        source_.next_input_byte = bytes_.data();
-        source_.bytes_in_buffer = bytes_.size();
-        info_.src = &source_;
+        // The whole file at once; its end, and a marker that cannot end the coded data, fail the
+        // decode where they are met, whatever the coding.
+        fx::jpegSource::install(&info_, &source_, bytes_.data(), bytes_.size());
         jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xffff);
         jpeg_read_header(&info_, TRUE);
         if (info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK) {
@@ -229,7 +204,7 @@ public:
 private:
     const std::vector<uint8_t>& bytes_;
     jpeg_decompress_struct info_{};
-    jpeg_source_mgr source_{};
+    fx::jpegSource::WholeFile source_{};
     ErrorManager errors_{};
     bool created_ = false;
 };

@@ -1,6 +1,8 @@
 #include "filterhost/xmlCheck.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <vector>
 
 namespace filterhost {
@@ -17,12 +19,51 @@ bool isSpace(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// Control characters other than tab, line feed and carriage return: no XML 1.0 document holds
+// them, raw or as a character reference.
+bool isForbiddenControl(uint32_t c) {
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+// Whether a character reference names a character that XML 1.0 allows.
+bool isXmlChar(uint64_t c) {
+    return (c >= 0x20 && c <= 0xD7FF) || c == '\t' || c == '\n' || c == '\r' ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+std::string hexByte(uint32_t c) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    return std::string("0x") + kDigits[(c >> 4) & 15] + kDigits[c & 15];
+}
+
 class Checker {
 public:
     Checker(std::string_view text, std::string_view root, int maxDepth)
         : text_(text), root_(root), maxDepth_(maxDepth) {}
 
     std::optional<XmlProblem> run() {
+        std::optional<XmlProblem> problem = structure();
+        // A control character anywhere (in text, a value, a comment or a section) is a problem
+        // wherever the markup around it stands, unless the markup breaks before it.
+        const size_t control = firstControl();
+        if (control != std::string_view::npos && (!problem || control <= problemAt_)) {
+            failed_ = false;
+            pos_ = control;
+            fail("a control character (" + hexByte(uint8_t(text_[control])) +
+                 ") that XML does not allow");
+            return problem_;
+        }
+        return problem;
+    }
+
+private:
+    size_t firstControl() const {
+        for (size_t i = 0; i < text_.size(); ++i)
+            if (isForbiddenControl(uint8_t(text_[i]))) return i;
+        return std::string_view::npos;
+    }
+
+    std::optional<XmlProblem> structure() {
         if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
         bool rootSeen = false;
         while (!failed_) {
@@ -54,7 +95,6 @@ public:
         return std::nullopt;
     }
 
-private:
     bool startsWith(std::string_view s) const { return text_.substr(pos_, s.size()) == s; }
     void skipSpace() {
         while (pos_ < text_.size() && isSpace(text_[pos_])) ++pos_;
@@ -62,6 +102,7 @@ private:
     void fail(const std::string& what) {
         if (failed_) return;
         failed_ = true;
+        problemAt_ = pos_;
         XmlProblem p;
         for (size_t i = 0; i < pos_ && i < text_.size(); ++i) {
             if (text_[i] == '\n') {
@@ -118,12 +159,27 @@ private:
             const bool hex = pos_ < text_.size() && text_[pos_] == 'x';
             if (hex) ++pos_;
             const size_t digits = pos_;
+            uint64_t value = 0;
             while (pos_ < text_.size() && (std::isdigit((unsigned char)text_[pos_]) ||
-                                           (hex && std::isxdigit((unsigned char)text_[pos_]))))
+                                           (hex && std::isxdigit((unsigned char)text_[pos_])))) {
+                const int digit = std::isdigit((unsigned char)text_[pos_])
+                                      ? text_[pos_] - '0'
+                                      : std::tolower((unsigned char)text_[pos_]) - 'a' + 10;
+                // Past the last character there is, the value only needs to stay beyond it.
+                value = std::min<uint64_t>(value * (hex ? 16 : 10) + uint64_t(digit), 0x110000);
                 ++pos_;
+            }
             if (pos_ == digits || pos_ >= text_.size() || text_[pos_] != ';') {
                 pos_ = start;
                 fail("a bad character reference");
+                return;
+            }
+            if (!isXmlChar(value)) {
+                pos_ = start;
+                fail(isForbiddenControl(uint32_t(value))
+                         ? "a reference to a control character (" + hexByte(uint32_t(value)) +
+                               ") that XML does not allow"
+                         : "a reference to a character that XML does not allow");
                 return;
             }
         } else {
@@ -254,6 +310,7 @@ private:
     int maxDepth_;
     size_t pos_ = 0;
     bool failed_ = false;
+    size_t problemAt_ = 0;
     XmlProblem problem_;
     std::vector<std::string_view> stack_;
 };

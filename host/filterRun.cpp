@@ -58,6 +58,13 @@ bool noDisplay() {
     return !set("QT_QPA_PLATFORM") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
 }
 
+// Whether the application's window system shows nothing to anyone: the offscreen and minimal
+// platforms draw into memory alone.
+bool drawsNowhere() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
 // The arguments handed to the application; they outlive it.
 struct ApplicationArguments {
     std::vector<QByteArray> storage;
@@ -77,9 +84,11 @@ struct ApplicationArguments {
     }
 };
 
+// The run's messages: a box where a screen shows it, otherwise a line on the error stream (a box
+// nobody can see would wait forever for its OK, and the run with it).
 class RunMessages {
 public:
-    RunMessages(QWidget* parent, bool headless) : parent_(parent), headless_(headless) {
+    RunMessages(QWidget* parent, bool unseen) : parent_(parent), unseen_(unseen) {
         previous_ =
             Messages::setHandler([this](Messages::Kind kind, const QString&, const QString& text) {
                 show(kind == Messages::Kind::Critical ? QMessageBox::Critical
@@ -96,7 +105,7 @@ public:
 
 private:
     void show(QMessageBox::Icon icon, const QString& text) {
-        if (headless_) {
+        if (unseen_) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
                          qPrintable(text));
             return;
@@ -106,7 +115,7 @@ private:
     }
 
     QWidget* parent_;
-    bool headless_;
+    bool unseen_;
     Messages::Handler previous_;
 };
 
@@ -265,7 +274,7 @@ void runFilter(PluginContext& context) {
     HelpSystem help(nullptr, globals.dataDir(),
                     PSGlobals::helpContext(context.product->shortName, context.product->version));
     HostWindowWidget wrapper(context.hostWindow);
-    RunMessages messages(&wrapper, headless);
+    RunMessages messages(&wrapper, headless || drawsNowhere());
 
     try {
         runDocument(context, globals, settings, wrapper, messages, headless);

@@ -288,9 +288,11 @@ bool FilterMgr::readFilters(const QString& path, bool keepUnknown, QString& prob
             read.append(f);
         }
     }
-    // A catalogue of which nothing can be used (all of its effects unknown) is no catalogue:
-    // the shipped one is read instead of leaving the user without filters.
-    if (read.isEmpty()) {
+    // A catalogue without a single filter is no catalogue: the shipped one is read instead of
+    // leaving the user without filters. One whose filters are all of effects this version lacks
+    // (a later version's) is the user's all the same: it reads, with nothing for this version,
+    // stays where it is, and its filters go back as they were read.
+    if (read.isEmpty() && !unknownRoot.hasChildNodes()) {
         problem = tr("It holds no filter of an effect that this version has.");
         return false;
     }

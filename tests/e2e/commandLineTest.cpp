@@ -131,12 +131,18 @@ TEST_F(CommandLineTest, CancelsAreReportedAsSuch) {
 }
 
 // Too little memory is no cancel: the run fails and writes no picture that could pass for a
-// result.
+// result. Nobody sees the offscreen platform: the plug-in says what failed on the error stream
+// and the run ends, rather than waiting in a box for an OK that nobody can give.
 TEST_F(CommandLineTest, TooLittleMemoryFailsWithoutOutput) {
+    e2e::DialogWatcher::reset();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(run({"--params", path("ca.preset"), "--buffer-limit", "1000", path("in.png"),
                    path("out.png")}),
               fh::kExitError)
         << err.str();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(e2e::DialogWatcher::saw("MessageBox"));
+    EXPECT_NE(said.find("Vorlix: bad allocation\n"), std::string::npos) << said;
     EXPECT_NE(err.str().find("filterhost: error: the plug-in ran out of memory"), std::string::npos)
         << err.str();
     EXPECT_FALSE(std::filesystem::exists(path("out.png")));

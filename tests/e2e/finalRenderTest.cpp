@@ -165,11 +165,14 @@ TEST_F(FinalRenderTest, TooLittleHostMemoryIsReportedAsAFailure) {
     for (int64_t limit : {int64_t(0), peak / 4, peak - 1}) {
         DialogWatcher::reset();
         host.settings().bufferLimit = limit;
+        ::testing::internal::CaptureStderr();
         const fh::CallRecord r = render(original, e2e::blurPreset(), 64);
+        const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(r.result, PA_ERR_OUT_OF_MEMORY) << "limit " << limit;
         EXPECT_EQ(host.document().planes, original.planes) << "limit " << limit;
-        ASSERT_EQ(DialogWatcher::shown().size(), 1u) << "limit " << limit;
-        EXPECT_EQ(DialogWatcher::shown()[0].text, "bad allocation");
+        // The offscreen platform shows nobody a box: the message goes to the error stream.
+        EXPECT_TRUE(DialogWatcher::shown().empty()) << "limit " << limit;
+        EXPECT_NE(said.find("Vorlix: bad allocation\n"), std::string::npos) << said;
         EXPECT_EQ(host.bufferStats().liveBlocks, 0);
         expectBalanced();
     }

@@ -92,13 +92,16 @@ TEST_F(HostBridgeTest, ATargetedLayerMaskIsRefused) {
     const fh::Document before = host.document();
     host.settings().maskTargeted = true;
     host.settings().parameters = e2e::blurPreset();
+    ::testing::internal::CaptureStderr();
     const fh::CallRecord r = host.runFilter();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.result, PA_ERR_USER_CANCELED);
-    ASSERT_EQ(DialogWatcher::shown().size(), 1u);
-    EXPECT_EQ(DialogWatcher::shown()[0].kind, "MessageBox");
-    EXPECT_EQ(DialogWatcher::shown()[0].title, "Vorlix");
-    EXPECT_EQ(DialogWatcher::shown()[0].text,
-              "Please select the layer's color channels, and not the layer mask.");
+    // Offscreen, nobody would see a box: the message goes to the error stream, titled.
+    EXPECT_TRUE(DialogWatcher::shown().empty());
+    EXPECT_NE(said.find("Vorlix: Please select the layer's color channels, and not the layer "
+                        "mask.\n"),
+              std::string::npos)
+        << said;
     EXPECT_EQ(host.document().planes, before.planes);
     // The text the host gave is recorded again, unchanged.
     EXPECT_EQ(r.recordedText, e2e::blurPreset());

@@ -526,37 +526,6 @@ Bytes blackPng(uint32_t width, uint32_t height) {
     return out;
 }
 
-// A complete, well-formed baseline grey JPEG of any size, every block a flat mid grey. Its
-// Huffman tables have a single one-bit code each (DC difference 0, end of block), so each
-// block takes two zero bits and the entropy-coded data is plain zero bytes.
-Bytes greyJpeg(uint16_t width, uint16_t height) {
-    Bytes out = {0xff, 0xd8};
-    auto segment = [&](uint8_t marker, const Bytes& body) {
-        out.insert(out.end(), {0xff, marker});
-        appendBigEndian(out, uint32_t(body.size() + 2), 2);
-        out.insert(out.end(), body.begin(), body.end());
-    };
-    Bytes quantisation(65, 1);
-    quantisation[0] = 0;  // 8-bit entries, table 0
-    segment(0xdb, quantisation);
-    Bytes frame = {8};  // 8-bit samples
-    appendBigEndian(frame, height, 2);
-    appendBigEndian(frame, width, 2);
-    frame.insert(frame.end(), {1, 1, 0x11, 0});  // one component, 1 x 1 sampling, table 0
-    segment(0xc0, frame);
-    for (uint8_t tableClass : {0x00, 0x10}) {  // DC 0, then AC 0
-        Bytes table(18, 0);
-        table[0] = tableClass;
-        table[1] = 1;  // one code of length 1, for symbol 0
-        segment(0xc4, table);
-    }
-    segment(0xda, {1, 1, 0x00, 0, 63, 0});
-    const uint64_t blocks = ((uint64_t(width) + 7) / 8) * ((uint64_t(height) + 7) / 8);
-    out.resize(out.size() + (2 * blocks + 7) / 8, 0);
-    out.insert(out.end(), {0xff, 0xd9});
-    return out;
-}
-
 TEST_F(TextureLoaderTest, OversizedPicturesAreRefusedBeforeDecoding) {
     const Bytes png = makePng(4, 4, PNG_COLOR_TYPE_GRAY, 8, std::vector<int>(16, 5));
     ASSERT_TRUE(load(withPngSize(png, 4, 4)));
@@ -572,10 +541,11 @@ TEST_F(TextureLoaderTest, OversizedPicturesAreRefusedBeforeDecoding) {
     ASSERT_TRUE(smallPng);
     EXPECT_EQ(allSamples(*smallPng), std::vector<int>(17 * 5, 0));
     EXPECT_FALSE(load(blackPng(16385, 16385)));  // 2^28 + 2^15 + 1 pixels
-    auto smallJpeg = load(greyJpeg(20, 12));
+    auto smallJpeg = load(vtest::flatGreyJpeg(20, 12));
     ASSERT_TRUE(smallJpeg);
     EXPECT_EQ(allSamples(*smallJpeg), std::vector<int>(20 * 12, 128));
-    EXPECT_FALSE(load(greyJpeg(65000, 5000)));  // 3.25 x 10^8 pixels, within libjpeg's limits
+    EXPECT_FALSE(
+        load(vtest::flatGreyJpeg(65000, 5000)));  // 3.25 x 10^8 pixels, within libjpeg's limits
 }
 
 // A host allocator that counts live and peak bytes and refuses beyond a limit, as a run's host
@@ -627,24 +597,44 @@ TEST_F(TextureLoaderTest, ClaimsBeyondTheDataCostOnlyWhatTheDataHold) {
     appendPngChunk(cutInterlaced, "IDAT", deflatedZeros(300000, Z_NO_COMPRESSION));
     Bytes arithmeticCut = vtest::withClaimedJpegSize(flat, 16384, 16384);
     arithmeticCut.erase(arithmeticCut.end() - 2, arithmeticCut.end());  // no end marker
-
+    // The arithmetic decoder reads zeros after a marker to the end of the scan, without a word:
+    // whose data end in a restart marker, or meet one where the picture has no restarts, would
+    // decode every row of the claim before the end of the file shows. A black grey picture of
+    // a hundred-odd bytes, and a colour one.
+    const Bytes black = makeJpeg(16, 16, 1, JCS_GRAYSCALE, std::vector<int>(16 * 16, 0), true);
+    Bytes strayRestart = vtest::withClaimedJpegSize(black, 16384, 16384);
+    strayRestart.insert(strayRestart.end() - 2, {0xff, 0xd3});
     const struct {
         const char* what;
         Bytes file;
+        const char* says;  // in the line that reports the file
     } cases[] = {
-        {"colour PNG of a few bytes claiming 16000 x 16000", withPngSize(colour, 16000, 16000)},
-        {"interlaced PNG cut short", cutInterlaced},
-        {"arithmetic-coded JPEG without its end", arithmeticCut},
+        {"colour PNG of a few bytes claiming 16000 x 16000", withPngSize(colour, 16000, 16000),
+         "too little data for 16000 x 16000 pixels"},
+        {"interlaced PNG cut short", cutInterlaced, "the PNG data do not read"},
+        {"arithmetic-coded JPEG without its end", arithmeticCut, "the file is truncated"},
         {"baseline JPEG claiming 16000 x 16000",
-         vtest::withClaimedJpegSize(greyJpeg(16, 16), 16000, 16000)},
+         vtest::withClaimedJpegSize(vtest::flatGreyJpeg(16, 16), 16000, 16000),
+         "too little data for 16000 x 16000 pixels"},
+        {"arithmetic-coded grey JPEG whose data end in a restart marker",
+         vtest::endingInRestart(vtest::withClaimedJpegSize(black, 16384, 16384)),
+         "the file is truncated"},
+        {"arithmetic-coded colour JPEG whose data end in a restart marker",
+         vtest::endingInRestart(vtest::withClaimedJpegSize(flat, 16384, 16384)),
+         "the file is truncated"},
+        {"arithmetic-coded JPEG with a restart marker but no restarts", strayRestart,
+         "the file is truncated"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ByteCountingHandler memory;
         vtest::ScopedMemoryHandler scope(&memory);
+        ::testing::internal::CaptureStderr();
         EXPECT_FALSE(load(c.file, true));
+        const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_LT(memory.peak, size_t(4) << 20);
         EXPECT_EQ(memory.live, 0u);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
     }
 }
 
@@ -693,6 +683,90 @@ TEST_F(TextureLoaderTest, AFailedFileIsNotReadAgainUntilItChanges) {
     const fx::PixelBufferPtr mended = fx::loadImageFile(path.c_str(), false, nullptr, nullptr);
     ASSERT_TRUE(mended);
     EXPECT_EQ(allSamples(*mended), samples);
+}
+
+// A file that fails says so once, on the error stream, with its name and what failed (never
+// libjpeg's bare line); a failure remembered is not reported again.
+TEST_F(TextureLoaderTest, AFailureNamesTheFileAndWhatFailedOnce) {
+    std::vector<int> samples(40 * 24 * 3);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = int(i * 37 % 251);
+    const Bytes jpeg = makeJpeg(40, 24, 3, JCS_RGB, samples);
+    const Bytes png = makePng(9, 7, PNG_COLOR_TYPE_GRAY, 8, std::vector<int>(63, 77));
+    const Bytes black = makeJpeg(16, 16, 1, JCS_GRAYSCALE, std::vector<int>(16 * 16, 0), true);
+    // Huffman-coded data that break off in a restart marker, the end marker after it: libjpeg
+    // warns once and would decode the rest as zeros.
+    Bytes huffmanBreak = vtest::flatGreyJpeg(256, 256);
+    huffmanBreak.resize(huffmanBreak.size() * 4 / 5);
+    huffmanBreak.insert(huffmanBreak.end(), {0xff, 0xd0, 0xff, 0xd9});
+    const struct {
+        const char* what;
+        std::string path;
+        const char* says;
+    } cases[] = {
+        {"JPEG cut short", write(Bytes(jpeg.begin(), jpeg.begin() + ptrdiff_t(jpeg.size() / 2))),
+         "the file is truncated"},
+        {"JPEG whose data end in a restart marker",
+         write(vtest::endingInRestart(vtest::withClaimedJpegSize(black, 4096, 4096))),
+         "the file is truncated"},
+        {"baseline JPEG whose data break off in a restart marker", write(huffmanBreak),
+         "the file is truncated"},
+        {"PNG cut short", write(Bytes(png.begin(), png.end() - 20)), "the file is truncated"},
+        {"CMYK JPEG", write(makeJpeg(8, 8, 4, JCS_CMYK, std::vector<int>(8 * 8 * 4, 100))),
+         "CMYK pictures are not read"},
+        {"text", write({'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}),
+         "it is neither a PNG nor a JPEG picture"},
+        {"missing", (dir_ / "absent.jpg").string(), "it cannot be found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(fx::loadImageFile(c.path.c_str(), false, nullptr, nullptr));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.rfind("Could not read image file '" + c.path + "': ", 0), 0u) << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said.find("Premature end"), std::string::npos) << said;
+
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(fx::loadImageFile(c.path.c_str(), false, nullptr, nullptr));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
+}
+
+// Running out of memory is no fault of the file: it is not remembered, and once the memory is
+// there the same file reads.
+TEST_F(TextureLoaderTest, AFailureForWantOfMemoryIsNotRemembered) {
+    const Bytes flat = makeJpeg(16, 16, 3, JCS_RGB, std::vector<int>(16 * 16 * 3, 128), true);
+    const std::string path = write(vtest::withClaimedJpegSize(flat, 2048, 2048));  // 4 MB of rows
+    {
+        ByteCountingHandler memory(size_t(1) << 20);
+        vtest::ScopedMemoryHandler scope(&memory);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(fx::loadImageFile(path.c_str(), false, nullptr, nullptr));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("'" + path + "': there is not enough memory"), std::string::npos)
+            << said;
+    }
+    ByteCountingHandler memory;
+    vtest::ScopedMemoryHandler scope(&memory);
+    const fx::PixelBufferPtr loaded = fx::loadImageFile(path.c_str(), false, nullptr, nullptr);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->width, 2048);
+    EXPECT_EQ(loaded->height, 2048);
+}
+
+// The arithmetic coder drops the zero bytes that end a scan, so that a picture whose bottom is
+// flat runs into its end-of-picture marker long before its last row: such a file is whole, and
+// reads as its Huffman-coded twin does.
+TEST_F(TextureLoaderTest, AnArithmeticCodedFileWhoseFlatEndMeetsItsMarkerEarlyReads) {
+    std::vector<int> samples(64 * 256, 0);
+    uint32_t noise = 7;
+    for (int i = 0; i < 64 * 8; ++i)
+        samples[size_t(i)] = int((noise = noise * 1664525u + 1013904223u) >> 24);
+    const fx::PixelBufferPtr arithmetic = load(makeJpeg(64, 256, 1, JCS_GRAYSCALE, samples, true));
+    const fx::PixelBufferPtr huffman = load(makeJpeg(64, 256, 1, JCS_GRAYSCALE, samples));
+    ASSERT_TRUE(arithmetic && huffman);
+    EXPECT_EQ(allSamples(*arithmetic), allSamples(*huffman));
 }
 
 // ---- Corpora ----

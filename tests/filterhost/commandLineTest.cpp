@@ -458,7 +458,10 @@ TEST_F(CommandLineTest, RecordedTextThatIsNotPresetXmlIsReported) {
         {"<preset>\n <lay\x01r/>\n</preset>\n", "(line 2, column 6: "},
         {"<filters/>", "(line 1, column 2: the root element is \"filters\""},
         {"", "(line 1, column 1: no root element)"},
-        {"\x01\x02 binary", "(line 1, column 1: text before the root element)"},
+        {"\x01\x02 binary", "(line 1, column 1: a control character (0x01)"},
+        // Control characters in well-formed markup: the plug-in passes over the text too.
+        {"<preset>\n <layer name=\"a\x01\x02\"/>\n</preset>\n",
+         "(line 2, column 16: a control character (0x01) that XML does not allow)"},
         // Plain words are another plug-in's own form of text (the test plug-in's commands).
         {"invert", ""},
     };

@@ -224,6 +224,20 @@ TEST(JpegFiles, EveryCodingDecodesToWhatItHolds) {
     }
 }
 
+// The arithmetic coder drops the zero bytes that end a scan, so that a picture whose bottom is
+// flat runs into its end-of-picture marker long before its last row. Such a file is whole: it
+// reads as its Huffman-coded twin does.
+TEST(JpegFiles, AnArithmeticCodedFlatEndThatMeetsItsMarkerEarlyReads) {
+    const fh::Picture picture = htest::makePicture(64, 256, 1, 8, [](int x, int y, int) {
+        return y < 8 ? (x * 37 + y * 91 + ((x * y) >> 2)) % 256 : 0;
+    });
+    const fh::Picture huffman =
+        fh::decodeJpeg(htest::encodeJpeg(picture, htest::JpegCoding::Baseline), "huffman.jpg");
+    const fh::Picture arithmetic =
+        fh::decodeJpeg(htest::encodeJpeg(picture, htest::JpegCoding::Arithmetic), "arithmetic.jpg");
+    EXPECT_EQ(arithmetic.samples, huffman.samples);
+}
+
 // An APP1 segment holding an EXIF block whose first directory gives `orientation`, in the byte
 // order asked for; `entryType` other than 3 (SHORT) makes the entry one that does not read.
 std::vector<uint8_t> exifSegment(int orientation, bool little, uint16_t entryType = 3) {
@@ -451,12 +465,36 @@ TEST(PictureFiles, AClaimedSizeIsNotAllocatedBeforeTheDataIsThere) {
     // eighth pixel), which used to cost the whole picture before the decode began.
     std::vector<uint8_t> passRowsThenJunk = compressed(std::vector<uint8_t>(20 * 2049, 0));
     passRowsThenJunk.resize(passRowsThenJunk.size() + 300000, 0);
+    // Coded data that end in a marker that cannot end them: the arithmetic decoder reads zeros
+    // from there to the end of the scan without a word, and the Huffman decoder warns once and
+    // does the same. Files of a hundred-odd bytes claiming 16384 x 16384 pixels whose data end in
+    // a restart marker (grey and colour), one with a restart marker where it has no restarts,
+    // and a Huffman-coded one whose data break off in a restart marker before its end marker.
+    const auto flatClaim = [](int channels, int value) {
+        return vtest::withClaimedJpegSize(
+            htest::encodeJpeg(
+                htest::makePicture(16, 16, channels, 8, [&](int, int, int) { return value; }),
+                htest::JpegCoding::Arithmetic),
+            16384, 16384);
+    };
+    std::vector<uint8_t> strayRestart = flatClaim(1, 0);
+    strayRestart.insert(strayRestart.end() - 2, {0xff, 0xd5});
+    std::vector<uint8_t> huffmanBreak = vtest::flatGreyJpeg(4000, 4000);
+    huffmanBreak.resize(huffmanBreak.size() * 4 / 5);
+    huffmanBreak.insert(huffmanBreak.end(), {0xff, 0xd0, 0xff, 0xd9});
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
         const char* message;
     };
     const Case cases[] = {
+        {"JPEG, grey, data ending in a restart marker", vtest::endingInRestart(flatClaim(1, 0)),
+         "(the file is truncated)"},
+        {"JPEG, colour, data ending in a restart marker", vtest::endingInRestart(flatClaim(3, 128)),
+         "(the file is truncated)"},
+        {"JPEG, a restart marker without restarts", strayRestart, "(the file is truncated)"},
+        {"JPEG, Huffman-coded data breaking off in a restart marker", huffmanBreak,
+         "(the file is truncated)"},
         {"100000 x 100000, header only", pngClaiming(100000, 100000, 2, false, {}), "too large"},
         {"30000 x 30000, header only", pngClaiming(30000, 30000, 6, false, {}),
          "too little data for 30000 x 30000"},

@@ -42,6 +42,23 @@ TEST(XmlCheck, FindsWhereTheTextStopsBeingPresetXml) {
         {"second root", "<preset/><preset/>", 1, 10, "second root"},
         {"unfinished comment", "<preset><!-- x</preset>", 1, 24, "unfinished comment"},
         {"nested too deeply", "<preset>" + repeated("<a>", 64), 1, 199, "too deeply"},
+        // XML 1.0 holds no control character but tab, line feed and carriage return, wherever it
+        // stands, nor a reference to one; the plug-in's reader refuses them all.
+        {"tab, line ends and delete", "<preset a='\t\x7f&#9;&#x7F;'>\t\r\n\x7f&#13;</preset>", 0, 0,
+         ""},
+        {"a control character in text", "<preset>\n <layer>\x01\x02</layer>\n</preset>", 2, 9,
+         "a control character (0x01) that XML does not allow"},
+        {"in an attribute value", "<preset a=\"x\x1fy\"/>", 1, 13, "a control character (0x1F)"},
+        {"in a comment", "<preset><!-- \x02 --></preset>", 1, 14, "a control character (0x02)"},
+        {"in a CDATA section", "<preset><![CDATA[\x0b]]></preset>", 1, 18,
+         "a control character (0x0B)"},
+        {"before the root", "\x01\x02 binary", 1, 1, "a control character (0x01)"},
+        {"a nul byte", std::string("<preset>\0</preset>", 18), 1, 9, "a control character (0x00)"},
+        {"a reference to one", "<preset a=\"&#1;\"/>", 1, 12,
+         "a reference to a control character (0x01)"},
+        {"a reference to a non-character", "<preset>&#xFFFE;</preset>", 1, 9,
+         "a reference to a character that XML does not allow"},
+        {"markup broken before it", "<preset><a></b>\x01</preset>", 1, 14, "does not match"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

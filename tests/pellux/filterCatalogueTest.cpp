@@ -55,8 +55,6 @@ TEST_F(FilterCatalogueTest, AnUnreadableUserCatalogueIsSetAsideAndTheFactoryOneS
         {"not XML at all", "\xff\xfe garbage", true, true, "\nLine: 1  Column: "},
         {"wrong root", "<presets><filter name=\"User\" effect=\"Probe\"/></presets>", true, true,
          "root element"},
-        {"only unknown effects", "<filters><filter name=\"User\" effect=\"Nope\"/></filters>", true,
-         true, "no filter of an effect"},
         {"empty catalogue", "<filters/>", true, true, "no filter of an effect"},
         {"nested too deeply",
          QByteArray(readable).replace(
@@ -165,6 +163,53 @@ TEST_F(FilterCatalogueTest, FiltersAndParametersThisVersionLacksAreWrittenBack) 
     ASSERT_TRUE(filters->restoreFactoryDefaults());
     filters->reloadFactoryFilters();
     EXPECT_FALSE(filters->toXml().contains("NotYetMade"));
+}
+
+// An element as text that does not depend on the order of attributes: its name, its attributes
+// sorted, then its children in order (text trimmed).
+QString canonical(const QDomNode& node) {
+    if (node.isText()) return node.nodeValue().trimmed();
+    const QDomElement e = node.toElement();
+    if (e.isNull()) return QString();
+    QStringList attributes;
+    const QDomNamedNodeMap map = e.attributes();
+    for (int i = 0; i < map.count(); ++i)
+        attributes << map.item(i).nodeName() + "=" + map.item(i).nodeValue();
+    attributes.sort();
+    QString out = "<" + e.tagName() + " " + attributes.join(' ') + ">";
+    for (QDomNode c = e.firstChild(); !c.isNull(); c = c.nextSibling()) out += canonical(c);
+    return out + "</" + e.tagName() + ">";
+}
+
+// A later version's catalogue whose filters are all of effects this one lacks is no damage: it
+// reads (with no filter for this version) and stays where it is, without a word, and a save
+// writes its filters back as they were read.
+TEST_F(FilterCatalogueTest, ACatalogueOfOnlyUnknownEffectsIsReadAndKept) {
+    writeFactory(catalogueNamed("Factory"));
+    const QByteArray later = R"(<filters>
+ <filter name="Later" category="Future" effect="NotYetMade" help="later">
+  <preset name="Theirs" default="1"><parameter id="NotYetMade.depth">7</parameter></preset>
+ </filter>
+ <filter name="Also later" category="Future" effect=""><effect>AlsoUnknown</effect><extra keep="yes">text</extra></filter>
+</filters>)";
+    writeUser(later);
+    startCatalogue();
+    EXPECT_TRUE(messages->critical.isEmpty());
+    EXPECT_TRUE(filters->filters().isEmpty());
+    EXPECT_TRUE(filters->setAsidePath().isEmpty());
+    EXPECT_EQ(readAll(userPath()), later);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(userPath()).dir().filePath("filters.damaged.xml")));
+
+    ASSERT_TRUE(filters->saveUserFilters());
+    QDomDocument original, written;
+    ASSERT_TRUE(original.setContent(later));
+    ASSERT_TRUE(written.setContent(readAll(userPath())));
+    EXPECT_EQ(canonical(written.documentElement()), canonical(original.documentElement()));
+    // And read again, it is still the same catalogue.
+    startCatalogue();
+    EXPECT_TRUE(messages->critical.isEmpty());
+    EXPECT_TRUE(filters->filters().isEmpty());
+    EXPECT_TRUE(filters->setAsidePath().isEmpty());
 }
 
 TEST_F(FilterCatalogueTest, ParseErrorNamesTheFileLineAndColumn) {

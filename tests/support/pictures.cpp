@@ -133,4 +133,41 @@ std::vector<uint8_t> withClaimedJpegSize(std::vector<uint8_t> jpeg, uint16_t wid
     throw std::runtime_error("the JPEG file has no frame header");
 }
 
+std::vector<uint8_t> flatGreyJpeg(uint16_t width, uint16_t height) {
+    std::vector<uint8_t> out = {0xff, 0xd8};
+    const auto append16 = [&](uint32_t v) {
+        out.push_back(uint8_t(v >> 8));
+        out.push_back(uint8_t(v));
+    };
+    const auto segment = [&](uint8_t marker, const std::vector<uint8_t>& body) {
+        out.insert(out.end(), {0xff, marker});
+        append16(uint32_t(body.size() + 2));
+        out.insert(out.end(), body.begin(), body.end());
+    };
+    std::vector<uint8_t> quantisation(65, 1);
+    quantisation[0] = 0;  // 8-bit entries, table 0
+    segment(0xdb, quantisation);
+    // 8-bit samples, the size, one component of 1 x 1 sampling with table 0.
+    segment(0xc0, {8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width), 1,
+                   1, 0x11, 0});
+    for (uint8_t tableClass : {0x00, 0x10}) {  // DC 0, then AC 0
+        std::vector<uint8_t> table(18, 0);
+        table[0] = tableClass;
+        table[1] = 1;  // one code of length 1, for symbol 0
+        segment(0xc4, table);
+    }
+    segment(0xda, {1, 1, 0x00, 0, 63, 0});
+    const uint64_t blocks = ((uint64_t(width) + 7) / 8) * ((uint64_t(height) + 7) / 8);
+    out.resize(out.size() + (2 * blocks + 7) / 8, 0);
+    out.insert(out.end(), {0xff, 0xd9});
+    return out;
+}
+
+std::vector<uint8_t> endingInRestart(std::vector<uint8_t> jpeg) {
+    if (jpeg.size() < 4 || jpeg[jpeg.size() - 2] != 0xff || jpeg.back() != 0xd9)
+        throw std::runtime_error("the JPEG file does not end in its end-of-picture marker");
+    jpeg.back() = 0xd0;
+    return jpeg;
+}
+
 }  // namespace vtest

@@ -24,6 +24,13 @@ fx::PixelBufferPtr to8(const fx::PixelBuffer& picture16);
 // A JPEG file with its frame header claiming another size (nothing else changed).
 std::vector<uint8_t> withClaimedJpegSize(std::vector<uint8_t> jpeg, uint16_t width,
                                          uint16_t height);
+// A complete, well-formed baseline grey JPEG of any size, every block a flat mid grey. Its
+// Huffman tables have a single one-bit code each (DC difference 0, end of block), so each block
+// takes two zero bits and the coded data are plain zero bytes.
+std::vector<uint8_t> flatGreyJpeg(uint16_t width, uint16_t height);
+// The JPEG file with the restart marker RST0 where its end-of-picture marker was (its last two
+// bytes): the data end in a restart marker.
+std::vector<uint8_t> endingInRestart(std::vector<uint8_t> jpeg);
 
 int sample(const fx::PixelBuffer& b, int x, int y, int channel);
 void setSample(fx::PixelBuffer& b, int x, int y, int channel, int value);
