@@ -15,6 +15,7 @@
 #include "ui/filterItem.h"
 #include "ui/presetDelegate.h"
 #include "ui/proxyItem.h"
+#include "ui/typingTarget.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ FilterView::FilterView(const QString& category) : QListWidget(nullptr) {
     setResizeMode(QListView::Adjust);
     setItemDelegate(new PresetDelegate(this));
     setDragEnabled(true);
+    // Typed letters find filters by name, before the viewer's one-letter keys.
+    TypingTarget::install(this);
 
     if (Composition* composition = Composition::instance())
         connect(composition, &Composition::layerActivated, this, &FilterView::onActiveLayer);
