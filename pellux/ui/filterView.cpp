@@ -2,6 +2,7 @@
 
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <algorithm>
 
@@ -149,7 +150,16 @@ void FilterView::onCatalogueModified() {
 
 void FilterView::onImageChanged() {
     setIconSize(ProxyItem::thumbnailSize());
-    setMinimumHeight(ProxyItem::thumbnailSize().height() + fontMetrics().height() + 8);
+    updateGeometry();
+}
+
+QSize FilterView::minimumSizeHint() const {
+    // A row of thumbnails with their captions whole. A list that does not wrap lays its
+    // filters out in one row and shows a sideways scroll bar when they do not fit: the bar
+    // takes its height from the row, so the row's height is kept above it.
+    int height = ProxyItem::thumbnailSize().height() + fontMetrics().height() + 8 + spacing();
+    if (!isWrapping()) height += horizontalScrollBar()->sizeHint().height();
+    return QSize(QListWidget::minimumSizeHint().width(), height);
 }
 
 void FilterView::onSelection() {

@@ -1,12 +1,14 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -561,6 +563,51 @@ TEST_F(BrowserTest, TheViewersLettersGoToTheFocusedBrowserOrFieldAndZoomElsewher
         }
     }
     QApplication::setKeyboardInputInterval(interval);
+}
+
+// The Filters dock at its least height shows its thumbnails' captions whole: in a list that
+// does not wrap, above the sideways scroll bar its filters need; at the usual font, at one half
+// as large again, and wrapped.
+TEST_F(BrowserTest, TheFilterCaptionsShowWholeAboveTheSidewaysBarAtTheDocksLeastHeight) {
+    QByteArray catalogue = "<!DOCTYPE filters>\n<filters>\n";
+    for (int i = 1; i <= 24; ++i)
+        catalogue +=
+            QStringLiteral(" <filter name=\"Blur %1\" category=\"Blur\" effect=\"FastBlur\"/>\n")
+                .arg(i, 2, 10, QLatin1Char('0'))
+                .toUtf8();
+    catalogue += "</filters>\n";
+    start(catalogue.constData());
+    applyFilter("Blur 01");
+    auto* dock = window->findChild<QDockWidget*>(QStringLiteral("Filters"));
+    ASSERT_NE(dock, nullptr);
+    FilterView* list = page("Blur");
+    QFont large = window->font();
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    const struct {
+        const char* what;
+        QFont font;
+        bool wrap;
+    } cases[] = {
+        {"usual font", window->font(), false},
+        {"larger font", large, false},
+        {"larger font, wrapped", large, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->setFont(c.font);
+        if (categories()->wrapButton()->isChecked() != c.wrap) categories()->wrapButton()->click();
+        window->resizeDocks({dock}, {1}, Qt::Vertical);
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(list->horizontalScrollBar()->isVisible(), !c.wrap);
+        const int captionHeight = QFontMetrics(list->font()).height();
+        ASSERT_GT(list->count(), 0);
+        // The first row is on show; a wrapped list reaches its other rows by scrolling down.
+        const QRect first = list->visualItemRect(list->item(0));
+        const int captionBottom =
+            first.top() + ProxyItem::thumbnailSize().height() + 8 + captionHeight;
+        EXPECT_LE(captionBottom, list->viewport()->height())
+            << "the viewport is " << list->viewport()->height() << " px high";
+    }
 }
 
 // Reset to Defaults goes back to the preset the user chose last, the one the browser highlights
