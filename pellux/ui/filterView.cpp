@@ -155,8 +155,8 @@ void FilterView::onImageChanged() {
 
 QSize FilterView::minimumSizeHint() const {
     // A row of thumbnails with their captions whole. A list that does not wrap lays its
-    // filters out in one row and shows a sideways scroll bar when they do not fit: the bar
-    // takes its height from the row, so the row's height is kept above it.
+    // filters out in one row, with a sideways scroll bar below it when they do not fit: its
+    // least height holds the row and the bar.
     int height = ProxyItem::thumbnailSize().height() + fontMetrics().height() + 8 + spacing();
     if (!isWrapping()) height += horizontalScrollBar()->sizeHint().height();
     return QSize(QListWidget::minimumSizeHint().width(), height);

@@ -12,8 +12,15 @@ QStringList wordsOf(const QString& text) {
     return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-// How many words at the start, and at the end, of words the other labels share with it.
-std::pair<qsizetype, qsizetype> sharedWords(const QStringList& words, const QStringList& others) {
+// A label's words: those it shares at its start and at its end with other labels, and between
+// them the words that tell it apart (none when every word is shared with one label or another).
+struct Parts {
+    QString start, core, end;
+    bool hasCore = false;
+};
+
+Parts partsOf(const QString& label, const QStringList& others) {
+    const QStringList words = wordsOf(label);
     qsizetype lead = 0, trail = 0;
     for (const QString& other : others) {
         const QStringList o = wordsOf(other);
@@ -26,7 +33,28 @@ std::pair<qsizetype, qsizetype> sharedWords(const QStringList& words, const QStr
         lead = std::max(lead, l);
         trail = std::max(trail, t);
     }
-    return {lead, trail};
+    Parts parts;
+    parts.hasCore = words.size() >= 2 && lead + trail < words.size();
+    if (!parts.hasCore) return parts;
+    parts.start = words.mid(0, lead).join(QLatin1Char(' '));
+    parts.core = words.mid(lead, words.size() - lead - trail).join(QLatin1Char(' '));
+    parts.end = words.mid(words.size() - trail).join(QLatin1Char(' '));
+    return parts;
+}
+
+// The room the shared words get beside the whole telling words, past an ellipsis and a space
+// each at least; negative when the telling words do not fit whole.
+int sharedRoom(const Parts& parts, const QFontMetrics& metrics, int width) {
+    const int least = metrics.horizontalAdvance(kEllipsis) + metrics.horizontalAdvance(u' ');
+    return width - metrics.horizontalAdvance(parts.core) - (parts.start.isEmpty() ? 0 : least) -
+           (parts.end.isEmpty() ? 0 : least);
+}
+
+// Shared words cut to an ellipsis and that much room more.
+QString cutShared(const QString& words, const QFontMetrics& metrics, int room) {
+    const QString cut =
+        metrics.elidedText(words, Qt::ElideRight, metrics.horizontalAdvance(kEllipsis) + room);
+    return cut.isEmpty() ? QString(kEllipsis) : cut;
 }
 
 }  // namespace
@@ -34,9 +62,8 @@ std::pair<qsizetype, qsizetype> sharedWords(const QStringList& words, const QStr
 QString ParameterDelegate::fittedLabel(const QString& label, const QStringList& neighbours,
                                        const QFontMetrics& metrics, int width) {
     if (metrics.horizontalAdvance(label) <= width) return label;
-    const QStringList words = wordsOf(label);
-    const auto [lead, trail] = sharedWords(words, neighbours);
-    if (words.size() < 2 || lead + trail >= words.size()) {
+    const Parts parts = partsOf(label, neighbours);
+    if (!parts.hasCore) {
         // Every word is shared with one row or another, or there is one word: cut at the end
         // where what is left still tells the row apart (it reads most naturally), else keep
         // both ends.
@@ -47,31 +74,32 @@ QString ParameterDelegate::fittedLabel(const QString& label, const QStringList& 
                                             [&](const QString& o) { return o.startsWith(kept); });
         return apart ? right : metrics.elidedText(label, Qt::ElideMiddle, width);
     }
-    const QString start = words.mid(0, lead).join(QLatin1Char(' '));
-    const QString core = words.mid(lead, words.size() - lead - trail).join(QLatin1Char(' '));
-    const QString end = words.mid(words.size() - trail).join(QLatin1Char(' '));
-    // What the shared words need at least: an ellipsis and a space each.
-    const int space = metrics.horizontalAdvance(QLatin1Char(' '));
-    const int least = metrics.horizontalAdvance(kEllipsis) + space;
-    const int room =
-        width - metrics.horizontalAdvance(core) - (lead > 0 ? least : 0) - (trail > 0 ? least : 0);
+    const int room = sharedRoom(parts, metrics, width);
     // Not even the telling words fit whole beside the shared ones: they take all the room.
-    if (room < 0) return metrics.elidedText(core, Qt::ElideRight, width);
-    // The shared words take the room left, the start first; either may shrink to an ellipsis.
-    QString shown = core;
+    if (room < 0) return metrics.elidedText(parts.core, Qt::ElideRight, width);
+    QString shown = parts.core;
     int left = room;
-    if (lead > 0) {
-        const int ellipsis = metrics.horizontalAdvance(kEllipsis);
-        const QString cut = metrics.elidedText(start, Qt::ElideRight, ellipsis + left);
-        const QString startShown = cut.isEmpty() ? QString(kEllipsis) : cut;
-        left -= metrics.horizontalAdvance(startShown) - ellipsis;
-        shown = startShown + QLatin1Char(' ') + shown;
+    if (!parts.start.isEmpty()) {
+        // The rows that share this start and are cut short too show it cut alike, as far as
+        // the one with the least room can: they read as one family ("Re... Position",
+        // "Re... Range").
+        int startRoom = room;
+        const QString prefix = parts.start + QLatin1Char(' ');
+        for (const QString& other : neighbours) {
+            if (!other.startsWith(prefix) || metrics.horizontalAdvance(other) <= width) continue;
+            QStringList rest = neighbours;
+            rest.removeOne(other);
+            rest << label;
+            const Parts theirs = partsOf(other, rest);
+            if (!theirs.hasCore || theirs.start != parts.start) continue;
+            const int r = sharedRoom(theirs, metrics, width);
+            if (r >= 0) startRoom = std::min(startRoom, r);
+        }
+        const QString start = cutShared(parts.start, metrics, startRoom);
+        left -= metrics.horizontalAdvance(start) - metrics.horizontalAdvance(kEllipsis);
+        shown = start + QLatin1Char(' ') + shown;
     }
-    if (trail > 0) {
-        const int ellipsis = metrics.horizontalAdvance(kEllipsis);
-        const QString cut = metrics.elidedText(end, Qt::ElideRight, ellipsis + left);
-        shown += QLatin1Char(' ') + (cut.isEmpty() ? QString(kEllipsis) : cut);
-    }
+    if (!parts.end.isEmpty()) shown += QLatin1Char(' ') + cutShared(parts.end, metrics, left);
     return shown;
 }
 

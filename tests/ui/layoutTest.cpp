@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSet>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStackedWidget>
@@ -340,7 +341,7 @@ TEST_F(LayoutTest, ANameCutShortKeepsTheWordsThatTellItFromItsNeighbours) {
         {"fits whole", "Response Position", &response, width({"Response Position"}),
          "Response Position", "Response Position"},
         {"shared start cut short", "Response Position", &response,
-         width({"Resp", ellipsis, " Position"}), "Res", ellipsis + " Position"},
+         width({"Resp", ellipsis, " Position"}), "R", ellipsis + " Position"},
         {"shared start down to an ellipsis", "Response Minimum", &response,
          width({ellipsis, " Minimum"}), ellipsis + " Minimum", ellipsis + " Minimum"},
         {"telling words cut short last, alone", "Response Position", &response, width({"Posit"}),
@@ -363,15 +364,22 @@ TEST_F(LayoutTest, ANameCutShortKeepsTheWordsThatTellItFromItsNeighbours) {
         EXPECT_TRUE(shown.endsWith(c.ends)) << shown.toStdString();
         EXPECT_LE(metrics.horizontalAdvance(shown), c.width) << shown.toStdString();
     }
-    // Rows that share their start read apart at every width down to the telling word's.
+    // Rows that share their start read apart at every width down to the telling word's, and
+    // those cut short show the shared start cut alike.
     for (int w = width({"Response Minimum"}); w >= width({ellipsis, " Position"}); --w) {
         QStringList shown;
+        QSet<QString> starts;
         for (const QString& label : response.mid(0, 3)) {
             QStringList others = response;
             others.removeAll(label);
             shown << ParameterDelegate::fittedLabel(label, others, metrics, w);
+            const QString telling = " " + label.section(' ', 1);
+            if (shown.last() != label && shown.last().endsWith(telling))
+                starts << shown.last().chopped(telling.size());
         }
-        EXPECT_EQ(shown.removeDuplicates(), 0) << w << ": " << shown.join(" | ").toStdString();
+        const QString trace = QString::number(w) + ": " + shown.join(" | ");
+        EXPECT_LE(starts.size(), 1) << trace.toStdString();
+        EXPECT_EQ(shown.removeDuplicates(), 0) << trace.toStdString();
     }
 }
 
