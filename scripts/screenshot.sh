@@ -3,8 +3,9 @@
 #   scripts/screenshot.sh [--filter NAME] [OUTPUT.png] [WIDTHxHEIGHT]
 #                         [--compare none|side|hsplit|vsplit|ab] [--zoom PERCENT|fit]
 #                         [--preset FILTER/PRESET] [--mask] [--narrow-parameters]
+#                         [--font-scale FACTOR]
 # (--filter NAME shows that catalogue filter's parameters; --narrow-parameters gives the
-# Parameters dock its least width.)
+# Parameters dock its least width; --font-scale 1.5 a font half as large again.)
 # Builds what it needs in build/ and installs Xvfb when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."

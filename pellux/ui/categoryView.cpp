@@ -69,7 +69,11 @@ FilterView* CategoryView::page(int index) const {
 }
 
 void CategoryView::onWrap(bool on) {
-    for (int i = 0; i < count(); ++i) page(i)->setWrapping(on);
+    for (int i = 0; i < count(); ++i) {
+        page(i)->setWrapping(on);
+        // Wrapped, a list needs no room for a sideways scroll bar.
+        page(i)->updateGeometry();
+    }
     QSettings().setValue(kWrapKey, on);
 }
 

@@ -19,6 +19,24 @@ QSize ElidingComboBox::minimumSizeHint() const {
     return least.boundedTo(sizeHint());
 }
 
+void ElidingComboBox::setWidestAtLongestItem(bool on) {
+    widestAtLongest_ = on;
+    if (on)
+        holdMaximum();
+    else
+        setMaximumWidth(QWIDGETSIZE_MAX);
+}
+
+void ElidingComboBox::holdMaximum() {
+    if (widestAtLongest_) setMaximumWidth(sizeHint().width());
+}
+
+void ElidingComboBox::changeEvent(QEvent* event) {
+    // The box forgets its size hint on these; the longest item is measured again.
+    QComboBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) holdMaximum();
+}
+
 int ElidingComboBox::textWidth() const {
     QStyleOptionComboBox option;
     initStyleOption(&option);

@@ -2,6 +2,7 @@
 
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <algorithm>
 
@@ -15,6 +16,7 @@
 #include "ui/filterItem.h"
 #include "ui/presetDelegate.h"
 #include "ui/proxyItem.h"
+#include "ui/typingTarget.h"
 
 namespace {
 
@@ -40,6 +42,8 @@ FilterView::FilterView(const QString& category) : QListWidget(nullptr) {
     setResizeMode(QListView::Adjust);
     setItemDelegate(new PresetDelegate(this));
     setDragEnabled(true);
+    // Typed letters find filters by name, before the viewer's one-letter keys.
+    TypingTarget::install(this);
 
     if (Composition* composition = Composition::instance())
         connect(composition, &Composition::layerActivated, this, &FilterView::onActiveLayer);
@@ -146,7 +150,16 @@ void FilterView::onCatalogueModified() {
 
 void FilterView::onImageChanged() {
     setIconSize(ProxyItem::thumbnailSize());
-    setMinimumHeight(ProxyItem::thumbnailSize().height() + fontMetrics().height() + 8);
+    updateGeometry();
+}
+
+QSize FilterView::minimumSizeHint() const {
+    // A row of thumbnails with their captions whole. A list that does not wrap lays its
+    // filters out in one row, with a sideways scroll bar below it when they do not fit: its
+    // least height holds the row and the bar.
+    int height = ProxyItem::thumbnailSize().height() + fontMetrics().height() + 8 + spacing();
+    if (!isWrapping()) height += horizontalScrollBar()->sizeHint().height();
+    return QSize(QListWidget::minimumSizeHint().width(), height);
 }
 
 void FilterView::onSelection() {

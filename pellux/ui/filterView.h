@@ -21,6 +21,9 @@ public:
     explicit FilterView(const QString& category);
 
     QSize sizeHint() const override;
+    // As tall as a row of thumbnails with their captions, above the sideways scroll bar when
+    // the list does not wrap.
+    QSize minimumSizeHint() const override;
     QString category() const { return objectName(); }
     // Whether the catalogue holds filters of this category.
     bool hasFilters() const;

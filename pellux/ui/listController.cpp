@@ -4,13 +4,15 @@
 #include "ui/elidingComboBox.h"
 
 ListController::ListController(Parameter* parameter, QObject* parent)
-    : ParamController(parameter, parent), combo_(new ElidingComboBox) {
+    : ParamController(parameter, parent) {
+    auto* combo = new ElidingComboBox;
+    combo_ = combo;
     setWidget(combo_);
     if (const auto* list = dynamic_cast<const ListParameter*>(parameter))
         for (int i = 0; i < list->count(); ++i) combo_->addItem(list->itemName(i));
     // As wide as its longest item where there is room; where there is not, the box is narrower
     // and cuts its text short, rather than widening the column of every other editor.
-    combo_->setMaximumWidth(combo_->sizeHint().width());
+    combo->setWidestAtLongestItem(true);
     connect(combo_, &QComboBox::activated, this, &ListController::onActivated);
 }
 

@@ -5,6 +5,7 @@
 #include "pellux/imageHandler.h"
 #include "ui/presetDelegate.h"
 #include "ui/proxyItem.h"
+#include "ui/typingTarget.h"
 
 ProxyView::ProxyView(QWidget* parent) : QListWidget(parent) {
     setMouseTracking(true);
@@ -18,6 +19,8 @@ ProxyView::ProxyView(QWidget* parent) : QListWidget(parent) {
     setResizeMode(QListView::Adjust);
     setDragEnabled(true);
     setItemDelegate(new PresetDelegate(this));
+    // Typed letters find entries by name, before the viewer's one-letter keys.
+    TypingTarget::install(this);
     if (ImageHandler* images = ImageHandler::instance())
         connect(images, &ImageHandler::imageChanged, this, &ProxyView::onImageChanged);
 }

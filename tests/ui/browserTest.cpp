@@ -1,13 +1,16 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -22,9 +25,12 @@
 #include "ui/filterItem.h"
 #include "ui/filterView.h"
 #include "ui/paramDock.h"
+#include "ui/parameterView.h"
 #include "ui/presetPane.h"
 #include "ui/presetView.h"
 #include "ui/proxyItem.h"
+#include "ui/viewer.h"
+#include "ui/viewerView.h"
 
 // The effect browser (the Filters dock) and the preset browser (the Presets dock) in the main
 // window, driven as a user drives them.
@@ -102,6 +108,18 @@ protected:
     }
     bool blurIs(int value) const {
         return documentXml().contains(QString("\"FastBlur.blurX\">%1<").arg(value).toUtf8());
+    }
+    ViewerView* viewerView() const { return window->findChild<ViewerView*>(); }
+    // A key as the user types it: to the active window, whose shortcuts see it before the
+    // widget with the focus does.
+    void type(QWidget* focus, Qt::Key key) {
+        if (!window->isActiveWindow()) {
+            QApplication::setActiveWindow(window.get());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        }
+        focus->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        QTest::keyClick(window->windowHandle(), key);
     }
 };
 
@@ -398,6 +416,8 @@ TEST_F(BrowserTest, KeysChooseOnlyThePresetsTheSearchShows) {
         {"spot", "Soft Spot", Qt::Key_D, "Soft Spot", 5},
         {"spot", "Wide Landscape Spot", Qt::Key_F, "Wide Landscape Spot", 20},
         {"spot", "Wide Landscape Spot", Qt::Key_S, "Soft Spot", 5},
+        // A letter of the viewer's keys finds an entry like any other.
+        {"fog|spot", "Soft Spot", Qt::Key_F, "Fog", 25},
         // From an entry the search hid after it was chosen: the step lands on one on show.
         {"spot", "Fog", Qt::Key_Up, "Wide Landscape Spot", 20},
         {"spot", "Fog", Qt::Key_Left, "Wide Landscape Spot", 20},
@@ -411,7 +431,7 @@ TEST_F(BrowserTest, KeysChooseOnlyThePresetsTheSearchShows) {
         click(presets(), presetItem(c.from));
         pane()->searchField()->setText(c.search);
         QTest::qWait(3);
-        QTest::keyClick(presets(), c.key);
+        type(presets(), c.key);
         ASSERT_NE(presets()->currentItem(), nullptr);
         EXPECT_EQ(presets()->currentItem()->text(), c.chosen);
         EXPECT_FALSE(presets()->isRowHidden(presets()->currentRow()));
@@ -423,10 +443,170 @@ TEST_F(BrowserTest, KeysChooseOnlyThePresetsTheSearchShows) {
     for (const char* from : {"Soft Spot", "Wide Landscape Spot"}) {
         for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown}) {
             click(presets(), presetItem(from));
-            QTest::keyClick(presets(), key);
+            type(presets(), key);
             ASSERT_NE(presets()->currentItem(), nullptr);
             EXPECT_FALSE(presets()->isRowHidden(presets()->currentRow())) << from << " " << key;
         }
+    }
+}
+
+// Presets and filters whose names start with the viewer's zoom keys ("h" 100 %, "i" in, "o"
+// out, "f" fit).
+const char* const kLetterCatalogue = R"(<!DOCTYPE filters>
+<filters>
+ <filter name="Blur" category="Blur" effect="FastBlur">
+  <preset name="Soft" default="1"><parameter id="FastBlur.blurX">5</parameter></preset>
+  <preset name="Horizontal Smear"><parameter id="FastBlur.blurX">10</parameter></preset>
+  <preset name="Inner Haze"><parameter id="FastBlur.blurX">15</parameter></preset>
+  <preset name="Out of Focus"><parameter id="FastBlur.blurX">20</parameter></preset>
+  <preset name="Fine Mist"><parameter id="FastBlur.blurX">25</parameter></preset>
+ </filter>
+ <filter name="Fog" category="Blur" effect="FastBlur">
+  <preset name="Fog"><parameter id="FastBlur.blurX">30</parameter></preset>
+ </filter>
+ <filter name="Haze" category="Blur" effect="FastBlur">
+  <preset name="Haze"><parameter id="FastBlur.blurX">35</parameter></preset>
+ </filter>
+ <filter name="Iris" category="Blur" effect="FastBlur">
+  <preset name="Iris"><parameter id="FastBlur.blurX">40</parameter></preset>
+ </filter>
+ <filter name="Outline" category="Blur" effect="FastBlur">
+  <preset name="Outline"><parameter id="FastBlur.blurX">45</parameter></preset>
+ </filter>
+</filters>
+)";
+
+// The viewer's one-letter keys are the window's shortcuts, yet a letter typed into a browser's
+// list or a text field goes to it: the list finds the entry the letter starts, the field takes
+// it as text, and the viewer keeps its zoom. With the focus anywhere else the letters zoom.
+TEST_F(BrowserTest, TheViewersLettersGoToTheFocusedBrowserOrFieldAndZoomElsewhere) {
+    start(kLetterCatalogue);
+    applyFilter("Blur");
+    categories()->setCurrentWidget(page("Blur"));
+    ViewerView* view = viewerView();
+    ASSERT_NE(view, nullptr);
+    Viewer* viewer = view->viewer();
+    QToolButton* const buttons[] = {view->zoom100Button(), view->zoomInButton(),
+                                    view->zoomOutButton(), view->zoomFitButton()};
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(1);
+    QLineEdit* search = pane()->searchField();
+    QLineEdit* name = paramDock()->nameField();
+    const auto chosenPreset = [&](const char* preset, int blur) {
+        return [=, this] {
+            return presets()->currentItem() && presets()->currentItem()->text() == preset &&
+                   blurIs(blur);
+        };
+    };
+    const auto chosenFilter = [&](const char* filter) {
+        return [=, this] {
+            FilterView* blurs = page("Blur");
+            return blurs->currentItem() && blurs->currentItem()->text() == filter &&
+                   filterOfCurrent() == filter;
+        };
+    };
+    const auto typedInto = [](QLineEdit* field, const char* text) {
+        return [=] { return field->text() == text; };
+    };
+    const auto nothing = [] { return true; };
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> focus;
+        Qt::Key key;
+        // The button the key clicks, or none where the focused widget takes the letter.
+        QToolButton* button;
+        std::function<bool()> took;
+    };
+    const auto presetList = [&]() -> QWidget* { return presets(); };
+    const auto filterList = [&]() -> QWidget* { return page("Blur"); };
+    const Case cases[] = {
+        {"presets list", presetList, Qt::Key_H, nullptr, chosenPreset("Horizontal Smear", 10)},
+        {"presets list", presetList, Qt::Key_I, nullptr, chosenPreset("Inner Haze", 15)},
+        {"presets list", presetList, Qt::Key_O, nullptr, chosenPreset("Out of Focus", 20)},
+        {"presets list", presetList, Qt::Key_F, nullptr, chosenPreset("Fine Mist", 25)},
+        {"search field", [&] { return search; }, Qt::Key_H, nullptr, typedInto(search, "h")},
+        {"preset name field", [&] { return name; }, Qt::Key_I, nullptr, typedInto(name, "i")},
+        {"filters list", filterList, Qt::Key_H, nullptr, chosenFilter("Haze")},
+        {"filters list", filterList, Qt::Key_I, nullptr, chosenFilter("Iris")},
+        {"filters list", filterList, Qt::Key_O, nullptr, chosenFilter("Outline")},
+        {"filters list", filterList, Qt::Key_F, nullptr, chosenFilter("Fog")},
+        // Elsewhere the letters are the viewer's.
+        {"viewer", [&] { return viewer; }, Qt::Key_H, view->zoom100Button(), nothing},
+        {"viewer", [&] { return viewer; }, Qt::Key_I, view->zoomInButton(), nothing},
+        {"parameter tree", [&]() -> QWidget* { return paramDock()->view(); }, Qt::Key_O,
+         view->zoomOutButton(), nothing},
+        {"parameter tree", [&]() -> QWidget* { return paramDock()->view(); }, Qt::Key_F,
+         view->zoomFitButton(), nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.what << ", key " << QKeySequence(c.key).toString().toStdString());
+        search->clear();
+        name->clear();
+        viewer->zoom(0.5f);
+        ASSERT_TRUE(view->zoom100Button()->isEnabled());
+        std::vector<std::unique_ptr<QSignalSpy>> pressed;
+        for (QToolButton* b : buttons)
+            pressed.push_back(std::make_unique<QSignalSpy>(b, &QToolButton::pressed));
+        QSignalSpy clicked(c.button ? c.button : view->zoom100Button(), &QToolButton::clicked);
+        QTest::qWait(3);
+        type(c.focus(), c.key);
+        // A shortcut presses its button at once and lets it go a little later.
+        for (size_t i = 0; i < pressed.size(); ++i)
+            EXPECT_EQ(pressed[i]->count(), buttons[i] == c.button ? 1 : 0)
+                << buttons[i]->toolTip().toStdString();
+        EXPECT_TRUE(c.took());
+        if (c.button) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.count() == 1; }, 10000));
+        } else {
+            EXPECT_EQ(viewer->zoomFactor(), 0.5f);
+        }
+    }
+    QApplication::setKeyboardInputInterval(interval);
+}
+
+// The Filters dock at its least height shows its thumbnails' captions whole: in a list that
+// does not wrap, above the sideways scroll bar its filters need; at the usual font, at one half
+// as large again, and wrapped.
+TEST_F(BrowserTest, TheFilterCaptionsShowWholeAboveTheSidewaysBarAtTheDocksLeastHeight) {
+    QByteArray catalogue = "<!DOCTYPE filters>\n<filters>\n";
+    for (int i = 1; i <= 24; ++i)
+        catalogue +=
+            QStringLiteral(" <filter name=\"Blur %1\" category=\"Blur\" effect=\"FastBlur\"/>\n")
+                .arg(i, 2, 10, QLatin1Char('0'))
+                .toUtf8();
+    catalogue += "</filters>\n";
+    start(catalogue.constData());
+    applyFilter("Blur 01");
+    auto* dock = window->findChild<QDockWidget*>(QStringLiteral("Filters"));
+    ASSERT_NE(dock, nullptr);
+    FilterView* list = page("Blur");
+    QFont large = window->font();
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    const struct {
+        const char* what;
+        QFont font;
+        bool wrap;
+    } cases[] = {
+        {"usual font", window->font(), false},
+        {"larger font", large, false},
+        {"larger font, wrapped", large, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->setFont(c.font);
+        if (categories()->wrapButton()->isChecked() != c.wrap) categories()->wrapButton()->click();
+        window->resizeDocks({dock}, {1}, Qt::Vertical);
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(list->horizontalScrollBar()->isVisible(), !c.wrap);
+        const int captionHeight = QFontMetrics(list->font()).height();
+        ASSERT_GT(list->count(), 0);
+        // The first row is on show; a wrapped list reaches its other rows by scrolling down.
+        const QRect first = list->visualItemRect(list->item(0));
+        const int captionBottom =
+            first.top() + ProxyItem::thumbnailSize().height() + 8 + captionHeight;
+        EXPECT_LE(captionBottom, list->viewport()->height())
+            << "the viewport is " << list->viewport()->height() << " px high";
     }
 }
 

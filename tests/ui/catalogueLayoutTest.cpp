@@ -1,25 +1,32 @@
 // Every filter of the shipped catalogue in the Parameters dock, at the width the dock opens at
 // and at its least width: each editor lies whole inside the tree's viewport without sideways
 // scrolling, a slider's handle is reached at both ends of its range, no two editors overlap, and
-// at the least width every slider keeps its travel and shows its value. One application for the
+// at the least width every slider keeps its travel and shows its value; a list cuts its item short
+// only where its column has no room for it, and the names of rows beside each other read apart
+// however short they are cut. The same at a font half as large again. One application for the
 // whole catalogue: no pixels are rendered, only geometry measured.
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "pellux/effectRef.h"
 #include "pellux/filter.h"
+#include "pellux/globals.h"
 #include "pellux/parameterModel.h"
 #include "tests/ui/catalogueTest.h"
 #include "ui/customSlider.h"
+#include "ui/elidingComboBox.h"
 #include "ui/paramDock.h"
+#include "ui/parameterDelegate.h"
 #include "ui/parameterView.h"
 #include "ui/slider.h"
 #include "ui/sliderLineEdit.h"
@@ -153,6 +160,54 @@ protected:
                 EXPECT_GE(travel(bar), CustomSlider::kMinimumTravel) << name;
             }
         }
+        checkLists();
+        checkLabels();
+    }
+
+    // A list cuts its item short only where its column has no room for the item.
+    void checkLists() const {
+        ParameterView* view = dock->view();
+        if (page() != view) return;
+        const int column = view->header()->sectionSize(1);
+        for (const auto& [name, editor] : editors()) {
+            auto* box = qobject_cast<ElidingComboBox*>(editor);
+            if (!box || column < box->sizeHint().width()) continue;
+            EXPECT_FALSE(box->isElided())
+                << name << ": \"" << box->currentText().toStdString() << "\" cut in "
+                << box->width() << " px of a column of " << column;
+        }
+    }
+
+    // The names of the rows under one group, as the tree draws them, read apart.
+    void checkLabels() const {
+        ParameterView* view = dock->view();
+        if (page() != view) return;
+        const auto* delegate = dynamic_cast<const ParameterDelegate*>(view->itemDelegate());
+        ASSERT_NE(delegate, nullptr);
+        ParameterModel* model = Globals::instance()->parameterModel();
+        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+            QMap<QString, QString> shownAs;
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                if (view->isRowHidden(row, parent)) continue;
+                const QModelIndex name = model->index(row, 0, parent);
+                QStyleOptionViewItem option;
+                option.initFrom(view);
+                option.widget = view;
+                option.font = view->font();
+                option.rect = view->visualRect(name);
+                const QString label = name.data().toString();
+                const QString shown = delegate->shownLabel(option, name);
+                EXPECT_LE(QFontMetrics(option.font).horizontalAdvance(shown), option.rect.width())
+                    << label.toStdString() << " shown as " << shown.toStdString();
+                if (shownAs.contains(shown) && shownAs.value(shown) != label)
+                    ADD_FAILURE() << label.toStdString() << " and "
+                                  << shownAs.value(shown).toStdString() << " both read "
+                                  << shown.toStdString();
+                shownAs.insert(shown, label);
+                walk(name);
+            }
+        };
+        walk(QModelIndex());
     }
 
     std::unique_ptr<QMainWindow> window;
@@ -170,6 +225,34 @@ TEST_F(CatalogueLayoutTest, EveryFiltersEditorsFitTheDockAtItsDefaultAndLeastWid
         dockWidth(1);
         EXPECT_LE(dock->width(), dock->minimumSizeHint().width() + 1) << name;
         checkEditors(name, true);
+    }
+}
+
+// The same at a font half as large again: set for the whole application before the dock shows
+// a filter (a desktop set to large text), and given to the window while a filter's editors are
+// on show.
+TEST_F(CatalogueLayoutTest, EveryFiltersEditorsFitTheDockAtALargerFont) {
+    const QFont usual = QApplication::font();
+    QFont large = usual;
+    large.setPointSizeF(usual.pointSizeF() * 1.5);
+    for (const bool whileShown : {false, true}) {
+        SCOPED_TRACE(whileShown ? "font given to the window on show" : "application font");
+        if (!whileShown) QApplication::setFont(large);
+        for (const FilterPtr& filter : filters->filters()) {
+            const std::string name = filter->name().toStdString();
+            show(filter);
+            if (whileShown) {
+                window->setFont(large);
+                settle();
+            }
+            ASSERT_EQ(dock->view()->font().pointSizeF(), large.pointSizeF());
+            dockWidth(dock->sizeHint().width());
+            checkEditors(name, false);
+            dockWidth(1);
+            checkEditors(name, true);
+            if (whileShown) window->setFont(QFont());
+        }
+        QApplication::setFont(usual);
     }
 }
 

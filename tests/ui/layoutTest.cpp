@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSet>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStackedWidget>
@@ -25,6 +26,7 @@
 #include "ui/elidingComboBox.h"
 #include "ui/nimbraUI.h"
 #include "ui/paramDock.h"
+#include "ui/parameterDelegate.h"
 #include "ui/parameterView.h"
 #include "ui/rangeController.h"
 #include "ui/slider.h"
@@ -310,6 +312,75 @@ TEST_F(LayoutTest, AListTooLongForItsRoomIsCutShortWithItsTextAsToolTipAndOpensW
     EXPECT_GE(box.view()->visualRect(item).width(),
               box.fontMetrics().horizontalAdvance(box.itemText(1)));
     box.hidePopup();
+}
+
+// A name too long for its column keeps the words that tell it from the rows beside it: the
+// words it shares with them give way first.
+TEST_F(LayoutTest, ANameCutShortKeepsTheWordsThatTellItFromItsNeighbours) {
+    const QFontMetrics metrics(view()->font());
+    const QString ellipsis(QChar(0x2026));
+    // The width of the pieces side by side, and a pixel for rounding.
+    const auto width = [&](const QStringList& pieces) {
+        int sum = 1;
+        for (const QString& piece : pieces) sum += metrics.horizontalAdvance(piece);
+        return sum;
+    };
+    const QStringList response = {"Response Position", "Response Range", "Response Minimum",
+                                  "Monochrome"};
+    const QStringList kelvin = {"Destination Kelvin", "Source Kelvin", "Opacity"};
+    const QStringList tones = {"Highlight Saturation", "Highlight Hue", "Shadow Saturation"};
+    const QStringList channels = {"Blue Softness", "Blue Size", "Red Softness"};
+    struct Case {
+        const char* what;
+        const char* label;
+        const QStringList* rows;
+        int width;
+        // The shown text starts and ends so (empty: anything).
+        QString starts, ends;
+    } cases[] = {
+        {"fits whole", "Response Position", &response, width({"Response Position"}),
+         "Response Position", "Response Position"},
+        {"shared start cut short", "Response Position", &response,
+         width({"Resp", ellipsis, " Position"}), "R", ellipsis + " Position"},
+        {"shared start down to an ellipsis", "Response Minimum", &response,
+         width({ellipsis, " Minimum"}), ellipsis + " Minimum", ellipsis + " Minimum"},
+        {"telling words cut short last, alone", "Response Position", &response, width({"Posit"}),
+         "P", ellipsis},
+        {"shared end cut short", "Destination Kelvin", &kelvin, width({"Destination K", ellipsis}),
+         "Destination ", ellipsis},
+        {"nothing shared: the end gives way", "Monochrome", &response, width({"Monoch"}), "Mono",
+         ellipsis},
+        {"every word shared, the start tells apart", "Highlight Saturation", &tones,
+         width({"Highlight Sat"}), "Highlight S", ellipsis},
+        {"every word shared, both ends tell apart", "Blue Softness", &channels,
+         width({"Blue S", ellipsis}), "B", "s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList others = *c.rows;
+        others.removeAll(QString(c.label));
+        const QString shown = ParameterDelegate::fittedLabel(c.label, others, metrics, c.width);
+        EXPECT_TRUE(shown.startsWith(c.starts)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(c.ends)) << shown.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(shown), c.width) << shown.toStdString();
+    }
+    // Rows that share their start read apart at every width down to the telling word's, and
+    // those cut short show the shared start cut alike.
+    for (int w = width({"Response Minimum"}); w >= width({ellipsis, " Position"}); --w) {
+        QStringList shown;
+        QSet<QString> starts;
+        for (const QString& label : response.mid(0, 3)) {
+            QStringList others = response;
+            others.removeAll(label);
+            shown << ParameterDelegate::fittedLabel(label, others, metrics, w);
+            const QString telling = " " + label.section(' ', 1);
+            if (shown.last() != label && shown.last().endsWith(telling))
+                starts << shown.last().chopped(telling.size());
+        }
+        const QString trace = QString::number(w) + ": " + shown.join(" | ");
+        EXPECT_LE(starts.size(), 1) << trace.toStdString();
+        EXPECT_EQ(shown.removeDuplicates(), 0) << trace.toStdString();
+    }
 }
 
 TEST(WindowGeometry, AStoredRectangleIsHeldInsideTheAvailableScreen) {

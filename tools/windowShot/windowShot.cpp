@@ -1,12 +1,15 @@
 // Takes a picture of the plug-in's main window for review:
 //   windowShot [--filter NAME] OUTPUT.png [WxH] [--compare none|side|hsplit|vsplit|ab]
 //              [--zoom PERCENT|fit] [--preset FILTER/PRESET] [--mask] [--narrow-parameters]
+//              [--font-scale FACTOR]
 // With --filter the document's "Current" layer takes that catalogue filter (its default preset,
 // or its defaults), so that the picture shows the filter's parameters.
 // The viewer shows a drawn scene (with a layer mask that hides its lower right quarter when
 // --mask is given); --preset puts that preset of the shipped catalogue on the current layer.
 // Without --filter or --preset the current layer takes the Blur filter, so that the preset browser
 // shows its presets too. --narrow-parameters gives the Parameters dock its least width.
+// --font-scale makes the application's font that many times its size (1.5: as a desktop set to
+// large text gives it), the rest of the window at its usual scale.
 //
 // It builds the world of a filter run (style, globals over the built data folder, every effect,
 // the shipped catalogue, a picture drawn in code behind the image handler for the thumbnails, the
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QIcon>
 #include <QImage>
 #include <QSettings>
@@ -127,7 +131,7 @@ int main(int argcIn, char** argvIn) {
     const char* usage =
         "usage: windowShot [--filter NAME] OUTPUT.png [WIDTHxHEIGHT] "
         "[--compare none|side|hsplit|vsplit|ab] [--zoom PERCENT|fit] [--preset FILTER/PRESET] "
-        "[--mask] [--narrow-parameters]\n";
+        "[--mask] [--narrow-parameters] [--font-scale FACTOR]\n";
     if (argc < 2) {
         std::fprintf(stderr, "%s", usage);
         return 2;
@@ -136,6 +140,7 @@ int main(int argcIn, char** argvIn) {
     std::string compare = "none", zoomText = "fit", presetPath;
     bool mask = false;
     bool narrowParameters = false;
+    double fontScale = 1.0;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -149,6 +154,12 @@ int main(int argcIn, char** argvIn) {
             mask = true;
         } else if (arg == "--narrow-parameters") {
             narrowParameters = true;
+        } else if (arg == "--font-scale" && hasValue) {
+            fontScale = std::atof(argv[++i]);
+            if (!(fontScale > 0.0)) {
+                std::fprintf(stderr, "%s", usage);
+                return 2;
+            }
         } else if (i == 2 && std::sscanf(argv[i], "%dx%d", &width, &height) == 2) {
         } else {
             std::fprintf(stderr, "%s", usage);
@@ -167,6 +178,11 @@ int main(int argcIn, char** argvIn) {
     QCoreApplication::setOrganizationName(QStringLiteral("Halvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Vorlix"));
     QApplication::setStyle(new PelluxStyle);
+    if (fontScale != 1.0) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(font.pointSizeF() * fontScale);
+        QApplication::setFont(font);
+    }
     HeapMemory memory;
     fx::installMemoryHandler(&memory);
 
