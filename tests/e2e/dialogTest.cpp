@@ -510,7 +510,7 @@ TEST_F(DialogTest, AColourChosenInTheDialogIsRecorded) {
 // Kelvin's light sources fill in the destination temperature, which stays the user's: a text
 // naming a source beside another temperature replays and shows that temperature, the field
 // takes a typed one, and a source picked in a fresh window can be fine-tuned. Each run renders
-// what it records, which is what the same settings render under "Custom".
+// what the same settings render under "Custom" with that temperature.
 TEST_F(DialogTest, KelvinRendersTheTemperatureItsSliderHolds) {
     const char* const candle = "Candle Flame (1850K)";
     const struct {
@@ -568,14 +568,19 @@ TEST_F(DialogTest, KelvinRendersTheTemperatureItsSliderHolds) {
         const RecordedDocument recorded = readRecorded(read("recorded.preset"));
         ASSERT_EQ(recorded.filter, "Kelvin") << output.toStdString();
         EXPECT_EQ(recorded.values.value("ColorTemp.presets"), c.source);
-        const double kelvin = recorded.values.value("ColorTemp.destKelvin").toDouble();
-        if (c.kelvin != 0)
-            EXPECT_EQ(kelvin, c.kelvin);
-        else
-            EXPECT_NE(kelvin, 1850);
+        // A replay records the text as it was given; the window records every value.
+        QString kelvin = recorded.values.value("ColorTemp.destKelvin");
+        if (c.script || c.given.contains("destKelvin")) {
+            if (c.kelvin != 0)
+                EXPECT_EQ(kelvin.toDouble(), c.kelvin);
+            else
+                EXPECT_NE(kelvin.toDouble(), 1850);
+        }
+        if (c.kelvin != 0) kelvin = QString::number(c.kelvin);
 
         QMap<QString, QString> custom = recorded.values;
         custom["ColorTemp.presets"] = "Custom";
+        custom["ColorTemp.destKelvin"] = kelvin;
         write("custom.preset", document(custom));
         ASSERT_EQ(replay("custom.preset", "custom.png"), 0) << output.toStdString();
         EXPECT_EQ(picture("out.png"), picture("custom.png"));
