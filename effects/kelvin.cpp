@@ -278,17 +278,19 @@ int Kelvin::parameterChanged(int index) {
     switch (index) {
         case kPresets: {
             const int p = fx::listIndex(*this, kPresets);
-            // The temperature is the user's only under "Custom": a light source names its own,
-            // and a list naming a source always renders it.
-            records[kDestKelvin].setEnabled(p == 0);
             if (flags & fx::PluginHosted) {
-                // Picking a light source sets its temperature, "Custom" 3200. Run again for the
-                // row it already shows (after reading stored settings), it leaves the stored
-                // temperature.
+                // Picking a light source sets its temperature, "Custom" 3200, and the slider
+                // stays the user's to fine-tune it: the temperature renders, not the source's
+                // label. Run again for the row it already shows (after reading stored
+                // settings), it leaves the stored temperature.
                 if (fill_.take(p)) {
                     records[kDestKelvin].v.range.value = kLightSources[p].kelvin;
                     records[kDestKelvin].setChangedByEffect(true);
                 }
+            } else {
+                // Without a framework nobody writes the temperature: a light source renders its
+                // own, and the slider counts only under "Custom".
+                records[kDestKelvin].setEnabled(p == 0);
             }
             return 1;
         }
@@ -303,10 +305,12 @@ int Kelvin::parameterChanged(int index) {
 }
 
 double Kelvin::destination() const {
-    // A light source renders its own temperature, in the editor as well: a stored text that
-    // names a source beside another temperature renders the source it shows.
+    // An adopted instance renders the temperature the slider holds, which picking a source
+    // filled in and the user may have fine-tuned since; a stored text naming a source beside
+    // another temperature renders that temperature. Without a framework a chosen source
+    // renders its own.
     const int p = fx::listIndex(*this, kPresets);
-    if (p != 0) return kLightSources[p].kelvin;
+    if (!(flags & fx::PluginHosted) && p != 0) return kLightSources[p].kelvin;
     return fx::rangeValue(*this, kDestKelvin);
 }
 

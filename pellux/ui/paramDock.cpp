@@ -197,11 +197,17 @@ void ParamDock::onPresetSelected(const PresetPtr& preset) {
     name_->setText(shownName_);
 }
 
-QString ParamDock::newPresetName(const Filter& filter, const QString& typed) {
-    const QString base = typed.isEmpty() ? filter.name() : typed;
+QString ParamDock::newPresetName(const Filter& filter, const QString& typed,
+                                 const Preset* renamed) {
+    // Two names a user reads alike are one name: spaces around them and case do not tell
+    // presets apart.
+    const QString trimmed = typed.trimmed();
+    const QString base = trimmed.isEmpty() ? filter.name().trimmed() : trimmed;
     const auto taken = [&](const QString& name) {
         for (const PresetPtr& p : filter.presets())
-            if (p && p->name() == name) return true;
+            if (p && p.get() != renamed &&
+                p->name().trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                return true;
         return false;
     };
     if (!taken(base)) return base;

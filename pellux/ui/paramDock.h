@@ -32,9 +32,12 @@ public:
     // holds it (a catalogue's "30" equals a typed 30.0) and unnamed ones as applying the preset
     // gives them (defaults, or what a list fills in).
     static bool holdsPresetValues(const Effect& effect, const Preset& preset);
-    // The name a new preset of the filter gets from the name typed: the filter's name for none,
-    // and a number after a name that another of its presets has already ("Sepia 2").
-    static QString newPresetName(const Filter& filter, const QString& typed);
+    // The name a preset of the filter gets from the name typed, without the spaces around it:
+    // the filter's name for none, and a number after a name that another of its presets has
+    // already, told apart without regard to case ("Sepia 2" beside "sepia"). A preset being
+    // renamed passes itself, so that its own name is no other's.
+    static QString newPresetName(const Filter& filter, const QString& typed,
+                                 const Preset* renamed = nullptr);
 
 public slots:
     void enablePresets(bool state);

@@ -187,23 +187,22 @@ void PresetView::onItemChanged(QListWidgetItem* changed) {
     auto* entry = static_cast<ProxyItem*>(changed);
     const PresetPtr& preset = entry->preset();
     if (!preset || entry->text() == preset->name()) return;
-    // A preset without a name cannot be told apart or found again: the old name stays.
-    if (entry->text().trimmed().isEmpty()) {
-        const QSignalBlocker blocker(this);
-        entry->setText(preset->name());
-        return;
-    }
-    // A name another preset of the filter has would make two entries that cannot be told
-    // apart: it is numbered, as Add Preset numbers it ("Sepia 2").
-    const QString name =
-        filter_ ? ParamDock::newPresetName(*filter_, entry->text()) : entry->text();
-    preset->setName(name);
+    // A preset without a name cannot be told apart or found again: the old name stays. A name
+    // another preset of the filter has, read without the spaces around it and without regard
+    // to case, would make two entries that cannot be told apart: it is numbered, as Add Preset
+    // numbers it ("Sepia 2").
+    const QString typed = entry->text().trimmed();
+    QString name = preset->name();
+    if (!typed.isEmpty())
+        name = filter_ ? ParamDock::newPresetName(*filter_, typed, preset.get()) : typed;
     {
         const QSignalBlocker blocker(this);
         entry->setText(name);
         entry->setToolTip(entry->text());
         entry->setStatusTip(entry->text());
     }
+    if (name == preset->name()) return;
+    preset->setName(name);
     if (FilterMgr* catalogue = FilterMgr::instance()) catalogue->setModified();
     if (UiMgr* ui = UiMgr::instance()) emit ui->presetRenamed(preset);
 }

@@ -507,6 +507,87 @@ TEST_F(DialogTest, AColourChosenInTheDialogIsRecorded) {
     EXPECT_EQ(recorded.values.value("ColorCorrect.ccTintAmount"), "50");
 }
 
+// Kelvin's light sources fill in the destination temperature, which stays the user's: a text
+// naming a source beside another temperature replays and shows that temperature, the field
+// takes a typed one, and a source picked in a fresh window can be fine-tuned. Each run renders
+// what the same settings render under "Custom" with that temperature.
+TEST_F(DialogTest, KelvinRendersTheTemperatureItsSliderHolds) {
+    const char* const candle = "Candle Flame (1850K)";
+    const struct {
+        const char* name;
+        const char* script;            // null: replayed without a window
+        QMap<QString, QString> given;  // the text the run starts from; empty: none
+        const char* source;            // the light source recorded
+        double kelvin;  // the temperature recorded and rendered; 0: any but the source's 1850
+    } cases[] = {
+        {"replayed", nullptr, {{"presets", candle}, {"destKelvin", "4000"}}, candle, 4000},
+        {"replayed at 9000",
+         nullptr,
+         {{"presets", "Skylight (12000K)"}, {"destKelvin", "9000"}},
+         "Skylight (12000K)",
+         9000},
+        {"replayed without a temperature", nullptr, {{"presets", candle}}, candle, 1850},
+        {"shown", "done", {{"presets", candle}, {"destKelvin", "4000"}}, candle, 4000},
+        {"typed",
+         "set Destination Kelvin=5000; done",
+         {{"presets", candle}, {"destKelvin", "4000"}},
+         candle,
+         5000},
+        {"picked", "filter:Kelvin; set Presets=Candle Flame (1850K); done", {}, candle, 1850},
+        {"picked and fine-tuned",
+         "filter:Kelvin; set Presets=Candle Flame (1850K); set Destination Kelvin=2000; done",
+         {},
+         candle,
+         2000},
+        {"picked and dragged",
+         "filter:Kelvin; set Presets=Candle Flame (1850K); drag Destination Kelvin=40; done",
+         {},
+         candle,
+         0},
+    };
+    const auto document = [](const QMap<QString, QString>& values) {
+        QByteArray text =
+            "<!DOCTYPE preset>\n<preset>\n <layer name=\"Original\"/>\n <layer "
+            "name=\"Current\">\n  <effect filter=\"Kelvin\">\n";
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            const QString id = it.key().contains('.') ? it.key() : "ColorTemp." + it.key();
+            text += "   <parameter id=\"" + id.toUtf8() + "\">" +
+                    it.value().toHtmlEscaped().toUtf8() + "</parameter>\n";
+        }
+        return text + "  </effect>\n </layer>\n</preset>\n";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args;
+        if (!c.given.isEmpty()) {
+            write("given.preset", document(c.given));
+            args << "--params" << path("given.preset");
+        }
+        args << "--record" << path("recorded.preset") << path("in.png") << path("out.png");
+        ASSERT_EQ(runDialog(c.script, args), 0) << output.toStdString();
+        const RecordedDocument recorded = readRecorded(read("recorded.preset"));
+        ASSERT_EQ(recorded.filter, "Kelvin") << output.toStdString();
+        EXPECT_EQ(recorded.values.value("ColorTemp.presets"), c.source);
+        // A replay records the text as it was given; the window records every value.
+        QString kelvin = recorded.values.value("ColorTemp.destKelvin");
+        if (c.script || c.given.contains("destKelvin")) {
+            if (c.kelvin != 0)
+                EXPECT_EQ(kelvin.toDouble(), c.kelvin);
+            else
+                EXPECT_NE(kelvin.toDouble(), 1850);
+        }
+        if (c.kelvin != 0) kelvin = QString::number(c.kelvin);
+
+        QMap<QString, QString> custom = recorded.values;
+        custom["ColorTemp.presets"] = "Custom";
+        custom["ColorTemp.destKelvin"] = kelvin;
+        write("custom.preset", document(custom));
+        ASSERT_EQ(replay("custom.preset", "custom.png"), 0) << output.toStdString();
+        EXPECT_EQ(picture("out.png"), picture("custom.png"));
+        EXPECT_NE(picture("out.png"), picture("in.png"));
+    }
+}
+
 // The Nimbra panel in place of the tree: zone buttons, the zone's sliders and its preview.
 class NimbraPanelDialogTest : public DialogTest {
 protected:

@@ -164,8 +164,7 @@ TEST(Kelvin, PresetsFillTheDestinationOnlyWhenPicked) {
     EXPECT_EQ(dest.v.range.value, 5000);
     e.set("presets", 2);
     EXPECT_EQ(dest.v.range.value, 1850);
-    // A light source names the temperature: the slider is the user's again under "Custom".
-    EXPECT_FALSE(dest.isEnabled());
+    EXPECT_TRUE(dest.isEnabled()) << "the source's temperature is the user's to fine-tune";
     e.set("presets", 0);
     EXPECT_EQ(dest.v.range.value, 3200);
     EXPECT_TRUE(dest.isEnabled());
@@ -176,23 +175,44 @@ TEST(Kelvin, PresetsFillTheDestinationOnlyWhenPicked) {
     }
 }
 
-// A stored text may name a light source beside another temperature (a load leaves the recorded
-// temperature alone): the source shown is what renders, in the editor as in a silent replay.
-TEST(Kelvin, ALightSourceRendersItsOwnTemperature) {
+// A light source beside another temperature (a stored text's load leaves the recorded one, the
+// user fine-tunes the one a pick filled in): an adopted instance renders the slider's temperature
+// and keeps the slider enabled; without a framework the source renders its own and the slider
+// counts only under "Custom".
+TEST(Kelvin, ALightSourceBesideAnotherTemperature) {
     const fx::PixelBufferPtr picture = vtest::makeScene(30, 20, 1, 3);
-    for (int source : {2, 7, 40}) {
-        for (bool hosted : {true, false}) {
-            SCOPED_TRACE(testing::Message()
-                         << kLightSources[source].label << (hosted ? "" : ", silent"));
-            EffectInstance asShown(colorTempDescriptor);
-            asShown.set("destKelvin", kLightSources[source].kelvin);
-            const fx::PixelBufferPtr expected = vtest::renderWhole(asShown.get(), *picture);
-            EffectInstance stored(colorTempDescriptor);
-            if (!hosted) stored->flags &= ~uint32_t(fx::PluginHosted);
-            stored.set("presets", source);
-            stored.record("destKelvin").v.range.value = 12000;
-            EXPECT_EQ(maxDifference(*expected, *vtest::renderWhole(stored.get(), *picture)), 0);
-        }
+    const auto renderAt = [&](double kelvin) {
+        EffectInstance custom(colorTempDescriptor);
+        custom.set("destKelvin", kelvin);
+        return vtest::renderWhole(custom.get(), *picture);
+    };
+    const struct {
+        bool hosted;
+        int source;
+        double destKelvin;
+        double rendered, notRendered;
+        bool sliderEnabled;
+    } cases[] = {
+        {true, 2, 4000, 4000, 1850, true},      // "Candle Flame (1850K)"
+        {true, 59, 9000, 9000, 12000, true},    // "Skylight (12000K)"
+        {true, 7, 2000, 2000, 2080, true},      // fine-tuned by a few kelvin
+        {true, 0, 4000, 4000, 3200, true},      // "Custom"
+        {false, 2, 4000, 1850, 4000, false},    // no framework: the source's own
+        {false, 59, 9000, 12000, 9000, false},  // no framework: the source's own
+        {false, 0, 4000, 4000, 3200, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << kLightSources[c.source].label << " beside "
+                                        << c.destKelvin << (c.hosted ? "" : ", no framework"));
+        EffectInstance e(colorTempDescriptor);
+        if (!c.hosted) e->flags &= ~uint32_t(fx::PluginHosted);
+        e.set("presets", c.source);
+        e.set("destKelvin", c.destKelvin);
+        EXPECT_EQ(e.record("destKelvin").isEnabled(), c.sliderEnabled);
+        EXPECT_EQ(e.record("destKelvin").v.range.value, c.destKelvin);
+        const fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *picture);
+        EXPECT_EQ(maxDifference(*renderAt(c.rendered), *out), 0);
+        EXPECT_GT(maxDifference(*renderAt(c.notRendered), *out), 0);
     }
 }
 

@@ -268,8 +268,9 @@ TEST_F(BrowserTest, SearchIsARegularExpressionAndALayerClearsIt) {
     EXPECT_FALSE(presets()->isRowHidden(0));
 }
 
-// A rename keeps every preset of the filter apart: an empty name is refused, and the name of
-// another preset is numbered, as Add Preset numbers it.
+// A rename keeps every preset of the filter apart: an empty name is refused, the spaces around
+// a name are dropped, and the name of another preset, in any case, is numbered, as Add Preset
+// numbers it. Each case renames the entry the one before left.
 TEST_F(BrowserTest, RenamingKeepsThePresetsNamesApart) {
     start();
     applyFilter("Blur");
@@ -280,8 +281,14 @@ TEST_F(BrowserTest, RenamingKeepsThePresetsNamesApart) {
     } cases[] = {
         {"Light", "Light", 0},
         {"  ", "Light", 0},
+        {" Light  ", "Light", 0},  // its own name
         {"Heavy", "Heavy 2", 1},
         {"Gentle", "Gentle", 2},
+        {"Heavy ", "Heavy 2", 3},
+        {"  Heavy", "Heavy 2", 3},  // the name it has
+        {"heavy", "heavy 2", 4},
+        {"HEAVY 2", "HEAVY 2", 5},  // its own name in another case: no other preset's
+        {"  gentle ", "gentle", 6},
     };
     ProxyItem* renamed = presetItem("Light");
     for (const auto& c : cases) {
@@ -293,6 +300,9 @@ TEST_F(BrowserTest, RenamingKeepsThePresetsNamesApart) {
         EXPECT_EQ(filters->changeCount(), c.changes);
     }
     EXPECT_NE(preset("Blur", "Heavy"), renamed->preset());
+    QStringList names;
+    for (const PresetPtr& p : filters->filter("Blur")->presets()) names << p->name().toLower();
+    EXPECT_EQ(names.removeDuplicates(), 0) << names.join(", ").toStdString();
 }
 
 // Undo and redo of a filter switch take the Filters dock to the tab of the filter the layer

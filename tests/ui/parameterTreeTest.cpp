@@ -586,7 +586,9 @@ TEST_F(ParameterTreeTest, AddPresetNeverRepeatsANameOfTheFilter) {
     const struct {
         const char* typed;
         const char* named;
-    } names[] = {{"", "Probe Filter"}, {"Wide", "Wide 2"}, {"Loud", "Loud 2"}, {"New", "New"}};
+    } names[] = {{"", "Probe Filter"}, {"  ", "Probe Filter"}, {"Wide", "Wide 2"},
+                 {"Loud", "Loud 2"},   {"New", "New"},         {" Wide ", "Wide 2"},
+                 {"wIDE", "wIDE 2"},   {"  loud", "loud 2"},   {" New ", "New"}};
     for (const auto& n : names)
         EXPECT_EQ(ParamDock::newPresetName(*filter, n.typed), n.named) << n.typed;
 
