@@ -25,6 +25,7 @@
 #include "tests/support/effectHarness.h"
 #include "tests/support/modelHarness.h"
 #include "tests/support/pictures.h"
+#include "tests/support/testPaths.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ constexpr int kWidth = 800;
 
 fx::PixelBufferPtr scene(const char* name) {
     const filterhost::Picture file =
-        filterhost::readPicture(std::string(SHARED_DATA_DIR "/scenes/") + name);
+        filterhost::readPicture(std::string(SHARED_DATA_DIR) + "/scenes/" + name);
     if (file.channels != 3 || file.bits != 8) return {};
     const fx::PixelBufferPtr full = vtest::makePicture(
         file.width, file.height, 1,
@@ -179,7 +180,7 @@ protected:
 };
 
 TEST_P(DepthAgreement, EightAndSixteenBitRendersOfTheScenesAgree) {
-    ASSERT_EQ(scenes8.size(), 3u) << "the scenes of " SHARED_DATA_DIR "/scenes";
+    ASSERT_EQ(scenes8.size(), 3u) << "the scenes of " << SHARED_DATA_DIR << "/scenes";
     const FilterPtr filter = model->filters->filter(QString::fromStdString(GetParam()));
     ASSERT_TRUE(filter);
     const QList<PresetPtr>& presets = filter->presets();
