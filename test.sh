@@ -51,3 +51,10 @@ if [ "${VORLIX_SKIP_SANITIZERS:-0}" != 1 ] && [ "${VORLIX_SKIP_TSAN:-0}" != 1 ];
   TSAN_OPTIONS=halt_on_error=1 step "thread sanitizer tests" \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 fi
+
+# The whole run: its wall time and the processor time of everything it started.
+tally=$(mktemp)
+times > "$tally"
+awk -v wall="$SECONDS" '{ gsub(/[ms]/, " "); u += $1 * 60 + $2; s += $3 * 60 + $4 }
+  END { printf "[time] all steps: %d s wall, %.1f s user, %.1f s sys\n", wall, u, s }' "$tally" >&2
+rm -f "$tally"

@@ -44,6 +44,7 @@
 #include "tests/support/effectHarness.h"
 #include "tests/support/pictures.h"
 #include "tests/support/qtApp.h"
+#include "tests/support/testPaths.h"
 
 extern "C" char __executable_start;  // where the linker placed the program: addresses as offsets
 
@@ -68,7 +69,7 @@ public:
         app_ = std::make_unique<QGuiApplication>(argc_, argv_);
         QCoreApplication::setOrganizationName(QStringLiteral("Halvane"));
         QCoreApplication::setApplicationName(QStringLiteral("Vorlix"));
-        Globals::setApplicationDir(QStringLiteral(VORLIX_DATA_DIR "/.."));
+        Globals::setApplicationDir(QString(VORLIX_DATA_DIR) + "/..");
         effects_ = std::make_unique<EffectMgr>();
         filters_ = std::make_unique<FilterMgr>();
         // The pool's size for a comparison of processor counts; one thread per processor

@@ -21,6 +21,7 @@
 #include "filterhost/commandLine.h"
 #include "filterhost/picture.h"
 #include "tests/e2e/pluginDriver.h"
+#include "tests/support/testPaths.h"
 
 namespace fh = filterhost;
 
@@ -44,7 +45,7 @@ std::string escaped(const std::string& text) {
 
 // The filters of data/filters.xml, each with its default preset (the first when none is marked).
 std::vector<FilterCase> catalogueCases() {
-    QFile file(QStringLiteral(VORLIX_DATA_DIR "/filters.xml"));
+    QFile file(QString(VORLIX_DATA_DIR) + "/filters.xml");
     QDomDocument catalogue;
     if (!file.open(QIODevice::ReadOnly) || !catalogue.setContent(&file)) return {};
     std::vector<FilterCase> cases;

@@ -12,6 +12,7 @@
 #include "filterhost/document.h"
 #include "filterhost/picture.h"
 #include "tests/e2e/pluginDriver.h"
+#include "tests/support/testPaths.h"
 
 namespace fh = filterhost;
 

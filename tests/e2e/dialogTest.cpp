@@ -20,6 +20,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "tests/support/testPaths.h"
+
 namespace {
 
 const char* const kBlurPreset =
@@ -675,7 +677,7 @@ class PresetRouteDialogTest : public DialogTest {
 protected:
     // The filter's default preset in the shipped catalogue as a document, and its name.
     QString writeDefaultPreset(const QString& filterName, const QString& file) {
-        QFile catalogue(VORLIX_DATA_DIR "/filters.xml");
+        QFile catalogue(QString(VORLIX_DATA_DIR) + "/filters.xml");
         EXPECT_TRUE(catalogue.open(QIODevice::ReadOnly));
         QDomDocument dom;
         EXPECT_TRUE(dom.setContent(catalogue.readAll()));
@@ -724,7 +726,7 @@ protected:
 // The filters of the shipped catalogue, in its order.
 static std::vector<std::string> catalogueFilters() {
     std::vector<std::string> names;
-    QFile catalogue(VORLIX_DATA_DIR "/filters.xml");
+    QFile catalogue(QString(VORLIX_DATA_DIR) + "/filters.xml");
     QDomDocument dom;
     if (!catalogue.open(QIODevice::ReadOnly) || !dom.setContent(catalogue.readAll())) return names;
     for (QDomElement f = dom.documentElement().firstChildElement("filter"); !f.isNull();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/e2e/pluginDriver.h"
+#include "tests/support/testPaths.h"
 
 namespace {
 

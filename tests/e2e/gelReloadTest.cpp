@@ -11,6 +11,7 @@
 #include "filterhost/commandLine.h"
 #include "filterhost/picture.h"
 #include "tests/e2e/pluginDriver.h"
+#include "tests/support/testPaths.h"
 
 namespace fh = filterhost;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/e2e/pluginDriver.h"
+#include "tests/support/testPaths.h"
 
 namespace fh = filterhost;
 using e2e::DialogWatcher;

@@ -11,6 +11,7 @@
 
 #include "filterhost/hostError.h"
 #include "filterhost/picture.h"
+#include "tests/support/testPaths.h"
 
 namespace fh = filterhost;
 
@@ -65,7 +66,7 @@ TEST_P(MainJobTest, TheShippedPresetChangesTheSampleScene) {
     ASSERT_EQ(run(VORLIX_SAMPLE_PATH, {"scene", scene, "--depth", QString::number(c.depth)}), 0)
         << output;
     ASSERT_EQ(run(VORLIX_SAMPLE_PATH,
-                  {"preset", VORLIX_DATA_DIR "/filters.xml", c.filter, c.preset, preset}),
+                  {"preset", QString(VORLIX_DATA_DIR) + "/filters.xml", c.filter, c.preset, preset}),
               0)
         << output;
     ASSERT_EQ(run(VORLIX_FILTERHOST_PATH, {"--params", preset, scene, result}), 0) << output;

@@ -1,4 +1,5 @@
 #include "tests/e2e/pluginDriver.h"
+#include "tests/support/testPaths.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -19,6 +19,7 @@
 #include "effectkit/textureLoader.h"
 #include "tests/support/memoryHandlers.h"
 #include "tests/support/pictures.h"
+#include "tests/support/testPaths.h"
 
 namespace {
 

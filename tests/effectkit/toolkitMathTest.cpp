@@ -13,6 +13,7 @@
 #include "effectkit/sobelFilter.h"
 #include "effectkit/srgbConverter.h"
 #include "tests/support/pictures.h"
+#include "tests/support/testPaths.h"
 
 namespace {
 

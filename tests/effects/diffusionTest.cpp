@@ -22,6 +22,7 @@
 #include "fx/blurFilter.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/pictures.h"
+#include "tests/support/testPaths.h"
 
 using vtest::EffectInstance;
 using vtest::firstDifference;

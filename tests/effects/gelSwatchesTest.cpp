@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "effects/gelSwatches.h"
+#include "tests/support/testPaths.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ std::vector<std::string> splitCsv(const std::string& line) {
 const std::vector<CsvRow>& referenceRows() {
     static const std::vector<CsvRow> rows = [] {
         std::vector<CsvRow> out;
-        std::ifstream in(SHARED_DATA_DIR "/gels.csv");
+        std::ifstream in(std::string(SHARED_DATA_DIR) + "/gels.csv");
         std::string line;
         std::getline(in, line);  // header
         while (std::getline(in, line)) {
@@ -85,7 +86,7 @@ void expectSameValues(const GelSwatch& a, const GelSwatch& b) {
 
 TEST(GelSwatchBooks, CountsNamesAndOrderFollowTheReference) {
     const std::vector<CsvRow>& csv = referenceRows();
-    ASSERT_EQ(csv.size(), 682u) << "gels.csv not found or changed: " SHARED_DATA_DIR;
+    ASSERT_EQ(csv.size(), 682u) << "gels.csv not found or changed: " << SHARED_DATA_DIR;
     for (const Book& book : kBooks) {
         SCOPED_TRACE(book.title);
         EXPECT_EQ(swatchCount(book.rows), book.count);

@@ -14,6 +14,7 @@
 #include "effects/modules.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/pictures.h"
+#include "tests/support/testPaths.h"
 
 using vtest::EffectInstance;
 using vtest::maxDifference;

@@ -25,6 +25,7 @@
 #include "fx/blurKernels.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/pictures.h"
+#include "tests/support/testPaths.h"
 
 using vtest::EffectInstance;
 using vtest::sample;

@@ -13,6 +13,7 @@
 
 #include "effectkit/textureLoader.h"
 #include "effects/lightPatterns.h"
+#include "tests/support/testPaths.h"
 #include "tools/patternArt/patternFamilies.h"
 
 namespace {

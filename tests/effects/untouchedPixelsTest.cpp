@@ -16,6 +16,7 @@
 #include "effects/toneBands.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/pictures.h"
+#include "tests/support/testPaths.h"
 
 using vtest::EffectInstance;
 using vtest::sample;
@@ -24,7 +25,7 @@ namespace {
 
 // The portrait, reduced to 128 x 128, at 8 bits or rescaled to 16.
 fx::PixelBufferPtr portrait(int bytes) {
-    const QImage image = QImage(QStringLiteral(SHARED_DATA_DIR "/photos/astronaut.png"))
+    const QImage image = QImage(QString(SHARED_DATA_DIR) + "/photos/astronaut.png")
                              .scaled(128, 128, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                              .convertToFormat(QImage::Format_RGB32);
     if (image.isNull()) return {};
@@ -134,7 +135,7 @@ TEST_P(UntouchedPixels, StayExactlyAsTheyWereAtBothDepths) {
     for (int bytes : {1, 2}) {
         SCOPED_TRACE(testing::Message() << 8 * bytes << " bits");
         const fx::PixelBufferPtr picture = portrait(bytes);
-        ASSERT_TRUE(picture) << "the portrait of " SHARED_DATA_DIR "/photos";
+        ASSERT_TRUE(picture) << "the portrait of " << SHARED_DATA_DIR << "/photos";
         EffectInstance e(*c.descriptor);
         c.settings(e);
         const fx::PixelBufferPtr out = vtest::renderWhole(e.get(), *picture);

@@ -14,6 +14,7 @@
 #include "filterhost/document.h"
 #include "filterhost/picture.h"
 #include "tests/filterhost/testSupport.h"
+#include "tests/support/testPaths.h"
 
 namespace fh = filterhost;
 using htest::dataFile;

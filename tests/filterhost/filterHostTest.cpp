@@ -11,6 +11,7 @@
 #include "filterhost/hostError.h"
 #include "pluginapi/pluginProperties.h"
 #include "tests/filterhost/testSupport.h"
+#include "tests/support/testPaths.h"
 
 namespace fh = filterhost;
 

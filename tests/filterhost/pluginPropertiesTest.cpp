@@ -12,6 +12,7 @@
 #include "filterhost/hostError.h"
 #include "filterhost/pluginProperties.h"
 #include "tests/filterhost/testSupport.h"
+#include "tests/support/testPaths.h"
 
 namespace fh = filterhost;
 

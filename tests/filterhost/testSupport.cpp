@@ -15,13 +15,14 @@
 
 #include "filterhost/commandLine.h"
 #include "tests/support/pictures.h"
+#include "tests/support/testPaths.h"
 
 namespace htest {
 
 std::string dataFile(const std::string& relative) {
     const std::string dir = SHARED_DATA_DIR;
-    if (dir.empty() || dir.ends_with("NOTFOUND"))
-        ADD_FAILURE() << "the shared test data (shared/data) was not found at configure time";
+    if (dir.empty())
+        ADD_FAILURE() << "the shared test data (shared/data) was not found beside the project";
     return dir + "/" + relative;
 }
 

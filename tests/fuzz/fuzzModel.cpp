@@ -13,6 +13,7 @@
 #include "pellux/messages.h"
 #include "tests/pellux/testGlobals.h"
 #include "tests/support/memoryHandlers.h"
+#include "tests/support/testPaths.h"
 
 namespace fuzz {
 
@@ -46,7 +47,7 @@ struct Model {
         const QString application = base + QStringLiteral("/application");
         QDir().mkpath(application + QStringLiteral("/data"));
         if (shippedCatalogue)
-            QFile::copy(QStringLiteral(VORLIX_SOURCE_DATA_DIR "/filters.xml"),
+            QFile::copy(QString(VORLIX_SOURCE_DATA_DIR) + "/filters.xml",
                         application + QStringLiteral("/data/filters.xml"));
         fx::registerEffectModules();
         Globals::setApplicationDir(application);

@@ -11,11 +11,12 @@
 #include "pellux/preset.h"
 #include "pellux/valueText.h"
 #include "tests/pellux/modelFixture.h"
+#include "tests/support/testPaths.h"
 
 // The catalogue that ships beside the plug-in, as the build copied it.
 namespace {
 
-const QString kShipped = QStringLiteral(VORLIX_BUILT_DATA_DIR "/filters.xml");
+const QString kShipped = QString(VORLIX_BUILT_DATA_DIR) + "/filters.xml";
 
 class ShippedCatalogueTest : public vtest::ModelTest {
 protected:
@@ -23,7 +24,7 @@ protected:
         ModelTest::SetUp();
         fx::registerEffectModules();
         effects = std::make_unique<EffectMgr>();  // every module of the plug-in
-        Globals::setApplicationDir(VORLIX_BUILT_DATA_DIR "/..");
+        Globals::setApplicationDir(QString(VORLIX_BUILT_DATA_DIR) + "/..");
         filters = std::make_unique<FilterMgr>();
     }
 };
@@ -117,7 +118,7 @@ TEST_F(ShippedCatalogueTest, EveryPresetValueNamesAParameterAndConverts) {
 // the catalogue: a misspelt filter or parameter would silently add nothing.
 TEST_F(ShippedCatalogueTest, EveryPresetCatalogueAddsPresetsToItsFilters) {
     const QFileInfoList files =
-        QDir(VORLIX_BUILT_DATA_DIR "/presets").entryInfoList({"*.xml"}, QDir::Files, QDir::Name);
+        QDir(QString(VORLIX_BUILT_DATA_DIR) + "/presets").entryInfoList({"*.xml"}, QDir::Files, QDir::Name);
     ASSERT_FALSE(files.isEmpty());
     for (const QFileInfo& info : files) {
         SCOPED_TRACE(info.fileName().toStdString());

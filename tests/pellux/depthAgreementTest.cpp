@@ -26,6 +26,7 @@
 #include "tests/support/effectHarness.h"
 #include "tests/support/modelHarness.h"
 #include "tests/support/pictures.h"
+#include "tests/support/testPaths.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ bool judgedAtCameraSize(const QString& filter) {
 
 fx::PixelBufferPtr scene(const char* name, int across) {
     const filterhost::Picture file =
-        filterhost::readPicture(std::string(SHARED_DATA_DIR "/scenes/") + name);
+        filterhost::readPicture(std::string(SHARED_DATA_DIR) + "/scenes/" + name);
     if (file.channels != 3 || file.bits != 8) return {};
     const fx::PixelBufferPtr full = vtest::makePicture(
         file.width, file.height, 1,
@@ -208,7 +209,7 @@ protected:
 };
 
 TEST_P(DepthAgreement, EightAndSixteenBitRendersOfTheScenesAgree) {
-    ASSERT_EQ(scenes.at8.size(), 3u) << "the scenes of " SHARED_DATA_DIR "/scenes";
+    ASSERT_EQ(scenes.at8.size(), 3u) << "the scenes of " << SHARED_DATA_DIR << "/scenes";
     const FilterPtr filter = model->filters->filter(QString::fromStdString(GetParam()));
     ASSERT_TRUE(filter);
     const QList<PresetPtr>& presets = filter->presets();

@@ -13,6 +13,7 @@
 #include "pellux/parameter.h"
 #include "pellux/preset.h"
 #include "tests/pellux/modelFixture.h"
+#include "tests/support/testPaths.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ protected:
         ModelTest::SetUp();
         fx::registerEffectModules();
         effects = std::make_unique<EffectMgr>();
-        Globals::setApplicationDir(VORLIX_BUILT_DATA_DIR "/..");
+        Globals::setApplicationDir(QString(VORLIX_BUILT_DATA_DIR) + "/..");
         filters = std::make_unique<FilterMgr>();
     }
     Parameter* param(const EffectPtr& e, const QString& effect, const char* key) {

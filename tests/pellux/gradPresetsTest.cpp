@@ -14,6 +14,7 @@
 #include "pellux/preset.h"
 #include "pellux/valueText.h"
 #include "tests/pellux/modelFixture.h"
+#include "tests/support/testPaths.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ protected:
         ModelTest::SetUp();
         fx::registerEffectModules();
         effects = std::make_unique<EffectMgr>();
-        Globals::setApplicationDir(VORLIX_BUILT_DATA_DIR "/..");
+        Globals::setApplicationDir(QString(VORLIX_BUILT_DATA_DIR) + "/..");
         filters = std::make_unique<FilterMgr>();
     }
 

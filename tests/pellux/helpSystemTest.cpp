@@ -13,6 +13,7 @@
 #include "pellux/helpSystem.h"
 #include "tests/pellux/modelFixture.h"
 #include "tests/support/browserCatcher.h"
+#include "tests/support/testPaths.h"
 
 // Help opens in the browser without the optional help library: the start page with the topic,
 // or a page of the help folder.
@@ -157,10 +158,10 @@ TEST_F(HelpSystemTest, HelpLibraryThatDoesNotLoadIsNoError) {
 // The help page that ships: its topic sections name the help topics of shipped filters (or one
 // of its general topics), so that a link from the window lands on the right section.
 TEST(ShippedHelpTest, TopicSectionsNameShippedTopics) {
-    QFile page(VORLIX_BUILT_DATA_DIR "/../Help/index.html");
+    QFile page(QString(VORLIX_BUILT_DATA_DIR) + "/../Help/index.html");
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(page.readAll());
-    QFile catalogue(VORLIX_BUILT_DATA_DIR "/filters.xml");
+    QFile catalogue(QString(VORLIX_BUILT_DATA_DIR) + "/filters.xml");
     ASSERT_TRUE(catalogue.open(QIODevice::ReadOnly));
     QDomDocument doc;
     ASSERT_TRUE(doc.setContent(&catalogue));

@@ -47,6 +47,7 @@
 #include "tests/support/modelHarness.h"
 #include "tests/support/pictures.h"
 #include "tests/support/qtApp.h"
+#include "tests/support/testPaths.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ Picture makePicture(std::string name, unsigned kinds, const QImage& image) {
 }
 
 QImage loadImage(const char* relative, int width) {
-    const QImage image(QStringLiteral(SHARED_DATA_DIR "/") + QLatin1String(relative));
+    const QImage image(QString(SHARED_DATA_DIR) + "/" + QLatin1String(relative));
     if (image.isNull() || width <= 0 || image.width() <= width) return image;
     return image.scaledToWidth(width, Qt::SmoothTransformation);
 }
@@ -1244,7 +1245,7 @@ const Rule kRules[] = {
 // The names of the presets that filters.xml writes out, by filter, in the catalogue's order.
 std::vector<std::pair<QString, QSet<QString>>> writtenPresets() {
     std::vector<std::pair<QString, QSet<QString>>> names;
-    QFile file(QStringLiteral(VORLIX_BUILT_DATA_DIR "/filters.xml"));
+    QFile file(QString(VORLIX_BUILT_DATA_DIR) + "/filters.xml");
     QDomDocument doc;
     if (!file.open(QIODevice::ReadOnly) || !doc.setContent(&file)) return names;
     for (QDomElement f = doc.documentElement().firstChildElement("filter"); !f.isNull();
@@ -1397,7 +1398,7 @@ std::vector<fx::PixelBufferPtr>* PresetLooks::greys = nullptr;
 QMap<QString, QSet<QString>> PresetLooks::written;
 
 TEST_P(PresetLooks, HoldTheRules) {
-    ASSERT_GE(small->size(), 9u) << "the photographs and scenes of " SHARED_DATA_DIR;
+    ASSERT_GE(small->size(), 9u) << "the photographs and scenes of " << SHARED_DATA_DIR;
     const FilterPtr filter = model->filters->filter(QString::fromStdString(GetParam()));
     ASSERT_TRUE(filter);
     const FilterLooks f = render(filter);

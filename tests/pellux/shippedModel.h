@@ -16,13 +16,14 @@
 #include "tests/pellux/testGlobals.h"
 #include "tests/support/memoryHandlers.h"
 #include "tests/support/qtApp.h"
+#include "tests/support/testPaths.h"
 
 class ShippedModel {
 public:
     ShippedModel() {
         vtest::useTestFolders();
         fx::registerEffectModules();
-        Globals::setApplicationDir(VORLIX_BUILT_DATA_DIR "/..");
+        Globals::setApplicationDir(QString(VORLIX_BUILT_DATA_DIR) + "/..");
         globals = std::make_unique<TestGlobals>();
         effects = std::make_unique<EffectMgr>();
         filters = std::make_unique<FilterMgr>();

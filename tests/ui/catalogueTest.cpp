@@ -1,3 +1,4 @@
+#include "tests/support/testPaths.h"
 #include "tests/ui/catalogueTest.h"
 
 #include "effectkit/effectUI.h"
@@ -11,7 +12,7 @@ void CatalogueTest::SetUp() {
     memoryScope = std::make_unique<ScopedMemoryHandler>(&memory);
     fx::registerEffectModules();
     registerNimbraUI();
-    Globals::setApplicationDir(VORLIX_BUILT_DATA_DIR "/..");
+    Globals::setApplicationDir(QString(VORLIX_BUILT_DATA_DIR) + "/..");
     globals = std::make_unique<TestGlobals>();
     effects = std::make_unique<EffectMgr>();
     filters = std::make_unique<FilterMgr>();
