@@ -363,7 +363,7 @@ std::vector<Picture> cameraPictures(bool withFace) {
         pictures.push_back(makePicture("storm at night with lights (camera size)", Night | Lights,
                                        withNightLights(nightOf(image))));
     }
-    const QImage face(withFace ? QStringLiteral(SHARED_DATA_DIR "/photos/astronaut.png")
+    const QImage face(withFace ? QString(SHARED_DATA_DIR) + "/photos/astronaut.png"
                                : QString());
     if (!face.isNull())
         pictures.push_back(
