@@ -68,6 +68,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSlider>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 #include <QImage>
@@ -311,10 +312,18 @@ void clickTip(QWidget* window, const char* tip) {
         report(QStringLiteral("no button %1").arg(QLatin1String(tip)));
 }
 
-// A one-letter key as the user types it; the button it belongs to clicks itself animated.
+// A one-letter key as the user types it; the button it belongs to clicks itself animated: it is
+// held down and clicks when its timer fires, which on a busy machine can be well after the usual
+// moment, so the key is done once no button is held down any more.
 void letterKey(QWidget* window, Qt::Key k) {
     QTest::keyClick(window->windowHandle(), k);
     QTest::qWait(150);
+    const auto released = [window] {
+        for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
+            if (button->isDown()) return false;
+        return true;
+    };
+    if (!QTest::qWaitFor(released, 10000)) report(QStringLiteral("a button stays held down"));
 }
 
 void workViewer(QWidget* window) {
