@@ -172,6 +172,13 @@ TEST(CancelPolling, ARenderStoppedPartWayLeavesNothingHalfMadeForTheNext) {
          &reLightDescriptor,
          {{"dveRotate", 30}, {"lBlurX", 0}, {"compositeFunc", 1}, {"sRadius", 40}},
          {{"sRadius", 10}}},
+        // Coarse grain: its noise is made once for the frame and then softened, both polled.
+        {"grain, softened coarse noise",
+         &grainDescriptor,
+         {{"grainSizeRed", 3}, {"grainSizeGrn", 3}, {"grainSizeBlu", 4},
+          {"grainAmountRed", 60}, {"grainAmountGrn", 40}, {"grainAmountBlu", 80},
+          {"grainSoftnessRed", 2}, {"grainSoftnessGrn", 3}, {"grainSoftnessBlu", 1.5}},
+         {{"grainSoftnessRed", 0}}},
     };
     vtest::PoolSize oneThread(1);
     for (int bytes : {1, 2}) {
