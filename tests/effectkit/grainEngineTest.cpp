@@ -274,7 +274,7 @@ TEST(GrainEngine, AStoppedRenderLeavesNoHalfMadeNoise) {
         request.fullWidth = width;
         request.fullHeight = height;
         e.render(out.get(), &out->bounds, nullptr, &request, mono);
-        return std::make_pair(caller.progressCalls(), out);
+        return std::make_pair(caller.progressCalls(), std::move(out));
     };
     for (int depth : {1, 2}) {
         const fx::PixelBufferPtr picture = vtest::makeScene(width, height, depth);
