@@ -320,6 +320,10 @@ bool renderBands(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBuffer
 bool renderWhole(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBufferPtr& output,
                  TimedCaller::Stop* stop = nullptr) {
     output->copyPixels(picture);
+    // The host fills the buffer before it calls the plug-in: the render's first gap is counted
+    // from the call, not from the start of that copy (of 96 or 192 MB).
+    if (stop && stop->lastPoll != TimedCaller::Clock::time_point{})
+        stop->lastPoll = TimedCaller::Clock::now();
     ProxyPtr proxy(new Proxy(QString(), nullptr, output, QSize(picture.width, picture.height)));
     TimedCaller caller(picture, 1, stop);
     return effect.render(proxy, picture.bounds, output->bounds, caller);
