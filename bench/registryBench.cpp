@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <execinfo.h>
+#include <time.h>
 #include <sys/resource.h>
 #include <QGuiApplication>
 #include <algorithm>
@@ -170,6 +171,13 @@ void setHeaviest(Effect& effect, const QString& id) {
     }
 }
 
+// The calling thread's processor time, in seconds.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // A caller that answers "stop" from a set time on, and notes the calling thread's polls.
 class TimedCaller : public vtest::PictureCaller {
 public:
@@ -182,7 +190,7 @@ public:
     };
 
     TimedCaller(const fx::PixelBuffer& picture, int mode, Stop* stop)
-        : PictureCaller(picture, mode), stop_(stop) {}
+        : PictureCaller(picture, mode), stop_(stop), lastCpu_(threadSeconds()) {}
     bool isCanceled() override { return poll(); }
     bool progress(int done, int total) override {
         PictureCaller::progress(done, total);
@@ -204,15 +212,19 @@ private:
         return true;
     }
     // With VORLIX_BENCH_GAP_TRACE=<ms> set, every gap between two polls longer than that is
-    // written to standard error with the call stacks of the polls on either side (offsets in
-    // the program; `addr2line -f -C -i -e vorlix_bench` names them), to find the unpolled step.
+    // written to standard error with the calling thread's processor time over it and the call
+    // stacks of the polls on either side (offsets in the program; `addr2line -f -C -i -e
+    // vorlix_bench` names them), to find the unpolled step. A gap of little processor time is
+    // the thread waiting (for the machine, or for the pool's other threads), not a long step.
     void traceGap(double gap) {
         static const double threshold = qEnvironmentVariableIntValue("VORLIX_BENCH_GAP_TRACE") / 1000.0;
         if (threshold <= 0.0) return;
         void* frames[24];
         const int count = backtrace(frames, 24);
+        const double cpu = threadSeconds();
         if (gap > threshold) {
-            fprintf(stderr, "gap %.1f ms\n  before:", gap * 1000.0);
+            fprintf(stderr, "gap %.1f ms (thread cpu %.1f ms)\n  before:", gap * 1000.0,
+                    (cpu - lastCpu_) * 1000.0);
             for (int i = 0; i < lastCount_; ++i) fprintf(stderr, " 0x%tx", static_cast<char*>(last_[i]) - &__executable_start);
             fprintf(stderr, "\n  after: ");
             for (int i = 0; i < count; ++i) fprintf(stderr, " 0x%tx", static_cast<char*>(frames[i]) - &__executable_start);
@@ -220,11 +232,13 @@ private:
         }
         std::copy(frames, frames + count, last_);
         lastCount_ = count;
+        lastCpu_ = cpu;
     }
 
     Stop* stop_;
     void* last_[24] = {};
     int lastCount_ = 0;
+    double lastCpu_;  // the calling thread's processor time at the last poll, seconds
 };
 
 // The bench's stand-in for the host's layer: bands are read from the picture and their output
@@ -307,6 +321,10 @@ bool renderBands(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBuffer
 bool renderWhole(Effect& effect, const fx::PixelBuffer& picture, fx::PixelBufferPtr& output,
                  TimedCaller::Stop* stop = nullptr) {
     output->copyPixels(picture);
+    // The host fills the buffer before it calls the plug-in: the render's first gap is counted
+    // from the call, not from the start of that copy (of 96 or 192 MB).
+    if (stop && stop->lastPoll != TimedCaller::Clock::time_point{})
+        stop->lastPoll = TimedCaller::Clock::now();
     ProxyPtr proxy(new Proxy(QString(), nullptr, output, QSize(picture.width, picture.height)));
     TimedCaller caller(picture, 1, stop);
     return effect.render(proxy, picture.bounds, output->bounds, caller);

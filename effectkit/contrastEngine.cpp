@@ -41,20 +41,25 @@ void fillOffsets(std::vector<int32_t>& out, const ContrastEngine::Settings& s) {
 }
 
 template <class T, int Full>
-void addOffsets(fx::PixelBuffer& image, const fx::Rect& r, const int32_t* offsets) {
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            T* p = reinterpret_cast<T*>(image.scanLine(y)) + 4 * size_t(r.left);
-            for (int x = r.left; x < r.right; ++x, p += 4) {
-                const int b = std::min<int>(p[0], Full), g = std::min<int>(p[1], Full),
-                          red = std::min<int>(p[2], Full);
-                const int d = offsets[Full == 255 ? lumaOf8(red, g, b) : lumaOf16(red, g, b)];
-                p[0] = T(std::clamp(b + d, 0, Full));
-                p[1] = T(std::clamp(g + d, 0, Full));
-                p[2] = T(std::clamp(red + d, 0, Full));
+void addOffsets(fx::PixelBuffer& image, const fx::Rect& r, const int32_t* offsets,
+                fx::BlurFilter::Callbacks* callbacks) {
+    fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                T* p = reinterpret_cast<T*>(image.scanLine(y)) + 4 * size_t(r.left);
+                for (int x = r.left; x < r.right; ++x, p += 4) {
+                    const int b = std::min<int>(p[0], Full), g = std::min<int>(p[1], Full),
+                              red = std::min<int>(p[2], Full);
+                    const int d =
+                        offsets[Full == 255 ? lumaOf8(red, g, b) : lumaOf16(red, g, b)];
+                    p[0] = T(std::clamp(b + d, 0, Full));
+                    p[1] = T(std::clamp(g + d, 0, Full));
+                    p[2] = T(std::clamp(red + d, 0, Full));
+                }
             }
-        }
-    });
+        },
+        callbacks);
 }
 
 template <class T, int Full, class Table>
@@ -97,16 +102,17 @@ const std::vector<int32_t>& ContrastEngine::offsets(int bytes) {
     return offsets_;
 }
 
-void ContrastEngine::apply(fx::PixelBuffer& image, const fx::Rect& rect) {
+void ContrastEngine::apply(fx::PixelBuffer& image, const fx::Rect& rect,
+                           fx::BlurFilter::Callbacks* callbacks) {
     const int bytes = image.bytesPerChannel;
     if (image.channels != 4 || (bytes != 1 && bytes != 2)) return;
     fx::Rect r = rect;
     if (!r.intersect(image.bounds) || r.isEmpty()) return;
     const int32_t* table = offsets(bytes).data();
     if (bytes == 1)
-        addOffsets<uint8_t, 255>(image, r, table);
+        addOffsets<uint8_t, 255>(image, r, table, callbacks);
     else
-        addOffsets<uint16_t, 32768>(image, r, table);
+        addOffsets<uint16_t, 32768>(image, r, table, callbacks);
 }
 
 void ContrastEngine::bandMask(const fx::PixelBuffer& source, fx::PixelBuffer& destination,

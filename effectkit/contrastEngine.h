@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fx/blurFilter.h"
 #include "fx/pixelBuffer.h"
 #include "fx/rect.h"
 
@@ -25,7 +26,9 @@ public:
 
     // Adds the offset of each pixel's luminance to its colour channels over rect (alpha kept);
     // the table is built for the image's depth when it is missing or was built for the other.
-    void apply(fx::PixelBuffer& image, const fx::Rect& rect);
+    // The callbacks (may be null) are polled on the calling thread as the rows go.
+    void apply(fx::PixelBuffer& image, const fx::Rect& rect,
+               fx::BlurFilter::Callbacks* callbacks = nullptr);
     // The band weight of each source pixel's luminance as grey in the destination's colour
     // channels, with the source's alpha (the host's layer mask).
     static void bandMask(const fx::PixelBuffer& source, fx::PixelBuffer& destination,

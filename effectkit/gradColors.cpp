@@ -1,6 +1,7 @@
 #include "effectkit/gradColors.h"
 
 #include "effectkit/pixelKernels.h"
+#include "effectkit/renderSource.h"
 #include "effectkit/tinter.h"
 #include "fx/numeric.h"
 
@@ -169,18 +170,22 @@ void GradColourFilter::prepare(const double colour[3]) {
 bool GradColourFilter::apply(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& rect,
                              double opacity, double exposure, double highlights,
                              fx::Plugin::RenderInfo& request) const {
-    dst.copyRect(src, rect);
+    // Every pass polls the request; the first that is told to stop ends the filter.
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
+    if (!copyRows(request, dst, src, rect)) return false;
     const bool eight = dst.bytesPerChannel == 1;
     if (eight)
-        applyGelLuts8(dst, tables8_.data(), float(opacity), float(exposure), rect);
+        applyGelLuts8(dst, tables8_.data(), float(opacity), float(exposure), rect, &callbacks);
     else
-        applyGelLuts16(dst, tables16_.data(), float(opacity), float(exposure), rect);
+        applyGelLuts16(dst, tables16_.data(), float(opacity), float(exposure), rect, &callbacks);
+    if (request.canceled) return false;
     if (!(highlights > 0.0)) return true;
     if (request.isCanceled()) return false;
-    const fx::PixelBufferPtr mask = makeHighlightMask(src, rect);
+    const fx::PixelBufferPtr mask = makeHighlightMask(src, rect, &callbacks);
+    if (!mask || request.canceled) return false;
     if (eight)
-        blendByMask8(src, dst, *mask, dst, float(highlights), rect);
+        blendByMask8(src, dst, *mask, dst, float(highlights), rect, &callbacks);
     else
-        blendByMask16(src, dst, *mask, dst, float(highlights), rect);
-    return true;
+        blendByMask16(src, dst, *mask, dst, float(highlights), rect, &callbacks);
+    return !request.canceled;
 }

@@ -49,8 +49,8 @@ public:
     GradColourFilter& operator=(const GradColourFilter&) = delete;
 
     void prepare(const double colour[3]);
-    // dst over rect becomes src filtered. False when the request was cancelled before the
-    // highlights were restored.
+    // dst over rect becomes src filtered, each pass polling the request. False when the render
+    // was stopped.
     bool apply(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& rect,
                double opacity, double exposure, double highlights,
                fx::Plugin::RenderInfo& request) const;

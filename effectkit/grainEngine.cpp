@@ -12,6 +12,7 @@
 #include "effectkit/lut.h"
 #include "effectkit/pixelKernels.h"
 #include "effectkit/pluginRegistry.h"
+#include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"
 #include "effectkit/toneCurve.h"
 #include "fx/numeric.h"
@@ -69,16 +70,20 @@ inline int channelCell(double scale, double size) {
 
 }  // namespace
 
-void makeGrainNoise(fx::PixelBuffer& image, int seed, int originX, int originY) {
-    fx::forEachRowBand(image.bounds, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            uint8_t* out = image.scanLine(y);
-            const uint32_t row = rowKey(uint32_t(seed), uint32_t(originY + y));
-            uint32_t column = uint32_t(originX) * kColumnKey;
-            for (int x = 0; x < image.width; ++x, column += kColumnKey)
-                out[x] = uint8_t(grainHash(row, column) % 255u);
-        }
-    });
+bool makeGrainNoise(fx::PixelBuffer& image, int seed, int originX, int originY,
+                    fx::BlurFilter::Callbacks* callbacks) {
+    return !fx::forEachRowBand(
+        image.bounds,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                uint8_t* out = image.scanLine(y);
+                const uint32_t row = rowKey(uint32_t(seed), uint32_t(originY + y));
+                uint32_t column = uint32_t(originX) * kColumnKey;
+                for (int x = 0; x < image.width; ++x, column += kColumnKey)
+                    out[x] = uint8_t(grainHash(row, column) % 255u);
+            }
+        },
+        callbacks);
 }
 
 GrainEngine::GrainEngine() = default;
@@ -238,17 +243,19 @@ void GrainEngine::releaseNoise() {
     noiseDirty_ = true;
 }
 
-void GrainEngine::softenNoise(fx::PixelBuffer& noise, int c,
+bool GrainEngine::softenNoise(fx::PixelBuffer& noise, int c,
                               const fx::Plugin::RenderInfo* request) {
-    if (softness[c] == 0.0f) return;
+    if (softness[c] == 0.0f) return true;
     BlurFilter blur(const_cast<fx::Plugin::RenderInfo*>(request));
     blur.setIterations(blurIterations_);
     blur.setRadius(float(scaleX * softness[c]), float(scaleY * softness[c]));
     blur.blur(noise, noise.bounds);
+    return !blur.cancelled();
 }
 
-void GrainEngine::generate(const fx::Plugin::RenderInfo* request, bool mono) {
-    noiseDirty_ = false;
+bool GrainEngine::generate(const fx::Plugin::RenderInfo* request, bool mono) {
+    BlurFilter::BlurCallbacks callbacks =
+        requestCallbacks(*const_cast<fx::Plugin::RenderInfo*>(request));
     const int channels = mono ? 1 : 3;
     for (int c = 0; c < channels; ++c) {
         const int seedC = c + seed * (c + 1);
@@ -262,9 +269,17 @@ void GrainEngine::generate(const fx::Plugin::RenderInfo* request, bool mono) {
             fillNeutral(*noise_[c]);
             continue;
         }
-        makeGrainNoise(*noise_[c], seedC, 0, 0);
-        softenNoise(*noise_[c], c, request);
+        // Stopped part way, the noise is not kept: a later render would take a half-made or
+        // half-softened noise for whole.
+        if (!makeGrainNoise(*noise_[c], seedC, 0, 0, &callbacks) ||
+            !softenNoise(*noise_[c], c, request)) {
+            releaseNoise();
+            return false;
+        }
     }
+    // Marked clean only once every channel is made and softened through.
+    noiseDirty_ = false;
+    return true;
 }
 
 namespace {
@@ -370,17 +385,17 @@ bool GrainEngine::isCoarse(int c) const {
     return (tx != 1 || ty != 1) && noise_[c];
 }
 
-void GrainEngine::fillWork(fx::PixelBuffer& w, int c, int originX, int originY,
-                           const fx::Plugin::RenderInfo* request) {
+bool GrainEngine::fillWork(fx::PixelBuffer& w, int c, int originX, int originY,
+                           const fx::Plugin::RenderInfo* request,
+                           fx::BlurFilter::Callbacks* callbacks) {
     if (amounts[c] == 0.0) {
         fillNeutral(w);
-        return;
+        return true;
     }
     if (!isCoarse(c)) {
         // Fine grain, and the coarse grain's stand-in when no coarse noise was made.
-        makeGrainNoise(w, c + seed * (c + 1), originX, originY);
-        softenNoise(w, c, request);
-        return;
+        return makeGrainNoise(w, c + seed * (c + 1), originX, originY, callbacks) &&
+               softenNoise(w, c, request);
     }
     fillNeutral(w);
     const double width = request->fullWidth, height = request->fullHeight;
@@ -388,21 +403,27 @@ void GrainEngine::fillWork(fx::PixelBuffer& w, int c, int originX, int originY,
     const int32_t offset[2] = {originX, originY};
     const int32_t full[2] = {request->fullWidth, request->fullHeight};
     warpCornerPin(noise_[c].get(), &w, &w.bounds, offset, full, quad, 1.0);
+    return true;
 }
 
-void GrainEngine::render(fx::PixelBuffer* image, const fx::Rect* rect, fx::Plugin* effect,
+bool GrainEngine::render(fx::PixelBuffer* image, const fx::Rect* rect, fx::Plugin* effect,
                          const fx::Plugin::RenderInfo* request, bool mono) {
     (void)rect;
-    if (!image || !request || image->channels != 4) return;
-    if (image->bytesPerChannel != 1 && image->bytesPerChannel != 2) return;
+    if (!image || !request || image->channels != 4) return true;
+    if (image->bytesPerChannel != 1 && image->bytesPerChannel != 2) return true;
     setSeed(request->seed);
     scaleX = request->proxyScaleX;
     scaleY = request->proxyScaleY;
     buildResponse();
-    if (noiseDirty_ && request->seed == 0 && request->mode >= 1) generate(request, mono);
+    // Every step below polls the request, and the first that is told to stop ends the render:
+    // no later step runs on what was not made.
+    BlurFilter::BlurCallbacks callbacks =
+        requestCallbacks(*const_cast<fx::Plugin::RenderInfo*>(request));
+    if (noiseDirty_ && request->seed == 0 && request->mode >= 1 && !generate(request, mono))
+        return false;
 
     fx::Rect r = request->bufferRect;
-    if (!r.intersect(image->bounds) || r.isEmpty()) return;
+    if (!r.intersect(image->bounds) || r.isEmpty()) return true;
 
     // Where the buffer lies in the picture: the region the effect asked for, grown by its
     // margins and clipped to the picture, as the caller read it.
@@ -454,28 +475,38 @@ void GrainEngine::render(fx::PixelBuffer* image, const fx::Rect* rect, fx::Plugi
     bool whole = false;
     for (int c = 0; c < channels; ++c)
         whole |= amounts[c] != 0.0 && softness[c] != 0.0f && !isCoarse(c);
+    bool stopped = false;
     if (whole) {
         fx::PixelBufferPtr work[3];
         makeWork(work, r.height());
-        for (int c = 0; c < channels; ++c) fillWork(*work[c], c, originX, originY, request);
-        fx::forEachRowBand(r, [&](int top, int bottom) {
-            mix(fx::Rect{top, r.left, bottom, r.right}, work, r.top);
-        });
+        for (int c = 0; c < channels && !stopped; ++c)
+            stopped = !fillWork(*work[c], c, originX, originY, request, &callbacks);
+        stopped = stopped || fx::forEachRowBand(
+            r,
+            [&](int top, int bottom) { mix(fx::Rect{top, r.left, bottom, r.right}, work, r.top); },
+            &callbacks);
     } else {
-        fx::forEachRowBand(r, [&](int top, int bottom) {
-            fx::PixelBufferPtr work[3];
-            makeWork(work, std::min(bottom - top, kStripRows));
-            for (int y = top; y < bottom; y += kStripRows) {
-                const int end = std::min(y + kStripRows, bottom);
-                for (int c = 0; c < channels; ++c) {
-                    // A band's last strip may be shorter: its work images are cut to it.
-                    fx::PixelBuffer strip(r.width(), end - y, 1, 1, work[c]->stride, work[c]->data);
-                    fillWork(strip, c, originX, originY + (y - r.top), request);
+        stopped = fx::forEachRowBand(
+            r,
+            [&](int top, int bottom) {
+                fx::PixelBufferPtr work[3];
+                makeWork(work, std::min(bottom - top, kStripRows));
+                for (int y = top; y < bottom; y += kStripRows) {
+                    const int end = std::min(y + kStripRows, bottom);
+                    for (int c = 0; c < channels; ++c) {
+                        // A band's last strip may be shorter: its work images are cut to it.
+                        fx::PixelBuffer strip(r.width(), end - y, 1, 1, work[c]->stride,
+                                              work[c]->data);
+                        fillWork(strip, c, originX, originY + (y - r.top), request, nullptr);
+                    }
+                    mix(fx::Rect{y, r.left, end, r.right}, work, y);
                 }
-                mix(fx::Rect{y, r.left, end, r.right}, work, y);
-            }
-        });
+            },
+            &callbacks);
     }
 
-    if (request->mode == request->seed + 1) releaseNoise();
+    // The frame's last band, or a render that was stopped and whose later bands will not come,
+    // frees the coarse noise.
+    if (stopped || request->mode == request->seed + 1) releaseNoise();
+    return !stopped;
 }

@@ -14,6 +14,7 @@
 
 #include "effectkit/plugin.h"
 #include "effectkit/reach.h"
+#include "fx/blurFilter.h"
 #include "fx/pixelBuffer.h"
 
 class GrainEngine {
@@ -54,8 +55,10 @@ public:
     bool isActive() const { return active; }
 
     // Adds the grain over the request's bufferRect of image (rect is not read). effect is the
-    // calling instance: its expandRect slot tells where the buffer lies in the picture.
-    void render(fx::PixelBuffer* image, const fx::Rect* rect, fx::Plugin* effect,
+    // calling instance: its expandRect slot tells where the buffer lies in the picture. The
+    // request's progress and cancel are polled throughout; false when the render was stopped
+    // (the image is then partly grained).
+    bool render(fx::PixelBuffer* image, const fx::Rect* rect, fx::Plugin* effect,
                 const fx::Plugin::RenderInfo* request, bool mono);
 
     int32_t seed = 1;
@@ -67,15 +70,19 @@ public:
     bool active = false;
 
 private:
-    void generate(const fx::Plugin::RenderInfo* request, bool mono);
+    // Makes and softens the coarse noise of the whole frame. False when the render was stopped:
+    // nothing half made is kept, the next render makes the noise again.
+    bool generate(const fx::Plugin::RenderInfo* request, bool mono);
     void buildResponse();
     void releaseNoise();
-    void softenNoise(fx::PixelBuffer& noise, int channel, const fx::Plugin::RenderInfo* request);
+    // False when the render was stopped before the noise was softened through.
+    bool softenNoise(fx::PixelBuffer& noise, int channel, const fx::Plugin::RenderInfo* request);
     // Whether channel c renders coarse grain from its noise image.
     bool isCoarse(int channel) const;
     // The noise of channel c for a work image whose pixel (0, 0) is the picture point (x, y).
-    void fillWork(fx::PixelBuffer& work, int channel, int originX, int originY,
-                  const fx::Plugin::RenderInfo* request);
+    // False when the render was stopped.
+    bool fillWork(fx::PixelBuffer& work, int channel, int originX, int originY,
+                  const fx::Plugin::RenderInfo* request, fx::BlurFilter::Callbacks* callbacks);
 
     uint8_t responseLut_[256] = {};  // grain weight by luma, 0..255 = 0..1
     // The per-channel tables of the last render, kept while the response, the amounts, the
@@ -88,5 +95,8 @@ private:
 };
 
 // Fills a 1-channel 8-bit image with noise 0..254 that depends only on the seed and on the
-// position of each pixel, the image's pixel (0, 0) being (originX, originY).
-void makeGrainNoise(fx::PixelBuffer& image, int seed, int originX, int originY);
+// position of each pixel, the image's pixel (0, 0) being (originX, originY). With callbacks
+// they are polled as the rows are made; false when they asked to stop (the image is then
+// partly filled).
+bool makeGrainNoise(fx::PixelBuffer& image, int seed, int originX, int originY,
+                    fx::BlurFilter::Callbacks* callbacks = nullptr);

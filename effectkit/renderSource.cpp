@@ -7,6 +7,7 @@
 #include "effectkit/blurFilter.h"
 #include "effectkit/clipRect.h"
 #include "fx/rowBands.h"
+#include "fx/threadPool.h"
 
 bool renderSource(const fx::Plugin& instance, int inputIndex, fx::Plugin::RenderInfo& request,
                   RenderSource& out) {
@@ -35,12 +36,16 @@ BlurFilter::BlurCallbacks requestCallbacks(fx::Plugin::RenderInfo& request) {
 
 bool renderSlabs(fx::Plugin::RenderInfo& request, const fx::Rect& rect,
                  const std::function<void(const fx::Rect&)>& step) {
-    // About a million pixels a slab: a few milliseconds of a per-pixel pass on the pool, and
-    // few enough slabs that what a step sets up per call (its tables) costs little.
-    constexpr int64_t kSlabPixels = 1 << 20;
+    // About 128k pixels a slab for each thread of the pool (a million with eight): a few
+    // milliseconds of a per-pixel pass however many threads share it, so that a pool of two
+    // asks as often as a pool of eight, and few enough slabs that what a step sets up per call
+    // (its tables) costs little.
+    constexpr int64_t kSlabPixelsPerThread = 1 << 17;
     if (rect.isEmpty()) return true;
+    const int64_t slabPixels =
+        kSlabPixelsPerThread * std::max<int64_t>(1, fx::ThreadPool::instance().size());
     const int rows =
-        int(std::clamp<int64_t>(kSlabPixels / std::max(rect.width(), 1), 1, rect.height()));
+        int(std::clamp<int64_t>(slabPixels / std::max(rect.width(), 1), 1, rect.height()));
     for (int top = rect.top; top < rect.bottom; top += rows) {
         const int bottom = std::min(top + rows, rect.bottom);
         step(fx::Rect{top, rect.left, bottom, rect.right});

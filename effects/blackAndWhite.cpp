@@ -51,9 +51,10 @@ void BlackAndWhite::render(fx::Plugin::RenderInfo& request) {
     if (!renderSource(*this, kInput, request, in)) return;
     fx::PixelBuffer* dst = in.destination;
     const fx::Rect r = in.rect;
-    dst->copyRect(*in.source, r);
-    if (fx::listIndex(*this, kView) != kViewOutput) return;
-    greyWithTone(*this, kFilter, *dst, r);
+    if (!copyRows(request, *dst, *in.source, r) || fx::listIndex(*this, kView) != kViewOutput)
+        return;
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
+    greyWithTone(*this, kFilter, *dst, r, &callbacks);
 }
 
 const char* name() {

@@ -99,7 +99,7 @@ void ColorSpot::render(fx::Plugin::RenderInfo& request) {
     const fx::Rect r = in.rect;
     const int v = fx::listIndex(*this, kView);
     if (v == kViewOriginal) {
-        dst.copyRect(src, r);
+        copyRows(request, dst, src, r);
         return;
     }
     if (v == kViewOutput && !filter_.apply(src, dst, r, fx::rangeValue(*this, kOpacity) / 100.0,
@@ -112,11 +112,13 @@ void ColorSpot::render(fx::Plugin::RenderInfo& request) {
         spotShape(*this, kPosition, kAspect, kRadius, kFalloffRadius, kFalloff, request);
     const fx::PixelBuffer& mask =
         spot_.get(shape, src, request, fx::patternOrigin(request, fx::Reach()));
+    if (request.canceled) return;  // stopped while the spot was drawn
     if (v == kViewSpot) {
         fx::showGreyView(mask, dst, r);
         return;
     }
-    showThroughMask(src, dst, mask, r);
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
+    showThroughMask(src, dst, mask, r, 0.0, &callbacks);
 }
 
 const char* name() {

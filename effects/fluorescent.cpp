@@ -5,7 +5,6 @@
 #include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"
 #include "effects/modules.h"
-#include "fx/rowBands.h"
 
 namespace {
 
@@ -42,11 +41,12 @@ private:
 };
 
 template <class T, int Full>
-void correct(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r, double x) {
+void correct(fx::Plugin::RenderInfo& request, const fx::PixelBuffer& src, fx::PixelBuffer& dst,
+             const fx::Rect& r, double x) {
     const float xf = float(x);
     const int a = int(x * Full);
     const auto limit = [](int v) { return T(v > Full ? Full : v); };
-    fx::forEachRowBand(r, [&](int top, int bottom) {
+    renderRows(request, r, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             const T* s = reinterpret_cast<const T*>(src.scanLine(y)) + 4 * r.left;
             T* d = reinterpret_cast<T*>(dst.scanLine(y)) + 4 * r.left;
@@ -70,13 +70,13 @@ void Fluorescent::render(fx::Plugin::RenderInfo& request) {
     const fx::PixelBuffer* src = in.source.get();
     const fx::Rect r = in.rect;
     if (fx::listIndex(*this, kView) != kViewOutput) {
-        dst->copyRect(*src, r);
+        copyRows(request, *dst, *src, r);
         return;
     }
     if (dst->bytesPerChannel == 1)
-        correct<uint8_t, 255>(*src, *dst, r, amount());
+        correct<uint8_t, 255>(request, *src, *dst, r, amount());
     else if (dst->bytesPerChannel == 2)
-        correct<uint16_t, 32768>(*src, *dst, r, amount());
+        correct<uint16_t, 32768>(request, *src, *dst, r, amount());
 }
 
 const char* name() {

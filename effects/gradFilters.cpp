@@ -63,8 +63,9 @@ private:
     void define();
     int view() const { return fx::listIndex(*this, kView); }
 
+    // The callbacks (may be null) are polled as the mask is drawn.
     fx::PixelBufferPtr gradMask(const fx::PixelBuffer& like, const GradFrame& frame,
-                                const fx::Rect& r);
+                                const fx::Rect& r, fx::BlurFilter::Callbacks* callbacks);
 
     GradColourFilter filter_;
     ScratchImage scratch_;
@@ -123,14 +124,15 @@ void GradFilter<S>::prepare() {
 // running across ("Horizontal") or down ("Vertical").
 template <Shape S>
 fx::PixelBufferPtr GradFilter<S>::gradMask(const fx::PixelBuffer& like, const GradFrame& frame,
-                                           const fx::Rect& r) {
+                                           const fx::Rect& r,
+                                           fx::BlurFilter::Callbacks* callbacks) {
     const int direction = fx::listIndex(*this, kDirection);
     if constexpr (S == Shape::Fade) {
-        return renderGradMaskFor(scratch_, like, frame, r, direction);
+        return renderGradMaskFor(scratch_, like, frame, r, direction, callbacks);
     } else {
         static const double strip[3] = {0.0, 1.0, 0.0};
         return renderRampFor(scratch_, like, 1, strip, 3, frame, r,
-                             direction == 0 ? GradTopToBottom : GradLeftToRight);
+                             direction == 0 ? GradTopToBottom : GradLeftToRight, callbacks);
     }
 }
 
@@ -143,7 +145,7 @@ void GradFilter<S>::render(fx::Plugin::RenderInfo& request) {
     const fx::Rect r = in.rect;
     const int v = view();
     if (v == kViewOriginal) {
-        dst.copyRect(src, r);
+        copyRows(request, dst, src, r);
         return;
     }
     if (v == kViewOutput && !filter_.apply(src, dst, r, fx::rangeValue(*this, kOpacity) / 100.0,
@@ -153,13 +155,14 @@ void GradFilter<S>::render(fx::Plugin::RenderInfo& request) {
     if ((!boolValue(kGradEnable) && v != kViewGrad) || request.isCanceled()) return;
 
     const GradFrame frame = gradFrame(*this, kUpperLeft, kGradSize, request);
-    const fx::PixelBufferPtr mask = gradMask(src, frame, r);
-    if (request.isCanceled()) return;
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
+    const fx::PixelBufferPtr mask = gradMask(src, frame, r, &callbacks);
+    if (!mask || request.canceled) return;
     if (v == kViewGrad) {
         fx::showGreyView(*mask, dst, r);
         return;
     }
-    showThroughMask(src, dst, *mask, r, fx::rangeValue(*this, kGradNd) / 100.0);
+    showThroughMask(src, dst, *mask, r, fx::rangeValue(*this, kGradNd) / 100.0, &callbacks);
 }
 
 const char* category() {

@@ -221,8 +221,7 @@ void Grain::prepare(fx::Plugin::RenderInfo&) {
 void Grain::render(fx::Plugin::RenderInfo& request) {
     RenderSource in;
     if (!renderSource(*this, kInput, request, in)) return;
-    in.destination->copyRect(*in.source, in.rect);
-    if (view_ != kViewOutput) return;
+    if (!copyRows(request, *in.destination, *in.source, in.rect) || view_ != kViewOutput) return;
     engine_.setSeed(fx::saturateInt(2.0 * request.floatParam0));
     engine_.setScale(request.proxyScaleX, request.proxyScaleY);
     engine_.setBlurIterations(request.intParam0);

@@ -17,7 +17,6 @@
 #include "effectkit/storedValue.h"
 #include "effectkit/tinter.h"
 #include "effects/modules.h"
-#include "fx/rowBands.h"
 
 const ColorMatchingRow kColorMatching[kColorMatchingRows] = {
     {390, 0.0018397, -0.00045393, 0.012152},
@@ -314,9 +313,10 @@ double Kelvin::destination() const {
     return fx::rangeValue(*this, kDestKelvin);
 }
 
+// False when the render was stopped.
 template <class T, int Full>
-void convert(fx::PixelBuffer& image, const fx::Rect& r, const double gains[3], double opacity,
-             double exposure) {
+bool convert(fx::Plugin::RenderInfo& request, fx::PixelBuffer& image, const fx::Rect& r,
+             const double gains[3], double opacity, double exposure) {
     const int a = Full == 255 ? int(opacity * 255) : int(uint16_t(int(opacity * 32768)));
     const auto luma = [](int red, int green, int blue) {
         if constexpr (Full == 255)
@@ -324,7 +324,7 @@ void convert(fx::PixelBuffer& image, const fx::Rect& r, const double gains[3], d
         else
             return int((int64_t(9798) * red + int64_t(19235) * green + int64_t(3735) * blue) >> 15);
     };
-    fx::forEachRowBand(r, [&](int top, int bottom) {
+    return renderRows(request, r, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             T* p = reinterpret_cast<T*>(image.scanLine(y)) + 4 * r.left;
             for (int x = r.left; x < r.right; ++x, p += 4) {
@@ -368,17 +368,19 @@ void Kelvin::render(fx::Plugin::RenderInfo& request) {
         kelvinGains(fx::rangeValue(*this, kSourceKelvin), destination(), gains);
         const double opacity = fx::rangeValue(*this, kOpacity) / 100.0;
         const double exposure = fx::rangeValue(*this, kExposure) / 100.0;
-        if (eight)
-            convert<uint8_t, 255>(dst, r, gains, opacity, exposure);
-        else
-            convert<uint16_t, 32768>(dst, r, gains, opacity, exposure);
-        if (request.isCanceled()) return;
+        if (!(eight ? convert<uint8_t, 255>(request, dst, r, gains, opacity, exposure)
+                    : convert<uint16_t, 32768>(request, dst, r, gains, opacity, exposure)))
+            return;
     }
+    // Every pass below polls the request; the first that is told to stop ends the render.
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
     const bool grad = v == kViewGrad || boolValue(kGradEnable);
     fx::PixelBufferPtr gradMask;
     if (grad) {
         const GradFrame frame = gradFrame(*this, kUpperLeft, kGradSize, request);
-        gradMask = renderGradMaskFor(scratch_, src, frame, r, fx::listIndex(*this, kDirection));
+        gradMask = renderGradMaskFor(scratch_, src, frame, r, fx::listIndex(*this, kDirection),
+                                     &callbacks);
+        if (!gradMask || request.canceled) return;
         if (v == kViewGrad) {
             fx::showGreyView(*gradMask, dst, r);
             return;
@@ -388,28 +390,30 @@ void Kelvin::render(fx::Plugin::RenderInfo& request) {
     const double h = fx::rangeValue(*this, kHighlights) / 100.0;
     fx::PixelBufferPtr mask = gradMask;
     if (h > 0) {
-        fx::PixelBufferPtr highlights = makeHighlightMask(src, r);
+        fx::PixelBufferPtr highlights = makeHighlightMask(src, r, &callbacks);
+        if (!highlights || request.canceled) return;
         if (!grad) {
             if (eight)
-                blendByMask8(src, dst, *highlights, dst, float(h), r);
+                blendByMask8(src, dst, *highlights, dst, float(h), r, &callbacks);
             else
-                blendByMask16(src, dst, *highlights, dst, float(h), r);
+                blendByMask16(src, dst, *highlights, dst, float(h), r, &callbacks);
             return;
         }
         if (eight)
-            attenuateMask8(*highlights, *gradMask, *highlights, r, h, 1.0);
+            attenuateMask8(*highlights, *gradMask, *highlights, r, h, 1.0, &callbacks);
         else
-            attenuateMask16(*highlights, *gradMask, *highlights, r, h, 1.0);
+            attenuateMask16(*highlights, *gradMask, *highlights, r, h, 1.0, &callbacks);
+        if (request.canceled) return;
         mask = highlights;
     }
     if (!mask) return;
-    showThroughMask(src, dst, *mask, r);
+    showThroughMask(src, dst, *mask, r, 0.0, &callbacks);
     const double nd = fx::rangeValue(*this, kGradNd) / 100.0;
-    if (grad && nd > 0) {
+    if (grad && nd > 0 && !request.canceled) {
         if (eight)
-            darkenByMask8(dst, *gradMask, r, nd);
+            darkenByMask8(dst, *gradMask, r, nd, &callbacks);
         else
-            darkenByMask16(dst, *gradMask, r, nd);
+            darkenByMask16(dst, *gradMask, r, nd, &callbacks);
     }
 }
 

@@ -147,9 +147,9 @@ void NightVision::addGrain(fx::PixelBuffer& picture, const fx::Rect& rect,
     if (!work) return;
     const fx::Rect asked = request.bufferRect;
     request.bufferRect = work->bounds;
-    grain_.render(work.get(), &work->bounds, this, &request, false);
+    const bool done = grain_.render(work.get(), &work->bounds, this, &request, false);
     request.bufferRect = asked;
-    if (!request.canceled) copyRows(request, picture, *work, rect);
+    if (done) copyRows(request, picture, *work, rect);
 }
 
 void NightVision::render(fx::Plugin::RenderInfo& request) {

@@ -12,7 +12,6 @@
 #include "effectkit/storedValue.h"
 #include "effects/modules.h"
 #include "fx/levelTables.h"
-#include "fx/rowBands.h"
 
 namespace {
 
@@ -139,7 +138,7 @@ void renderDepth(Pencil& self, fx::Plugin::RenderInfo& request, const fx::PixelB
         self.colorPixel16(kColor, p);
         colour[0] = p.blue, colour[1] = p.green, colour[2] = p.red, colour[3] = p.alpha;
     }
-    fx::forEachRowBand(r, [&](int top, int bottom) {
+    renderRows(request, r, [&](int top, int bottom) {
         drawPencil<T, Full>(src, *grey, *blurred, dst, colour, top, bottom, r);
     });
 }

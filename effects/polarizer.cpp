@@ -259,7 +259,7 @@ void Polarizer::render(fx::Plugin::RenderInfo& request) {
     }
     const fx::PixelBuffer& c = *corrected;
     const fx::PixelBuffer& m = *selection;
-    renderRows(request, r, [&](int top, int bottom) {
+    const bool mixed = renderRows(request, r, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             const size_t at = size_t(r.left);
             if (bytes == 1)
@@ -274,11 +274,11 @@ void Polarizer::render(fx::Plugin::RenderInfo& request) {
         }
     });
     const double nd = fx::rangeValue(*this, kGradNd) / 100.0;
-    if (nd > 0.0) {
+    if (mixed && nd > 0.0) {
         if (bytes == 1)
-            darkenByMask8(dst, m, r, nd);
+            darkenByMask8(dst, m, r, nd, &callbacks);
         else
-            darkenByMask16(dst, m, r, nd);
+            darkenByMask16(dst, m, r, nd, &callbacks);
     }
 }
 

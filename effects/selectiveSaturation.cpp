@@ -9,7 +9,6 @@
 #include "effectkit/storedValue.h"
 #include "effects/modules.h"
 #include "effects/toneBands.h"
-#include "fx/rowBands.h"
 
 namespace {
 
@@ -82,9 +81,9 @@ void SelectiveSaturation::prepare(const fx::Plugin::RenderInfo&) {
 }
 
 template <class T, int Full, class Table>
-void saturate(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r,
-              const Table* const tables[3], const float amounts[3]) {
-    fx::forEachRowBand(r, [&](int top, int bottom) {
+void saturate(fx::Plugin::RenderInfo& request, const fx::PixelBuffer& src, fx::PixelBuffer& dst,
+              const fx::Rect& r, const Table* const tables[3], const float amounts[3]) {
+    renderRows(request, r, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             const T* s = reinterpret_cast<const T*>(src.scanLine(y)) + 4 * r.left;
             T* d = reinterpret_cast<T*>(dst.scanLine(y)) + 4 * r.left;
@@ -116,10 +115,10 @@ void SelectiveSaturation::render(fx::Plugin::RenderInfo& request) {
     const float amounts[3] = {amount(0), amount(1), amount(2)};
     if (dst->bytesPerChannel == 1) {
         const Lut8* tables[3] = {&bands_.table8(0), &bands_.table8(1), &bands_.table8(2)};
-        saturate<uint8_t, 255>(*src, *dst, r, tables, amounts);
+        saturate<uint8_t, 255>(request, *src, *dst, r, tables, amounts);
     } else if (dst->bytesPerChannel == 2) {
         const Lut16* tables[3] = {&bands_.table16(0), &bands_.table16(1), &bands_.table16(2)};
-        saturate<uint16_t, 32768>(*src, *dst, r, tables, amounts);
+        saturate<uint16_t, 32768>(request, *src, *dst, r, tables, amounts);
     }
 }
 

@@ -151,8 +151,10 @@ void WarmSoftEffects::render(fx::Plugin::RenderInfo& request) {
     // The highlight mask is made once for the whole rectangle, not for every row chunk.
     const bool protect =
         fx::rangeValue(*this, kWarmingHighlights) > 0 && in.source->sameFormat(*in.destination);
+    BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
     const fx::PixelBufferPtr mask =
-        protect ? makeHighlightMask(*in.source, r) : fx::PixelBufferPtr();
+        protect ? makeHighlightMask(*in.source, r, &callbacks) : fx::PixelBufferPtr();
+    if (request.canceled) return;  // stopped while the mask was made
     renderRows(request, r, [&](int top, int bottom) {
         apply(*in.destination, fx::Rect{top, r.left, bottom, r.right}, in.source.get(), mask.get());
     });

@@ -10,7 +10,6 @@
 #include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"
 #include "effects/modules.h"
-#include "fx/rowBands.h"
 
 namespace {
 
@@ -149,7 +148,7 @@ void Temperature::render(fx::Plugin::RenderInfo& request) {
     const fx::Rect r = in.rect;
     const int view = fx::listIndex(*this, kView);
     if (view == kOriginal) {
-        dst->copyRect(*src, r);
+        copyRows(request, *dst, *src, r);
         return;
     }
     const int count = r.width();
@@ -162,7 +161,7 @@ void Temperature::render(fx::Plugin::RenderInfo& request) {
         else
             corrector.zoneMatteRow16(nullptr, nullptr, 0, view - kShadows);
     }
-    fx::forEachRowBand(r, [&](int top, int bottom) {
+    renderRows(request, r, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             if (eight) {
                 const uint8_t* s = rowAt<uint8_t>(*src, y, r.left);

@@ -106,7 +106,10 @@ void UltraContrast::render(fx::Plugin::RenderInfo& request) {
             // The engine follows the values as they are now, also when prepare was not called.
             engine_.setSettings(s);
             if (!copyRows(request, dst, src, in.rect)) return;
-            engine_.apply(dst, in.rect);
+            {
+                BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
+                engine_.apply(dst, in.rect, &callbacks);
+            }
             break;
         case kViewShadows:
             ContrastEngine::bandMask(src, dst, in.rect, s.shadowPosition, s.shadowRange);

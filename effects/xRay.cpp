@@ -10,7 +10,6 @@
 #include "effectkit/renderSource.h"
 #include "effectkit/storedValue.h"
 #include "effects/modules.h"
-#include "fx/rowBands.h"
 
 namespace {
 
@@ -108,9 +107,11 @@ int invertedGrey(int type, int red, int green, int blue) {
     }
 }
 
+// False when the render was stopped.
 template <class T, int Full>
-void invert(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r, int type) {
-    fx::forEachRowBand(r, [&](int top, int bottom) {
+bool invert(fx::Plugin::RenderInfo& request, const fx::PixelBuffer& src, fx::PixelBuffer& dst,
+            const fx::Rect& r, int type) {
+    return renderRows(request, r, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             const T* s = reinterpret_cast<const T*>(src.scanLine(y)) + 4 * r.left;
             T* d = reinterpret_cast<T*>(dst.scanLine(y)) + 4 * r.left;
@@ -124,10 +125,11 @@ void invert(const fx::PixelBuffer& src, fx::PixelBuffer& dst, const fx::Rect& r,
 }
 
 // The overlay of the colour on each pixel, mixed in by weight a; the pixel's alpha (the host's
-// layer mask) stays.
+// layer mask) stays. False when the render was stopped.
 template <class T, int Full>
-void tone(fx::PixelBuffer& image, const fx::Rect& r, const T colour[4], int a) {
-    fx::forEachRowBand(r, [&](int top, int bottom) {
+bool tone(fx::Plugin::RenderInfo& request, fx::PixelBuffer& image, const fx::Rect& r,
+          const T colour[4], int a) {
+    return renderRows(request, r, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             T* p = reinterpret_cast<T*>(image.scanLine(y)) + 4 * r.left;
             for (int x = r.left; x < r.right; ++x, p += 4) {
@@ -149,32 +151,31 @@ void XRay::render(fx::Plugin::RenderInfo& request) {
     const fx::PixelBuffer* src = in.source.get();
     const fx::Rect r = in.rect;
     if (fx::listIndex(*this, kView) != kViewOutput) {
-        dst->copyRect(*src, r);
+        copyRows(request, *dst, *src, r);
         return;
     }
     const bool eight = dst->bytesPerChannel == 1;
     if (!eight && dst->bytesPerChannel != 2) return;
     const int type = fx::listIndex(*this, kFilter);
-    if (eight)
-        invert<uint8_t, 255>(*src, *dst, r, type);
-    else
-        invert<uint16_t, 32768>(*src, *dst, r, type);
-    if (request.isCanceled()) return;
+    if (!(eight ? invert<uint8_t, 255>(request, *src, *dst, r, type)
+                : invert<uint16_t, 32768>(request, *src, *dst, r, type)))
+        return;
     if (corrector_.active) {
-        corrector_.apply(*dst, r);
-        if (request.isCanceled()) return;
+        BlurFilter::BlurCallbacks callbacks = requestCallbacks(request);
+        corrector_.apply(*dst, r, &callbacks);
+        if (request.canceled) return;
     }
     const double a = fx::rangeValue(*this, kOpacity) / 100.0;
     if (a == 0) return;
     if (eight) {
         uint8_t colour[4];
         colorPixel8(kColor, colour);
-        tone<uint8_t, 255>(*dst, r, colour, int(a * 255));
+        tone<uint8_t, 255>(request, *dst, r, colour, int(a * 255));
     } else {
         fx::Pixel16 c;
         colorPixel16(kColor, c);
         const uint16_t colour[4] = {c.blue, c.green, c.red, 32768};
-        tone<uint16_t, 32768>(*dst, r, colour, int(a * 32768));
+        tone<uint16_t, 32768>(request, *dst, r, colour, int(a * 32768));
     }
 }
 

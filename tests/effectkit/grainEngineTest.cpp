@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "effectkit/blurFilter.h"
 #include "effectkit/grainEngine.h"
+#include "effectkit/renderInfo.h"
 #include "tests/effectkit/probeModule.h"
 #include "tests/support/effectHarness.h"
 #include "tests/support/pictures.h"
@@ -243,6 +246,55 @@ TEST(GrainEngine, SettersAndCopies) {
     EXPECT_STREQ(group[9].key, "grainResponse");
     EXPECT_DOUBLE_EQ(group[11].v.range.value, 80.0);
     EXPECT_EQ(group[13].type, fx::ParamGroupEnd);
+}
+
+// The coarse noise is made and softened at a frame's first band and kept for the bands after
+// it. A render stopped anywhere, the softening included, keeps no noise that a later render
+// would take for whole: the next full render of the same engine gives what a fresh engine's
+// does.
+TEST(GrainEngine, AStoppedRenderLeavesNoHalfMadeNoise) {
+    vtest::PoolSize oneThread(1);
+    // Tall and narrow: the noise is made and softened in many chunks of rows, each followed by
+    // a poll.
+    const int width = 48, height = 1200;
+    auto setUp = [](GrainEngine& e) {
+        e.setSizes(3, 3, 3);
+        e.setAmounts(60, 40, 80);
+        e.setSoftness(2, 3, 1.5f);
+    };
+    // The first band of a final render of two (the noise is kept for the second), told to stop
+    // after `stopAfter` polls (-1: never): the polls made and the picture.
+    auto render = [&](GrainEngine& e, const fx::PixelBuffer& picture, bool mono, int stopAfter) {
+        vtest::PictureCaller caller(picture, 2);
+        caller.stopAfterProgress(stopAfter);
+        fx::PixelBufferPtr out = picture.clone();
+        RenderInfo request(&caller);
+        request.setImage(out.get(), out->bounds);
+        request.regionRect = picture.bounds;
+        request.fullWidth = width;
+        request.fullHeight = height;
+        e.render(out.get(), &out->bounds, nullptr, &request, mono);
+        return std::make_pair(caller.progressCalls(), std::move(out));
+    };
+    for (int depth : {1, 2}) {
+        const fx::PixelBufferPtr picture = vtest::makeScene(width, height, depth);
+        for (bool mono : {false, true}) {
+            SCOPED_TRACE(std::string(mono ? "mono" : "colour") + ", depth " +
+                         std::to_string(depth));
+            GrainEngine fresh;
+            setUp(fresh);
+            const auto [polls, expected] = render(fresh, *picture, mono, -1);
+            ASSERT_GT(vtest::maxDifference(*expected, *picture), 0) << "grain was added";
+            for (int stopAt = 0; stopAt < polls; stopAt += 1 + stopAt / 16) {
+                GrainEngine e;
+                setUp(e);
+                render(e, *picture, mono, stopAt);
+                const fx::PixelBufferPtr out = render(e, *picture, mono, -1).second;
+                EXPECT_EQ(vtest::maxDifference(*out, *expected), 0)
+                    << "stopped after " << stopAt << " of " << polls << " polls";
+            }
+        }
+    }
 }
 
 TEST(GrainNoise, DependsOnlyOnSeedAndPosition) {

@@ -45,7 +45,7 @@ std::pair<int, fx::PixelBufferPtr> renderWhole(const vtest::EffectInstance& e,
     request.fullWidth = picture.width;
     request.fullHeight = picture.height;
     fx::renderInstance(e.get(), request);
-    return {caller.progressCalls(), out};
+    return {caller.progressCalls(), std::move(out)};
 }
 
 int pollsOfRender(const vtest::EffectInstance& e, const fx::PixelBuffer& picture, int stopAfter) {
@@ -172,6 +172,13 @@ TEST(CancelPolling, ARenderStoppedPartWayLeavesNothingHalfMadeForTheNext) {
          &reLightDescriptor,
          {{"dveRotate", 30}, {"lBlurX", 0}, {"compositeFunc", 1}, {"sRadius", 40}},
          {{"sRadius", 10}}},
+        // Coarse grain: its noise is made once for the frame and then softened, both polled.
+        {"grain, softened coarse noise",
+         &grainDescriptor,
+         {{"grainSizeRed", 3}, {"grainSizeGrn", 3}, {"grainSizeBlu", 4},
+          {"grainAmountRed", 60}, {"grainAmountGrn", 40}, {"grainAmountBlu", 80},
+          {"grainSoftnessRed", 2}, {"grainSoftnessGrn", 3}, {"grainSoftnessBlu", 1.5}},
+         {{"grainSoftnessRed", 0}}},
     };
     vtest::PoolSize oneThread(1);
     for (int bytes : {1, 2}) {
@@ -213,6 +220,21 @@ TEST(CancelPolling, PassesWithoutBlursPoll) {
         {"mono tint, conversion and gel", &monoTintDescriptor, {}, 5},
         // The spot laid over the picture is a pass of its own.
         {"relight, spot projection", &reLightDescriptor, {{"lBlurX", 0}}, 8},
+        // One or a few per-pixel passes over the whole picture, each of which asks after each
+        // chunk of rows (two chunks here).
+        {"selective saturation, saturation by tone", &selectiveSaturationDescriptor,
+         {{"mSat", 60}}, 2},
+        {"x-ray, inversion and tone", &xRayDescriptor, {}, 4},
+        {"temperature, colour corrector", &temperatureDescriptor, {{"temperature", 40}}, 2},
+        {"kelvin, conversion and kept highlights", &colorTempDescriptor, {{"destKelvin", 5600}},
+         8},
+        {"fluorescent, green taken out", &fluorescentDescriptor, {{"temperature", 10}}, 2},
+        {"black and white, conversion", &blackAndWhiteDescriptor, {}, 4},
+        {"ultra contrast, copy and offsets", &ultraContrastDescriptor, {}, 4},
+        // The colour filter's copy, tables and kept highlights, the grad or spot and the mix.
+        {"strip grad, filter and strip", &stripGradDescriptor, {}, 10},
+        {"color grad, filter and grad", &colorGradDescriptor, {}, 10},
+        {"color spot, filter and spot", &colorSpotDescriptor, {}, 8},
     };
     vtest::PoolSize oneThread(1);
     for (int bytes : {1, 2}) {
