@@ -28,22 +28,29 @@ void premultiplyWideRow(const uint8_t* picture, const uint8_t* mask, uint16_t* o
 
 }  // namespace
 
-fx::PixelBufferPtr widenTo16(const fx::PixelBuffer& source8, const fx::Rect& rect) {
+fx::PixelBufferPtr widenTo16(const fx::PixelBuffer& source8, const fx::Rect& rect,
+                             fx::BlurFilter::Callbacks* poll) {
     fx::PixelBufferPtr wide(
         new fx::PixelBuffer(source8.width, source8.height, source8.channels, 2));
-    wide->clear();
-    if (source8.bytesPerChannel != 1) return wide;
+    if (source8.bytesPerChannel != 1) {
+        wide->clear();
+        return wide;
+    }
     const fx::Rect r = clipRect(rect, source8.bounds);
+    wide->clearOutside(r);
     const int n = r.width() * source8.channels;
     const uint16_t* widen = fx::widenedLevels();
-    fx::forEachRowBand(r, [&](int top, int bottom) {
-        for (int y = top; y < bottom; ++y) {
-            const uint8_t* in = source8.pixelAddress(r.left, y);
-            uint16_t* out = reinterpret_cast<uint16_t*>(wide->pixelAddress(r.left, y));
-            for (int i = 0; i < n; ++i) out[i] = widen[in[i]];
-        }
-    });
-    return wide;
+    const bool stopped = fx::forEachRowBand(
+        r,
+        [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                const uint8_t* in = source8.pixelAddress(r.left, y);
+                uint16_t* out = reinterpret_cast<uint16_t*>(wide->pixelAddress(r.left, y));
+                for (int i = 0; i < n; ++i) out[i] = widen[in[i]];
+            }
+        },
+        poll);
+    return stopped ? fx::PixelBufferPtr() : wide;
 }
 
 void narrowTo8(const fx::PixelBuffer& source16, fx::PixelBuffer& destination8,

@@ -11,8 +11,10 @@
 #include "fx/rect.h"
 
 // A new buffer of the 8-bit source's size and channel count at 2 bytes per channel, whose
-// samples over rect are the source's on the 16-bit scale, rounded (the rest 0).
-fx::PixelBufferPtr widenTo16(const fx::PixelBuffer& source8, const fx::Rect& rect);
+// samples over rect are the source's on the 16-bit scale, rounded (the rest 0). With `poll`
+// the pass asks it between rows and gives null when it answers stop.
+fx::PixelBufferPtr widenTo16(const fx::PixelBuffer& source8, const fx::Rect& rect,
+                             fx::BlurFilter::Callbacks* poll = nullptr);
 
 // The 16-bit source's samples over rect into the 8-bit destination of the same channel count,
 // rounded to the nearest level (beyond full scale counts as full).

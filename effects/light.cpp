@@ -93,6 +93,19 @@ fx::PixelBufferPtr blankMask(int width, int height, int bytesPerChannel) {
     return b;
 }
 
+// The same, cleared in polled row bands: a picture-sized mask is tens of megabytes whose pages
+// the clearing touches first. Null when the render was stopped.
+fx::PixelBufferPtr blankMask(fx::Plugin::RenderInfo& request, int width, int height,
+                             int bytesPerChannel) {
+    fx::PixelBufferPtr b(new fx::PixelBuffer(width, height, 1, bytesPerChannel));
+    const size_t rowBytes = b->pixelRowBytes();
+    if (!renderRows(request, b->bounds, [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) std::memset(b->scanLine(y), 0, rowBytes);
+        }))
+        return {};
+    return b;
+}
+
 // The shape combined into the matte m over rect, with the opacity op. Levels are multiplied in
 // 64 bits, so that 16-bit full levels cannot overflow.
 // False when the request stopped the pass (as for the passes below).
@@ -407,7 +420,7 @@ fx::PixelBufferPtr LightRig::projectPrepared(fx::Plugin::RenderInfo& request,
         // An empty rectangle only asks whether the quad can be mapped.
         const fx::Rect none;
         if (warpCornerPin(shape.get(), q.get(), &none, offset, full, quad, 1.0) < 0)
-            return blankMask(source.width, source.height, source.bytesPerChannel);
+            return blankMask(request, source.width, source.height, source.bytesPerChannel);
         // Each pixel depends on its own position alone, so the warp can go in polled bands.
         if (!renderRows(request, q->bounds, [&](int top, int bottom) {
                 const fx::Rect band{top, 0, bottom, q->width};
@@ -445,7 +458,8 @@ void LightRig::renderLight(fx::Plugin::RenderInfo& request, const RenderSource& 
         if (!m || request.canceled) return;
         m->clearOutside(r);  // the light blur reads around the rectangle
     } else {
-        m = blankMask(src.width, src.height, src.bytesPerChannel);
+        m = blankMask(request, src.width, src.height, src.bytesPerChannel);
+        if (!m) return;
     }
     if (q) {
         const int mode = view == kViewShape ? kShapeOnly : fx::listIndex(*this, layout_.compose);

@@ -444,9 +444,10 @@ void renderHighlights(RackFocus& self, fx::Plugin::RenderInfo& request, fx::Pixe
     fx::PixelBufferPtr e = fx::reduceToHalf(dst, rect, origin, window, &callbacks);
     if (!e) return;
     if (sizeof(T) == 1) {
-        a = widenTo16(*a, a->bounds);
-        if (request.isCanceled()) return;
-        e = widenTo16(*e, e->bounds);
+        a = widenTo16(*a, a->bounds, &callbacks);
+        if (!a) return;
+        e = widenTo16(*e, e->bounds, &callbacks);
+        if (!e) return;
     }
     fx::PixelBufferPtr colours(new fx::PixelBuffer(window.width(), window.height(), 4, 2));
     std::vector<int> litBegin(size_t(window.height()), 0), litEnd(size_t(window.height()), 0);
@@ -538,7 +539,7 @@ void RackFocus::render(fx::Plugin::RenderInfo& request) {
     fx::PixelBuffer& dst = *in.destination;
     const fx::PixelBuffer& src = *in.source;
     const fx::Rect rect = in.rect;
-    if (&src != &dst) dst.copyRect(src, rect);
+    if (&src != &dst && !copyRows(request, dst, src, rect)) return;
     const int view = fx::listIndex(*this, kView);
     if (view == kViewOriginal) return;
     const bool sixteen = dst.bytesPerChannel == 2;
@@ -554,13 +555,16 @@ void RackFocus::render(fx::Plugin::RenderInfo& request) {
         const double sx = request.proxyScaleX > 0.0f ? request.proxyScaleX : 1.0;
         const double sy = request.proxyScaleY > 0.0f ? request.proxyScaleY : 1.0;
         fx::PixelBufferPtr n(new fx::PixelBuffer(m->width, m->height, 1, m->bytesPerChannel));
-        if (sixteen) {
-            if (!noiseMask<uint16_t>(*n, *m, rect, origin, t, density, sx, sy, request)) return;
-            multiplyMask16(*m, *n, rect);
-        } else {
-            if (!noiseMask<uint8_t>(*n, *m, rect, origin, t, density, sx, sy, request)) return;
-            multiplyMask8(*m, *n, rect);
-        }
+        const bool noisy =
+            sixteen ? noiseMask<uint16_t>(*n, *m, rect, origin, t, density, sx, sy, request)
+                    : noiseMask<uint8_t>(*n, *m, rect, origin, t, density, sx, sy, request);
+        if (!noisy) return;
+        BlurFilter::BlurCallbacks polled = requestCallbacks(request);
+        if (sixteen)
+            multiplyMask16(*m, *n, rect, &polled);
+        else
+            multiplyMask8(*m, *n, rect, &polled);
+        if (request.canceled) return;
     }
     if (view == kViewSelection) {
         fx::showGreyView(*m, dst, rect);

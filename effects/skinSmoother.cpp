@@ -91,15 +91,25 @@ public:
                 return fx::PixelBufferPtr();
         }
         if (settings.edgeBrightness > 1.0f) {
+            // Per pixel: in polled row bands.
+            auto rows = [&rect](int top, int bottom) {
+                return fx::Rect{top, rect.left, bottom, rect.right};
+            };
+            bool whole;
             if (e->bytesPerChannel == 1) {
                 Lut8 table;
                 scaleLut8(table.entries, settings.edgeBrightness);
-                applyLutInPlace8(table, *e, rect);
+                whole = renderRows(request, rect, [&](int top, int bottom) {
+                    applyLutInPlace8(table, *e, rows(top, bottom));
+                });
             } else {
                 auto table = std::make_unique<Lut16>();
                 scaleLut16(table->entries, settings.edgeBrightness);
-                applyLutInPlace16(*table, *e, rect);
+                whole = renderRows(request, rect, [&](int top, int bottom) {
+                    applyLutInPlace16(*table, *e, rows(top, bottom));
+                });
             }
+            if (!whole) return fx::PixelBufferPtr();
         }
         return e;
     }
@@ -113,20 +123,19 @@ public:
             e = edges(request, src, rect);
             if (!e) return;
         }
-        dst.copyRect(src, rect);
+        if (!copyRows(request, dst, src, rect)) return;
         if (!blurred(request, dst, rect, settings.blurX, settings.blurY)) return;
         const float opacity = settings.edgeOpacity / 100.0f;
-        const bool mixed = renderRows(request, rect, [&](int top, int bottom) {
+        renderRows(request, rect, [&](int top, int bottom) {
             for (int y = top; y < bottom; ++y) {
                 if (dst.bytesPerChannel == 1)
                     mixRow<uint8_t>(src, dst, *m, e.get(), opacity, rect, y);
                 else
                     mixRow<uint16_t>(src, dst, *m, e.get(), opacity, rect, y);
             }
+            // Every output pixel keeps its source pixel's alpha (the host's layer mask).
+            fx::keepLayerMask(src, dst, fx::Rect{top, rect.left, bottom, rect.right});
         });
-        if (!mixed) return;
-        // Every output pixel keeps its source pixel's alpha (the host's layer mask).
-        fx::keepLayerMask(src, dst, rect);
     }
 
     SmoothingSettings settings;
@@ -258,7 +267,7 @@ void SkinSmoother::render(fx::Plugin::RenderInfo& request) {
     const fx::Rect rect = in.rect;
     const int view = fx::listIndex(*this, kView);
     if (view == kViewOriginal || (dst.bytesPerChannel != 1 && dst.bytesPerChannel != 2)) {
-        dst.copyRect(src, rect);
+        copyRows(request, dst, src, rect);
         return;
     }
     // The records as they stand, also when no prepare came first.
@@ -266,13 +275,13 @@ void SkinSmoother::render(fx::Plugin::RenderInfo& request) {
     switch (view) {
         case kViewSelection: {
             const fx::PixelBufferPtr m = engine.selection(request, src, rect);
-            dst.copyRect(src, rect);
+            if (!copyRows(request, dst, src, rect)) return;
             if (m) fx::showGreyView(*m, dst, rect);
             return;
         }
         case kViewEdge: {
             const fx::PixelBufferPtr e = engine.edges(request, src, rect);
-            dst.copyRect(src, rect);
+            if (!copyRows(request, dst, src, rect)) return;
             if (e) fx::showGreyView(*e, dst, rect);
             return;
         }

@@ -87,6 +87,28 @@ BandPlan planFinalBands(Effect& effect, Effect::RenderInfo& marginCaller, const 
     return plan;
 }
 
+namespace {
+
+// Reads `read` into the block in slices of a few megabytes, asking the caller whether to stop
+// between them: the band of an effect with wide margins can be the whole picture, hundreds of
+// megabytes to copy before the effect's first poll. False when the caller asked to stop.
+bool readBand(BandHost& host, int input, uint8_t* block, const fx::Rect& read, int bpc,
+              ptrdiff_t stride, Effect::RenderInfo& caller) {
+    constexpr int64_t kSliceBytes = int64_t(8) << 20;
+    const int rows = int(std::clamp<int64_t>(kSliceBytes / std::max<ptrdiff_t>(stride, 1), 1,
+                                             std::max(read.height(), 1)));
+    for (int top = read.top; top < read.bottom; top += rows) {
+        if (top > read.top && caller.isCanceled()) return false;
+        const int bottom = std::min(read.bottom, top + rows);
+        fx::PixelBuffer slice(read.width(), bottom - top, 4, bpc, stride,
+                              block + ptrdiff_t(top - read.top) * stride);
+        host.read(input, slice, fx::Rect{top, read.left, bottom, read.right});
+    }
+    return true;
+}
+
+}  // namespace
+
 bool renderPlannedBands(Effect& effect, const BandPlan& plan, int bytesPerChannel, QSize picture,
                         uint8_t* block, uint8_t* secondBlock, Effect::RenderInfo& caller,
                         BandHost& host) {
@@ -102,7 +124,7 @@ bool renderPlannedBands(Effect& effect, const BandPlan& plan, int bytesPerChanne
 
         fx::PixelBufferPtr pixels(
             new fx::PixelBuffer(read.width(), read.height(), 4, bpc, stride, block));
-        host.read(0, *pixels, read);
+        if (!readBand(host, 0, block, read, bpc, stride, caller)) return false;
         ProxyPtr proxy(new Proxy(QString(), nullptr, pixels, picture));
         proxy->setRegion(band);
 
@@ -110,7 +132,7 @@ bool renderPlannedBands(Effect& effect, const BandPlan& plan, int bytesPerChanne
         if (secondBlock) {
             fx::PixelBufferPtr secondPixels(
                 new fx::PixelBuffer(read.width(), read.height(), 4, bpc, stride, secondBlock));
-            host.read(1, *secondPixels, read);
+            if (!readBand(host, 1, secondBlock, read, bpc, stride, caller)) return false;
             InputParameter* input = effect.input(1);
             if (input) input->setImage(secondPixels);
             try {

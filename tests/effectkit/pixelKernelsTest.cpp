@@ -4,8 +4,10 @@
 #include <functional>
 #include <vector>
 
+#include "effectkit/levelScale.h"
 #include "effectkit/lut.h"
 #include "effectkit/pixelKernels.h"
+#include "fx/levelTables.h"
 #include "tests/support/pictures.h"
 
 using vtest::sample;
@@ -350,6 +352,58 @@ TEST(Premultiply, RowsAndGreyLookup) {
     lumaLookupGrey8(s->bounds, *s, *d, t.entries);
     EXPECT_EQ(sample(*d, 0, 0, 0), 0);  // luma 76 is below the step
     EXPECT_EQ(sample(*d, 0, 0, 3), 3);  // the source's layer mask
+}
+
+// Widening to the 16-bit scale: inside the rectangle every level is widened, outside it every
+// sample is 0 (the new buffer is never left as it was allocated), and a poll that answers stop
+// ends the pass with no buffer.
+TEST(WidenTo16, WidensInsideTheRectangleClearsOutsideAndStops) {
+    struct Case {
+        const char* what;
+        fx::Rect rect;
+    };
+    const Case cases[] = {
+        {"whole", fx::Rect{0, 0, 300, 40}},
+        {"inner", fx::Rect{100, 7, 220, 31}},
+        {"beyond the picture", fx::Rect{-20, -5, 400, 90}},
+        {"empty", fx::Rect{50, 10, 50, 30}},
+    };
+    const fx::PixelBufferPtr picture = vtest::makeScene(40, 300, 1);
+    const uint16_t* widened = fx::widenedLevels();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Allocated over memory that held other samples, which must not show through.
+        {
+            fx::PixelBufferPtr dirty(new fx::PixelBuffer(40, 300, 4, 2));
+            dirty->clear(0x5a);
+        }
+        const fx::PixelBufferPtr wide = widenTo16(*picture, c.rect);
+        ASSERT_TRUE(wide);
+        fx::Rect inside = c.rect;
+        if (!inside.intersect(picture->bounds)) inside = fx::Rect{};
+        int wrong = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 40; ++x)
+                for (int k = 0; k < 4; ++k) {
+                    const uint16_t got =
+                        reinterpret_cast<const uint16_t*>(wide->pixelAddress(x, y))[k];
+                    const bool in = y >= inside.top && y < inside.bottom && x >= inside.left &&
+                                    x < inside.right;
+                    wrong += got != (in ? widened[picture->pixelAddress(x, y)[k]] : 0);
+                }
+        EXPECT_EQ(wrong, 0);
+    }
+    struct StopAt final : fx::BlurFilter::Callbacks {
+        bool progress(int, int) override { return ++calls > stopAfter; }
+        int calls = 0;
+        int stopAfter = 0;
+    };
+    StopAt never;
+    never.stopAfter = 1 << 30;
+    EXPECT_TRUE(widenTo16(*picture, picture->bounds, &never));
+    EXPECT_GE(never.calls, 1);
+    StopAt first;
+    EXPECT_FALSE(widenTo16(*picture, picture->bounds, &first));
 }
 
 }  // namespace

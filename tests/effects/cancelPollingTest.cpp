@@ -219,7 +219,18 @@ TEST(CancelPolling, PassesWithoutBlursPoll) {
         // The conversion, the gel and the highlights it keeps.
         {"mono tint, conversion and gel", &monoTintDescriptor, {}, 5},
         // The spot laid over the picture is a pass of its own.
-        {"relight, spot projection", &reLightDescriptor, {{"lBlurX", 0}}, 8},
+        {"relight, blank selection and spot projection", &reLightDescriptor, {{"lBlurX", 0}}, 10},
+        // The copy, the edge map's brightness and the mix with the alpha kept.
+        {"skin smoother, copy, bright edges and mix",
+         &skinSmootherDescriptor,
+         {{"blurX", 1}, {"EdgeBlur", 0}, {"EdgeBrightness", 4}, {"EdgeOpacity", 50},
+          {"matteBlur", 0}},
+         278},
+        // The copy and the noise laid over the selection.
+        {"rack focus, copy and noisy selection",
+         &rackFocusDescriptor,
+         {{"blur", 0}, {"matteBlur", 0}},
+         240},
         // One or a few per-pixel passes over the whole picture, each of which asks after each
         // chunk of rows (two chunks here).
         {"selective saturation, saturation by tone", &selectiveSaturationDescriptor,

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pellux/finalBands.h"
@@ -248,6 +249,98 @@ TEST(BandLoop, BandsReuseTheWorkMemoryOfTheBandBeforeAndKeepNoneAfter) {
     ASSERT_EQ(effect.blocks.size(), 4u);
     for (size_t i = 1; i < effect.blocks.size(); ++i) EXPECT_EQ(effect.blocks[i], effect.blocks[0]);
     EXPECT_EQ(fx::BlockReuse::keptBytes(), 0u);
+}
+
+// A band of an effect with wide margins can hold the whole picture: it is read in slices of a
+// few megabytes that together fill the block exactly as one read would, and the caller is asked
+// between them, so that a stop during a long read ends the render before the effect runs.
+class PatternHost : public BandHost {
+public:
+    void read(int, fx::PixelBuffer& pixels, const fx::Rect& rect) override {
+        ASSERT_EQ(pixels.width, rect.width());
+        ASSERT_EQ(pixels.height, rect.height());
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+                for (int c = 0; c < 4; ++c)
+                    pixels.pixelAddress(x - rect.left, y - rect.top)[c] = level(x, y, c);
+        reads.push_back(rect);
+    }
+    void write(const fx::Rect& band, const uint8_t*, ptrdiff_t) override {
+        written.push_back(band);
+    }
+    static uint8_t level(int x, int y, int c) { return uint8_t(x * 7 + y * 13 + c * 101); }
+    std::vector<fx::Rect> reads;
+    std::vector<fx::Rect> written;
+};
+
+class StoppingCaller : public SizeCaller {
+public:
+    StoppingCaller(QSize size, int stopAt) : SizeCaller(size), stopAt_(stopAt) {}
+    bool isCanceled() override {
+        ++asked;
+        return stopAt_ >= 0 && asked > stopAt_;
+    }
+    int asked = 0;
+
+private:
+    int stopAt_;
+};
+
+class RenderCountingEffect : public MarginEffect {
+public:
+    explicit RenderCountingEffect(int rows) : MarginEffect(rows, 0) {}
+    bool render(const ProxyPtr&, const fx::Rect&, const fx::Rect&, RenderInfo&) override {
+        ++renders;
+        return true;
+    }
+    int renders = 0;
+};
+
+TEST(BandLoop, AWideBandIsReadInSlicesAndAStopBetweenThemEndsTheRender) {
+    const QSize picture(4000, 1200);  // 16,000 bytes a row: a band of 19 MB
+    const fx::Rect whole{0, 0, picture.height(), picture.width()};
+    for (const int stopAt : {-1, 0, 1}) {
+        SCOPED_TRACE("stop after " + std::to_string(stopAt) + " questions");
+        RenderCountingEffect effect(picture.height());
+        StoppingCaller caller(picture, stopAt);
+        const BandPlan plan = planFinalBands(effect, caller, whole, picture, 256, 4);
+        ASSERT_EQ(plan.bands.size(), 1u);
+        ASSERT_EQ(plan.reads[0], whole);
+        std::vector<uint8_t> block(size_t(plan.largestRead) * 4);
+        PatternHost host;
+        const bool done =
+            renderPlannedBands(effect, plan, 1, picture, block.data(), nullptr, caller, host);
+        ASSERT_GE(host.reads.size(), 1u);
+        if (stopAt < 0) {
+            EXPECT_TRUE(done);
+            EXPECT_EQ(effect.renders, 1);
+            EXPECT_EQ(host.written, plan.bands);
+            // Slices of at most 8 MB, one after another over the whole read.
+            EXPECT_GE(host.reads.size(), 3u);
+            int top = 0;
+            for (const fx::Rect& r : host.reads) {
+                EXPECT_EQ(r.top, top);
+                EXPECT_EQ(r.left, 0);
+                EXPECT_EQ(r.right, picture.width());
+                EXPECT_LE(int64_t(r.height()) * picture.width() * 4, int64_t(8) << 20);
+                top = r.bottom;
+            }
+            EXPECT_EQ(top, picture.height());
+            EXPECT_EQ(caller.asked, int(host.reads.size()) - 1);
+            size_t wrong = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    for (int c = 0; c < 4; ++c)
+                        wrong += block[(size_t(y) * picture.width() + x) * 4 + c] !=
+                                 PatternHost::level(x, y, c);
+            EXPECT_EQ(wrong, 0u);
+        } else {
+            EXPECT_FALSE(done);
+            EXPECT_EQ(host.reads.size(), size_t(stopAt) + 1);
+            EXPECT_EQ(effect.renders, 0);
+            EXPECT_TRUE(host.written.empty());
+        }
+    }
 }
 
 }  // namespace
