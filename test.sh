@@ -38,12 +38,14 @@ if [ "${VORLIX_SKIP_SANITIZERS:-0}" != 1 ]; then
     -DVORLIX_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "${linker[@]}"
   step "sanitizer build" cmake --build build-asan -j "$jobs"
-  # A shard that fails is run once more, and fails the suite only if it fails again: the leak
-  # checker's stop-the-world tracer has crashed in a child process at its exit on a loaded
-  # machine ("Tracer caught signal 11"), a fault of the checker, not of the code under test.
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    step "sanitizer tests" ctest --test-dir build-asan --output-on-failure -j "$jobs" \
-    --repeat until-pass:2
+  # intercept_tls_get_addr=0: GCC 12's leak checker records the dynamic thread-local blocks of
+  # the libraries a process loads (the plug-in and Qt, in filterhost) as it sees them made, and
+  # at exit it can read a record gone stale and crash ("Tracer caught signal 11"; 4 of 6 runs
+  # of the Star preset route through the window, here). Without the records those blocks are
+  # ordinary heap memory to the checker, which still finds leaks in and through them.
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
+    UBSAN_OPTIONS=print_stacktrace=1 \
+    step "sanitizer tests" ctest --test-dir build-asan --output-on-failure -j "$jobs"
 fi
 
 if [ "${VORLIX_SKIP_SANITIZERS:-0}" != 1 ] && [ "${VORLIX_SKIP_TSAN:-0}" != 1 ]; then
