@@ -68,6 +68,14 @@ bool copyRows(fx::Plugin::RenderInfo& request, fx::PixelBuffer& destination,
     });
 }
 
+bool clearRows(fx::Plugin::RenderInfo& request, fx::PixelBuffer& buffer) {
+    if (!buffer.data) return true;
+    const size_t bytes = buffer.pixelRowBytes();
+    return renderRows(request, buffer.bounds, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) std::memset(buffer.scanLine(y), 0, bytes);
+    });
+}
+
 fx::PixelBufferPtr cloneRows(fx::Plugin::RenderInfo& request, const fx::PixelBuffer& buffer) {
     fx::PixelBufferPtr copy(new fx::PixelBuffer(buffer.width, buffer.height, buffer.channels,
                                                 buffer.bytesPerChannel, buffer.stride, nullptr));

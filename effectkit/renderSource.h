@@ -40,6 +40,11 @@ bool renderSlabs(fx::Plugin::RenderInfo& request, const fx::Rect& rect,
 bool copyRows(fx::Plugin::RenderInfo& request, fx::PixelBuffer& destination,
               const fx::PixelBuffer& source, const fx::Rect& rect);
 
+// The whole buffer's pixels cleared to 0, as fx::PixelBuffer::clear does, in row bands with the
+// request's progress and cancel polled: a fresh buffer's pages are touched first here. False
+// when the render was stopped.
+bool clearRows(fx::Plugin::RenderInfo& request, fx::PixelBuffer& buffer);
+
 // A copy of the whole buffer, as fx::PixelBuffer::clone makes it, copied in polled row bands.
 // Null when the render was stopped.
 fx::PixelBufferPtr cloneRows(fx::Plugin::RenderInfo& request, const fx::PixelBuffer& buffer);

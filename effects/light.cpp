@@ -98,11 +98,7 @@ fx::PixelBufferPtr blankMask(int width, int height, int bytesPerChannel) {
 fx::PixelBufferPtr blankMask(fx::Plugin::RenderInfo& request, int width, int height,
                              int bytesPerChannel) {
     fx::PixelBufferPtr b(new fx::PixelBuffer(width, height, 1, bytesPerChannel));
-    const size_t rowBytes = b->pixelRowBytes();
-    if (!renderRows(request, b->bounds, [&](int top, int bottom) {
-            for (int y = top; y < bottom; ++y) std::memset(b->scanLine(y), 0, rowBytes);
-        }))
-        return {};
+    if (!clearRows(request, *b)) return {};
     return b;
 }
 
@@ -500,11 +496,7 @@ void LightRig::renderLight(fx::Plugin::RenderInfo& request, const RenderSource& 
             blur.blurWide(r, PremultipliedRows(src, *m), src, nullptr, light.get());
         } else {
             light = new fx::PixelBuffer(src.width, src.height, 4, 2);
-            const size_t rowBytes = light->pixelRowBytes();
-            if (!renderRows(request, light->bounds, [&](int top, int bottom) {
-                    for (int y = top; y < bottom; ++y) std::memset(light->scanLine(y), 0, rowBytes);
-                }))
-                return;
+            if (!clearRows(request, *light)) return;
             if (!premultiplyByMask(src, *m, *light, r, request)) return;
             blur.blur(*light, r);
         }

@@ -239,11 +239,7 @@ bool RackFocus::ensureAperture(fx::Plugin::RenderInfo& request) {
         // The largest apertures take hundreds of megabytes: the clearing, which touches their
         // pages first, runs in row bands that ask the request as they go.
         fx::PixelBufferPtr image(new fx::PixelBuffer(w, h, 1, depth));
-        const size_t rowBytes = image->pixelRowBytes();
-        if (!renderRows(request, image->bounds, [&](int top, int bottom) {
-                for (int y = top; y < bottom; ++y) std::memset(image->scanLine(y), 0, rowBytes);
-            }))
-            return false;
+        if (!clearRows(request, *image)) return false;
         fx::drawAperture(*image, shape);
         aperture = image;
     }

@@ -126,11 +126,7 @@ fx::PixelBufferPtr SplitField::splitMask(fx::Plugin::RenderInfo& request,
         work = new fx::PixelBuffer(src.width + 2 * padX, src.height + 2 * padY, 1,
                                    src.bytesPerChannel);
     // Cleared in row bands that poll: this touches the mask's pages first.
-    const size_t rowBytes = work->pixelRowBytes();
-    if (!renderRows(request, work->bounds, [&](int top, int bottom) {
-            for (int y = top; y < bottom; ++y) std::memset(work->scanLine(y), 0, rowBytes);
-        }))
-        return fx::PixelBufferPtr();
+    if (!clearRows(request, *work)) return fx::PixelBufferPtr();
 
     // Long and wide enough to cover the whole picture from the position, whatever the angle.
     double reachOut = 0.0;
